@@ -1,0 +1,26 @@
+# The README's commands. Everything installs what it needs first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build test run bench
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+run: build
+	$(BUILD)/QUORVA_FISH
+
+bench: build
+	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+	@set -e; for b in $(BUILD)/bench_*; do \
+	  echo "== $$b"; "$$b" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true; \
+	done

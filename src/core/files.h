@@ -1,0 +1,26 @@
+#pragma once
+// File helpers: whole-file reads, atomic replacement, appends with explicit line ends.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// All bytes of a file; throws std::system_error (with the path in its text) on failure.
+std::string read_file(const std::filesystem::path& path);
+
+// Writes tmp_path_for(path), flushes, fsyncs and renames it over `path`.
+// Throws std::system_error on failure; the target is untouched then.
+void write_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// The temporary neighbour used by write_atomic: same folder, the extension replaced by ".tmp"
+// ("preferences.dat" -> "preferences.tmp", "a" -> "a.tmp").
+std::filesystem::path tmp_path_for(const std::filesystem::path& path);
+
+// Appends bytes to a file (created when missing, mode 0600 | umask); throws std::system_error.
+void append_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Text with every LF (and lone CR) turned into CR LF; existing CR LF pairs stay as they are.
+std::string to_crlf(std::string_view text);
+
+}  // namespace core
