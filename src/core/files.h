@@ -20,6 +20,22 @@ std::filesystem::path tmp_path_for(const std::filesystem::path& path);
 // Appends bytes to a file (created when missing, mode 0600 | umask); throws std::system_error.
 void append_file(const std::filesystem::path& path, std::string_view bytes);
 
+// A file held open for appending (O_APPEND | O_CLOEXEC, created when missing with mode
+// 0600 | umask). Each append() writes all its bytes; throws std::system_error with the path.
+class AppendOnlyFile {
+ public:
+  explicit AppendOnlyFile(const std::filesystem::path& path);
+  ~AppendOnlyFile();
+  AppendOnlyFile(const AppendOnlyFile&) = delete;
+  AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
+  void append(std::string_view bytes);
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
 // Text with every LF (and lone CR) turned into CR LF; existing CR LF pairs stay as they are.
 std::string to_crlf(std::string_view text);
 
