@@ -1,0 +1,275 @@
+#include "core/pynum.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include <openssl/bn.h>
+
+#include "core/errors.h"
+
+namespace core {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Python's limits for round(x, n): beyond them the result is x itself or a signed zero.
+constexpr int kMaxRoundPlaces = 323;
+constexpr int kMinRoundPlaces = -308;
+
+std::string non_finite_text(double x) {
+  if (std::isnan(x)) return "nan";  // Python never writes a sign on NaN
+  return x < 0 ? "-inf" : "inf";
+}
+
+// std::to_chars into a string sized for the widest fixed text of a double.
+template <typename... Format>
+std::string chars_of(double x, std::size_t extra, Format... format) {
+  std::string out(340 + extra, '\0');
+  auto result = std::to_chars(out.data(), out.data() + out.size(), x, format...);
+  out.resize(static_cast<std::size_t>(result.ptr - out.data()));
+  return out;
+}
+
+double parse_double(std::string_view text) {
+  double value = 0.0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range)
+    throw CodedError("number_overflow", "rounded value too large to represent");
+  return value;
+}
+
+// Adds one to a string of decimal digits ("199" -> "200", "" -> "1", "99" -> "100").
+void increment_digits(std::string& digits) {
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return;
+    }
+    *it = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+// round(x, -tens) for tens > 0: the integer part of x decides, ties to even on the exact value.
+double round_to_tens(double x, int tens) {
+  double whole = std::trunc(x);
+  bool has_fraction = whole != x;
+  std::string digits = chars_of(std::fabs(whole), 0, std::chars_format::fixed);
+  std::size_t cut = digits.size() > static_cast<std::size_t>(tens) ? digits.size() - tens : 0;
+  std::string head = digits.substr(0, cut);
+  std::string rest = digits.substr(cut);
+  bool round_up = false;
+  if (rest.size() == static_cast<std::size_t>(tens)) {
+    std::string half = "5" + std::string(tens - 1, '0');
+    int order = rest.compare(half);
+    if (order > 0 || (order == 0 && has_fraction)) {
+      round_up = true;
+    } else if (order == 0) {
+      round_up = !head.empty() && (head.back() - '0') % 2 == 1;
+    }
+  }
+  if (round_up) increment_digits(head);
+  if (head.empty()) head = "0";
+  std::string text = (std::signbit(x) ? "-" : "") + head + "e" + std::to_string(tens);
+  return parse_double(text);
+}
+
+// Exact integer arithmetic for pstdev (OpenSSL's big numbers, already linked for the crypto code).
+struct BnFree {
+  void operator()(BIGNUM* b) const { BN_free(b); }
+  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+using BnCtx = std::unique_ptr<BN_CTX, BnFree>;
+
+Bn bn_new() {
+  Bn b(BN_new());
+  if (!b) throw std::bad_alloc();
+  return b;
+}
+
+Bn bn_word(std::uint64_t value) {
+  Bn b = bn_new();
+  BN_set_word(b.get(), value);
+  return b;
+}
+
+// Floor square root by Newton's iteration from a start at or above the root.
+Bn bn_isqrt(const BIGNUM* a, BN_CTX* ctx) {
+  if (BN_is_zero(a)) return bn_word(0);
+  Bn x = bn_word(1);
+  BN_lshift(x.get(), x.get(), (BN_num_bits(a) + 1) / 2);
+  Bn y = bn_new();
+  Bn quotient = bn_new();
+  for (;;) {
+    BN_div(quotient.get(), nullptr, a, x.get(), ctx);
+    BN_add(y.get(), x.get(), quotient.get());
+    BN_rshift1(y.get(), y.get());
+    if (BN_cmp(y.get(), x.get()) >= 0) return x;
+    std::swap(x, y);
+  }
+}
+
+// Correctly rounded sqrt(num / den) * 2^scale, following statistics._float_sqrt_of_frac: an
+// integer root of 109 significant bits with a sticky last bit (round to odd), then one rounding.
+double sqrt_of_ratio(BIGNUM* num, BIGNUM* den, int scale, BN_CTX* ctx) {
+  constexpr int kSqrtBits = 2 * 53 + 3;
+  int diff = BN_num_bits(num) - BN_num_bits(den) - kSqrtBits;
+  int q = diff >= 0 ? diff / 2 : -((-diff + 1) / 2);  // floor division, as Python's //
+  if (q >= 0) {
+    BN_lshift(den, den, 2 * q);
+  } else {
+    BN_lshift(num, num, -2 * q);
+  }
+  Bn quotient = bn_new();
+  Bn remainder = bn_new();
+  BN_div(quotient.get(), remainder.get(), num, den, ctx);
+  Bn root = bn_isqrt(quotient.get(), ctx);
+  Bn square = bn_new();
+  BN_sqr(square.get(), root.get(), ctx);
+  bool exact = BN_is_zero(remainder.get()) && BN_cmp(square.get(), quotient.get()) == 0;
+  std::uint64_t bits = BN_get_word(root.get());
+  if (!exact) bits |= 1;
+  return std::ldexp(static_cast<double>(bits), q + scale);
+}
+
+void sort_nan_last(std::vector<double>& values) {
+  // NaN breaks the ordering std::sort needs; keep it well defined by putting NaN last.
+  std::sort(values.begin(), values.end(), [](double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+  });
+}
+
+}  // namespace
+
+double round_half_even(double x) { return std::nearbyint(x); }
+
+double round_places(double x, int places) {
+  if (!std::isfinite(x) || x == 0.0) return x;
+  if (places > kMaxRoundPlaces) return x;
+  if (places < kMinRoundPlaces) return 0.0 * x;
+  if (places < 0) return round_to_tens(x, -places);
+  return parse_double(chars_of(x, static_cast<std::size_t>(places), std::chars_format::fixed, places));
+}
+
+std::string py_float_text(double x) {
+  if (!std::isfinite(x)) return non_finite_text(x);
+  // Shortest round-trip digits in the form "d.ddde+XX", then laid out as Python's repr does.
+  std::string sci = chars_of(x, 0, std::chars_format::scientific);
+  std::size_t e_pos = sci.find('e');
+  int exponent = std::stoi(sci.substr(e_pos + 1));
+  std::string sign = sci[0] == '-' ? "-" : "";
+  std::string digits;
+  for (std::size_t i = sign.size(); i < e_pos; ++i) {
+    if (sci[i] != '.') digits += sci[i];
+  }
+  if (exponent < -4 || exponent >= 16) {
+    std::string text = sign + digits.substr(0, 1);
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    std::string exp_digits = std::to_string(std::abs(exponent));
+    if (exp_digits.size() < 2) exp_digits.insert(0, "0");
+    return text + (exponent < 0 ? "e-" : "e+") + exp_digits;
+  }
+  if (exponent < 0) return sign + "0." + std::string(-exponent - 1, '0') + digits;
+  std::size_t int_len = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= int_len) return sign + digits + std::string(int_len - digits.size(), '0') + ".0";
+  return sign + digits.substr(0, int_len) + "." + digits.substr(int_len);
+}
+
+std::string format_g(double x, int precision) {
+  if (!std::isfinite(x)) return non_finite_text(x);
+  if (precision < 0) precision = 6;
+  if (precision == 0) precision = 1;
+  return chars_of(x, static_cast<std::size_t>(precision), std::chars_format::general, precision);
+}
+
+std::string format_fixed(double x, int places) {
+  if (!std::isfinite(x)) return non_finite_text(x);
+  if (places < 0) places = 6;
+  return chars_of(x, static_cast<std::size_t>(places), std::chars_format::fixed, places);
+}
+
+double median_mean(std::vector<double> values) {
+  if (values.empty()) return kNaN;
+  sort_nan_last(values);
+  std::size_t n = values.size();
+  if (n % 2 == 1) return values[n / 2];
+  return (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double median_upper(std::vector<double> values) {
+  if (values.empty()) return kNaN;
+  sort_nan_last(values);
+  return values[values.size() / 2];
+}
+
+double percentile_linear(std::vector<double> values, double q) {
+  if (values.empty() || std::isnan(q)) return kNaN;
+  sort_nan_last(values);
+  double fraction = clamp_low_wins(q, 0.0, 100.0) / 100.0;
+  double position = static_cast<double>(values.size() - 1) * fraction;
+  double below = std::floor(position);
+  std::size_t lo = static_cast<std::size_t>(below);
+  std::size_t hi = std::min(lo + 1, values.size() - 1);
+  double t = position - below;
+  double a = values[lo];
+  double b = values[hi];
+  double diff = b - a;
+  // numpy's lerp: from the nearer end, so t = 1 gives exactly b.
+  return t >= 0.5 ? b - diff * (1.0 - t) : a + diff * t;
+}
+
+double pstdev(const std::vector<double>& values) {
+  if (values.empty()) return kNaN;
+  for (double v : values) {
+    if (!std::isfinite(v)) return kNaN;
+  }
+  // Every double is m * 2^e with an integer m; scaled to the smallest e all values are integers,
+  // and the population variance is (n * sum(x^2) - sum(x)^2) / n^2 exactly.
+  int min_exp = std::numeric_limits<int>::max();
+  for (double v : values) {
+    if (v == 0.0) continue;
+    int e = 0;
+    std::frexp(v, &e);
+    min_exp = std::min(min_exp, e - 53);
+  }
+  if (min_exp == std::numeric_limits<int>::max()) return 0.0;
+  BnCtx ctx(BN_CTX_new());
+  if (!ctx) throw std::bad_alloc();
+  Bn sum = bn_word(0);
+  Bn sum_squares = bn_word(0);
+  Bn term = bn_new();
+  Bn square = bn_new();
+  for (double v : values) {
+    if (v == 0.0) continue;
+    int e = 0;
+    double mantissa = std::frexp(std::fabs(v), &e);
+    BN_set_word(term.get(), static_cast<std::uint64_t>(std::ldexp(mantissa, 53)));
+    BN_lshift(term.get(), term.get(), e - 53 - min_exp);
+    BN_set_negative(term.get(), v < 0);
+    BN_add(sum.get(), sum.get(), term.get());
+    BN_sqr(square.get(), term.get(), ctx.get());
+    BN_add(sum_squares.get(), sum_squares.get(), square.get());
+  }
+  const auto count = static_cast<BN_ULONG>(values.size());
+  BN_mul_word(sum_squares.get(), count);
+  BN_sqr(square.get(), sum.get(), ctx.get());
+  Bn numerator = bn_new();
+  BN_sub(numerator.get(), sum_squares.get(), square.get());
+  if (BN_is_zero(numerator.get())) return 0.0;
+  Bn denominator = bn_word(count);
+  BN_mul_word(denominator.get(), count);
+  return sqrt_of_ratio(numerator.get(), denominator.get(), min_exp, ctx.get());
+}
+
+double clamp_low_wins(double v, double lo, double hi) { return std::max(lo, std::min(v, hi)); }
+
+}  // namespace core
