@@ -17,12 +17,21 @@ class CodedError : public std::runtime_error {
   std::string code_;
 };
 
-// "Kind: message" of a caught exception: the kind is the demangled dynamic type for standard
-// exceptions and coded errors, "UnknownError" for anything else. Nested exceptions add a line
-// "Caused by: Kind: message" each.
+// "Kind: message" of a caught exception, as Python prints one ("Kind" alone for an empty message).
+// Standard exceptions take Python's names: std::system_error (and std::filesystem::filesystem_error)
+// "OSError", std::bad_alloc "MemoryError", std::invalid_argument and std::domain_error "ValueError",
+// std::out_of_range "IndexError", std::overflow_error "OverflowError", other std::logic_error and
+// std::runtime_error "RuntimeError", any other std::exception "Exception". Every other class derived
+// from std::exception (CodedError and its subclasses included) shows its own name without
+// namespaces ("EnvelopeError: ..."); a thrown non-exception is "UnknownError: thrown <type>".
+// Nested exceptions (std::throw_with_nested) add one line "Caused by: Kind: message" each.
+// A null pointer gives "NoneType: None", Python's text when no exception is being handled.
 std::string describe(const std::exception_ptr& error);
 
-// The current thread's call stack, one frame per line (best effort; empty when unavailable).
+// The current thread's call stack, innermost first, one frame per line: "  #<n> <module>(<function>
+// +<offset>) [<address>]" with demangled names (best effort: functions of an executable are named
+// only when it exports its symbols; empty when no stack is available). skip_frames leaves out
+// stack_trace itself (1) and as many callers again.
 std::string stack_trace(int skip_frames = 1);
 
 }  // namespace core

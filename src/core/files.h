@@ -10,11 +10,13 @@ namespace core {
 std::string read_file(const std::filesystem::path& path);
 
 // Writes tmp_path_for(path), flushes, fsyncs and renames it over `path`.
-// Throws std::system_error on failure; the target is untouched then.
+// Throws std::system_error naming the path on failure; the target is untouched and the
+// temporary removed then. The new file has mode 0666 | umask.
 void write_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 // The temporary neighbour used by write_atomic: same folder, the extension replaced by ".tmp"
-// ("preferences.dat" -> "preferences.tmp", "a" -> "a.tmp").
+// ("preferences.dat" -> "preferences.tmp", "a" -> "a.tmp"); a target that already ends in ".tmp"
+// gets ".tmp" added ("x.tmp" -> "x.tmp.tmp") so that it is never its own temporary.
 std::filesystem::path tmp_path_for(const std::filesystem::path& path);
 
 // Appends bytes to a file (created when missing, mode 0600 | umask); throws std::system_error.

@@ -24,12 +24,19 @@ struct LogRecord {
   std::string trace;               // optional trace text appended after the message line
   double wall_time = 0.0;          // seconds since the epoch when the record was made
 
-  // The message: format % args with Python semantics for %s %d %i %f %.Nf %g %r %%.
+  // The message: format % args with Python semantics (see percent_format).
   // Without arguments the format is returned unchanged (a text containing '%' is safe).
+  // Never throws: when format and arguments do not match, the message is the format followed by
+  // " [bad log format: <reason>; arguments: (<repr>, ...)]", so the record is not lost.
   std::string message() const;
 };
 
-// Python "%" formatting of one format with arguments; throws std::invalid_argument on a mismatch.
+// Python "%" formatting of one format with arguments: conversions s r d i f F e E g G x X and
+// %%, flags "-+ #0", width and precision (also "*"); texts are measured in code points. As in
+// Python a bool is "True"/"False" for %s and %r but 1/0 for %d and %x, %d of a float truncates
+// like int(), and %s of a float is its repr ("1e-05", "2.0"). Throws std::invalid_argument on a
+// mismatch (too few or too many arguments, a text for a number, a float for %x, NaN or infinity
+// for %d, an unknown conversion) with Python's wording.
 std::string percent_format(const std::string& format, const std::vector<LogArg>& args);
 
 class LogSink {
@@ -39,7 +46,9 @@ class LogSink {
 };
 
 // Appends lines to a UTF-8 file: "<YYYY-MM-DD HH:MM:SS,mmm> <LEVEL> <message>" or, without the
-// level, "<stamp> <message>"; the trace (if any) follows on its own lines. Local time.
+// level, "<stamp> <message>"; the trace (if any) follows on its own lines. Local time. Every line
+// end inside the record is written as line_end too. One unbuffered write per record (the file is
+// opened O_APPEND | O_CLOEXEC, mode 0600 | umask); throws std::system_error when it cannot open.
 class FileSink final : public LogSink {
  public:
   struct Options {
@@ -59,7 +68,9 @@ class FileSink final : public LogSink {
 // Local time stamp "YYYY-MM-DD HH:MM:SS,mmm" of an epoch time.
 std::string log_time_stamp(double epoch_seconds);
 
-// A filter returns false to drop a record; it may also rewrite it (args, format).
+// A filter returns false to drop a record; it may also rewrite it (args, format). Filters run
+// in the order added, before any formatting, on the thread that logs. A sink that throws is
+// reported on stderr and does not stop the other sinks or the caller.
 using LogFilter = std::function<bool(LogRecord&)>;
 
 class Logger {
@@ -75,9 +86,11 @@ class Logger {
   void info(std::string format, std::vector<LogArg> args = {}) { log(LogLevel::info, std::move(format), std::move(args)); }
   void warning(std::string format, std::vector<LogArg> args = {}) { log(LogLevel::warning, std::move(format), std::move(args)); }
   void error(std::string format, std::vector<LogArg> args = {}) { log(LogLevel::error, std::move(format), std::move(args)); }
-  // error with the description and trace of the exception being handled.
+  // error with the exception being handled as the record's trace: describe() of it, then
+  // "Stack (most recent call first):" and the frames of the caller.
   void exception(std::string format, std::vector<LogArg> args = {});
 
+  // The process-wide logger named "root"; it has no sinks until the program adds them.
   static Logger& root();
 
  private:
