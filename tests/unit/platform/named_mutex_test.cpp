@@ -11,7 +11,6 @@
 
 namespace fs = std::filesystem;
 using platform_test::ScopedEnv;
-using platform_test::TempFolder;
 
 namespace {
 
@@ -19,42 +18,42 @@ constexpr const char* kName = "Local\\QVFishingScreenBotTk2026";
 
 class NamedMutexTest : public ::testing::Test {
  protected:
-  TempFolder runtime_;
-  TempFolder data_;
-  ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_.path().string()};
+  platform_test::NamedObjectFolders folders_;
+  const fs::path& runtime_ = folders_.runtime.path();
+  const fs::path& data_ = folders_.data.path();
 };
 
 }  // namespace
 
 TEST_F(NamedMutexTest, LivesInThePrivateRuntimeFolderUnderASafeName) {
-  platform::NamedMutex mutex(kName, data_.path());
+  platform::NamedMutex mutex(kName, data_);
   ASSERT_TRUE(mutex.acquired());
-  EXPECT_EQ(mutex.path(), runtime_.path() / "QUORVA_FISH" / "Local_QVFishingScreenBotTk2026.lock");
+  EXPECT_EQ(mutex.path(), runtime_ / "QUORVA_FISH" / "Local_QVFishingScreenBotTk2026.lock");
   EXPECT_EQ(fs::status(mutex.path().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 
-  platform::NamedMutex hostile("../..\\x/y", data_.path());
-  EXPECT_EQ(hostile.path(), runtime_.path() / "QUORVA_FISH" / "______x_y.lock");
+  platform::NamedMutex hostile("../..\\x/y", data_);
+  EXPECT_EQ(hostile.path(), runtime_ / "QUORVA_FISH" / "______x_y.lock");
 }
 
 TEST_F(NamedMutexTest, UsesTheFallbackFolderWithoutAnAbsoluteRuntimeFolder) {
   for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("relative")}) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", value);
-    platform::NamedMutex mutex(kName, data_.path() / "data");
+    platform::NamedMutex mutex(kName, data_ / "data");
     EXPECT_TRUE(mutex.acquired());
-    EXPECT_EQ(mutex.path(), data_.path() / "data" / "Local_QVFishingScreenBotTk2026.lock");
+    EXPECT_EQ(mutex.path(), data_ / "data" / "Local_QVFishingScreenBotTk2026.lock");
   }
 }
 
 TEST_F(NamedMutexTest, OneHolderInThisProcess) {
   {
-    platform::NamedMutex first(kName, data_.path());
-    platform::NamedMutex second(kName, data_.path());
-    platform::NamedMutex other_name("Local\\Other", data_.path());
+    platform::NamedMutex first(kName, data_);
+    platform::NamedMutex second(kName, data_);
+    platform::NamedMutex other_name("Local\\Other", data_);
     EXPECT_TRUE(first.acquired());
     EXPECT_FALSE(second.acquired());
     EXPECT_TRUE(other_name.acquired());
   }
-  platform::NamedMutex after(kName, data_.path());
+  platform::NamedMutex after(kName, data_);
   EXPECT_TRUE(after.acquired());
 }
 
@@ -67,7 +66,7 @@ TEST_F(NamedMutexTest, OneHolderAcrossProcessesUntilTheHolderEnds) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Holds the mutex until the parent has looked, then ends without running any destructor.
-    platform::NamedMutex held(kName, data_.path());
+    platform::NamedMutex held(kName, data_);
     const char answer = held.acquired() ? 'y' : 'n';
     char go = 0;
     const bool ok = ::write(to_parent[1], &answer, 1) == 1 && ::read(to_child[0], &go, 1) == 1;
@@ -76,7 +75,7 @@ TEST_F(NamedMutexTest, OneHolderAcrossProcessesUntilTheHolderEnds) {
   char answer = 0;
   ASSERT_EQ(::read(to_parent[0], &answer, 1), 1);
   EXPECT_EQ(answer, 'y');
-  EXPECT_FALSE(platform::NamedMutex(kName, data_.path()).acquired());
+  EXPECT_FALSE(platform::NamedMutex(kName, data_).acquired());
 
   const char go = 'g';
   ASSERT_EQ(::write(to_child[1], &go, 1), 1);
@@ -85,12 +84,12 @@ TEST_F(NamedMutexTest, OneHolderAcrossProcessesUntilTheHolderEnds) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) ::close(fd);
 
-  EXPECT_TRUE(platform::NamedMutex(kName, data_.path()).acquired());
+  EXPECT_TRUE(platform::NamedMutex(kName, data_).acquired());
 }
 
 TEST_F(NamedMutexTest, AnUnusableFolderIsAnError) {
   ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
-  const fs::path file = data_.path() / "file";
+  const fs::path file = data_ / "file";
   std::ofstream(file) << "in the way";
   try {
     platform::NamedMutex mutex(kName, file);
@@ -99,9 +98,9 @@ TEST_F(NamedMutexTest, AnUnusableFolderIsAnError) {
     EXPECT_EQ(error.code(), "named_mutex");
   }
   // A symbolic link where the lock file belongs is not followed.
-  fs::create_symlink(file, data_.path() / "Local_QVFishingScreenBotTk2026.lock");
+  fs::create_symlink(file, data_ / "Local_QVFishingScreenBotTk2026.lock");
   try {
-    platform::NamedMutex mutex(kName, data_.path());
+    platform::NamedMutex mutex(kName, data_);
     FAIL() << "no error";
   } catch (const platform::PlatformError& error) {
     EXPECT_EQ(error.code(), "named_mutex");

@@ -55,4 +55,11 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// A private runtime folder (as $XDG_RUNTIME_DIR) and a data folder for named mutexes and events.
+struct NamedObjectFolders {
+  TempFolder runtime;
+  TempFolder data;
+  ScopedEnv runtime_env{"XDG_RUNTIME_DIR", runtime.path().string()};
+};
+
 }  // namespace platform_test
