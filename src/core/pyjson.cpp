@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "core/pynum.h"
+#include "core/text.h"
 
 namespace core {
 namespace {
@@ -20,35 +21,6 @@ namespace {
 constexpr int kMaxDepth = 512;
 // Objects with more members than this get a key index while loading (duplicate keys stay linear-time).
 constexpr std::size_t kIndexedObjectSize = 16;
-
-// Length of the well-formed UTF-8 sequence at text[pos] and its code point, or 0 when malformed
-// (overlong forms, surrogates and values above U+10FFFF are malformed).
-std::size_t utf8_sequence(std::string_view text, std::size_t pos, char32_t& code_point) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  std::size_t length = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code_point = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code_point = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code_point = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  if (code_point < min || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) return 0;
-  return length;
-}
 
 // ---------------------------------------------------------------------------------------------
 // dumps
@@ -110,27 +82,32 @@ class Writer {
 
   void string(std::string_view s) {
     out_ += '"';
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-      auto byte = static_cast<unsigned char>(s[pos]);
-      if (byte < 0x80) {
-        ascii(byte);
-        ++pos;
-        continue;
+    bool ascii_only = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii_only) {
+      for (char c : s) ascii(static_cast<unsigned char>(c));
+    } else if (!options_.ensure_ascii) {
+      if (!is_valid_utf8(s)) throw CodedError("json_value", "String is not valid UTF-8");
+      for (char c : s) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+          ascii(byte);
+        } else {
+          out_ += c;
+        }
       }
-      char32_t cp = 0;
-      std::size_t length = utf8_sequence(s, pos, cp);
-      if (length == 0) throw CodedError("json_value", "String is not valid UTF-8");
-      if (!options_.ensure_ascii) {
-        out_.append(s.substr(pos, length));
-      } else if (cp >= 0x10000) {
-        cp -= 0x10000;
-        append_u_escape(out_, 0xD800 + (cp >> 10));
-        append_u_escape(out_, 0xDC00 + (cp & 0x3FF));
-      } else {
-        append_u_escape(out_, cp);
+    } else {
+      auto code_points = decode_utf8(s);
+      if (!code_points) throw CodedError("json_value", "String is not valid UTF-8");
+      for (char32_t cp : *code_points) {
+        if (cp < 0x80) {
+          ascii(static_cast<unsigned char>(cp));
+        } else if (cp >= 0x10000) {
+          append_u_escape(out_, 0xD800 + ((cp - 0x10000) >> 10));
+          append_u_escape(out_, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+          append_u_escape(out_, cp);
+        }
       }
-      pos += length;
     }
     out_ += '"';
   }
@@ -167,23 +144,25 @@ class Writer {
 
   void object(const Json& v) {
     const auto& members = v.get_ref<const Json::object_t&>();
-    std::vector<const Json::object_t::value_type*> order;
-    order.reserve(members.size());
-    for (const auto& member : members) order.push_back(&member);
+    out_ += '{';
     if (options_.sort_keys) {
+      std::vector<const Json::object_t::value_type*> order;
+      order.reserve(members.size());
+      for (const auto& member : members) order.push_back(&member);
       // Byte order of UTF-8 equals code point order, which is how Python sorts str keys.
       std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    }
-    out_ += '{';
-    bool first = true;
-    for (const auto* member : order) {
-      if (!first) out_ += options_.item_separator;
-      first = false;
-      string(member->first);
-      out_ += options_.key_separator;
-      value(member->second);
+      for (const auto* member : order) member_text(*member, member == order.front());
+    } else {
+      for (const auto& member : members) member_text(member, &member == &members.front());
     }
     out_ += '}';
+  }
+
+  void member_text(const Json::object_t::value_type& member, bool first) {
+    if (!first) out_ += options_.item_separator;
+    string(member.first);
+    out_ += options_.key_separator;
+    value(member.second);
   }
 
   const DumpOptions& options_;
@@ -208,7 +187,7 @@ class Parser {
   explicit Parser(std::string_view text) : text_(text) {}
 
   Json document() {
-    check_utf8();
+    if (!is_valid_utf8(text_)) throw JsonDecodeError("Text is not valid UTF-8");
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") fail("Unexpected UTF-8 BOM (decode using utf-8-sig)", 0);
     skip_space();
     Json result = value(0);
@@ -240,15 +219,6 @@ class Parser {
   // so that a text Python refuses always gets Python's own message.
   void defer(const std::string& what, std::size_t at) {
     if (!deferred_) deferred_.emplace(what, at);
-  }
-
-  void check_utf8() const {
-    char32_t cp = 0;
-    for (std::size_t pos = 0; pos < text_.size();) {
-      std::size_t length = utf8_sequence(text_, pos, cp);
-      if (length == 0) throw JsonDecodeError("Invalid UTF-8 at byte " + std::to_string(pos));
-      pos += length;
-    }
   }
 
   void skip_space() {
@@ -418,7 +388,7 @@ class Parser {
       defer("Lone surrogate escape cannot be held in UTF-8", backslash);
       return;
     }
-    append_code_point(out, cp);
+    append_utf8(out, cp);
   }
 
   char32_t hex4(std::size_t backslash) {
@@ -430,24 +400,6 @@ class Parser {
       ++pos_;
     }
     return value;
-  }
-
-  static void append_code_point(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   void enter(int depth) {

@@ -30,7 +30,8 @@ struct DumpOptions {
 };
 
 // Python json.dumps: floats in repr form ("1.0", "1e-05", "1e+16"), ints as ints, key order kept.
-// Throws CodedError("json_value") for NaN/Infinity when allow_nan is false.
+// Throws CodedError("json_value") for NaN/Infinity when allow_nan is false, for a string or key
+// that is not valid UTF-8 (never passed through or replaced), and for binary values.
 std::string dumps(const Json& value, const DumpOptions& options = {});
 
 // Error of loads: code "json_decode", message says where and why.
@@ -42,6 +43,12 @@ class JsonDecodeError : public CodedError {
 // Python json.loads of UTF-8 text: strict UTF-8, NaN/Infinity/-Infinity accepted, surrounding
 // whitespace allowed, anything else after the value refused, duplicate keys keep the last value
 // (in the first key's position). Integers that do not fit 64 bits are refused.
+// Numbers with a fraction or exponent are floats (overflow gives +-inf, underflow +-0.0), others
+// integers: number_integer when they fit int64, number_unsigned above that up to 2^64 - 1.
+// Refused beyond what Python refuses: a lone surrogate escape ("\ud800" has no UTF-8 form),
+// integers outside 64 bits, and containers nested more than 512 levels deep. A leading BOM is
+// refused as Python does for str. Where Python refuses a text too, the message is Python's own
+// ("Expecting value: line 1 column 1 (char 0)").
 Json loads(std::string_view text);
 
 }  // namespace core

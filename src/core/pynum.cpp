@@ -1,6 +1,7 @@
 #include "core/pynum.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -116,6 +117,21 @@ Bn bn_isqrt(const BIGNUM* a, BN_CTX* ctx) {
   }
 }
 
+// bits * 2^exponent rounded once to a double (ties to even), subnormal results included.
+double round_to_double(std::uint64_t bits, int exponent) {
+  constexpr int kLowestStep = -1074;  // exponent of the smallest subnormal
+  int top = exponent + static_cast<int>(std::bit_width(bits)) - 1;
+  int step = std::max(kLowestStep, top - 52);  // exponent of the last bit a double keeps here
+  int shift = step - exponent;
+  if (shift <= 0) return std::ldexp(static_cast<double>(bits), exponent);
+  if (shift > 64) return 0.0;  // below half the smallest subnormal
+  std::uint64_t kept = shift == 64 ? 0 : bits >> shift;
+  std::uint64_t rest = shift == 64 ? bits : bits & ((std::uint64_t{1} << shift) - 1);
+  std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  return std::ldexp(static_cast<double>(kept), step);
+}
+
 // Correctly rounded sqrt(num / den) * 2^scale, following statistics._float_sqrt_of_frac: an
 // integer root of 109 significant bits with a sticky last bit (round to odd), then one rounding.
 double sqrt_of_ratio(BIGNUM* num, BIGNUM* den, int scale, BN_CTX* ctx) {
@@ -136,16 +152,15 @@ double sqrt_of_ratio(BIGNUM* num, BIGNUM* den, int scale, BN_CTX* ctx) {
   bool exact = BN_is_zero(remainder.get()) && BN_cmp(square.get(), quotient.get()) == 0;
   std::uint64_t bits = BN_get_word(root.get());
   if (!exact) bits |= 1;
-  return std::ldexp(static_cast<double>(bits), q + scale);
+  return round_to_double(bits, q + scale);
 }
 
-void sort_nan_last(std::vector<double>& values) {
-  // NaN breaks the ordering std::sort needs; keep it well defined by putting NaN last.
-  std::sort(values.begin(), values.end(), [](double a, double b) {
-    if (std::isnan(a)) return false;
-    if (std::isnan(b)) return true;
-    return a < b;
-  });
+// Sorts for the order statistics; false when a NaN makes the order meaningless (numpy gives NaN then).
+bool sort_numbers(std::vector<double>& values) {
+  if (values.empty() || std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }))
+    return false;
+  std::sort(values.begin(), values.end());
+  return true;
 }
 
 }  // namespace
@@ -162,26 +177,32 @@ double round_places(double x, int places) {
 
 std::string py_float_text(double x) {
   if (!std::isfinite(x)) return non_finite_text(x);
-  // Shortest round-trip digits in the form "d.ddde+XX", then laid out as Python's repr does.
-  std::string sci = chars_of(x, 0, std::chars_format::scientific);
+  // Shortest round-trip digits as "-d.ddde-XX", then laid out as Python's repr does.
+  char buffer[40];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+  std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
   std::size_t e_pos = sci.find('e');
-  int exponent = std::stoi(sci.substr(e_pos + 1));
-  std::string sign = sci[0] == '-' ? "-" : "";
+  int exponent = 0;
+  std::string_view exp_text = sci.substr(e_pos + 1);
+  if (exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  bool negative = sci.front() == '-';
   std::string digits;
-  for (std::size_t i = sign.size(); i < e_pos; ++i) {
-    if (sci[i] != '.') digits += sci[i];
+  for (char c : sci.substr(negative ? 1 : 0, e_pos - (negative ? 1 : 0))) {
+    if (c != '.') digits += c;
   }
+  std::string out = negative ? "-" : "";
   if (exponent < -4 || exponent >= 16) {
-    std::string text = sign + digits.substr(0, 1);
-    if (digits.size() > 1) text += "." + digits.substr(1);
-    std::string exp_digits = std::to_string(std::abs(exponent));
-    if (exp_digits.size() < 2) exp_digits.insert(0, "0");
-    return text + (exponent < 0 ? "e-" : "e+") + exp_digits;
+    out += digits.front();
+    if (digits.size() > 1) out.append(".").append(digits, 1);
+    out += exponent < 0 ? "e-" : "e+";
+    if (std::abs(exponent) < 10) out += '0';
+    return out + std::to_string(std::abs(exponent));
   }
-  if (exponent < 0) return sign + "0." + std::string(-exponent - 1, '0') + digits;
-  std::size_t int_len = static_cast<std::size_t>(exponent) + 1;
-  if (digits.size() <= int_len) return sign + digits + std::string(int_len - digits.size(), '0') + ".0";
-  return sign + digits.substr(0, int_len) + "." + digits.substr(int_len);
+  if (exponent < 0) return out + "0." + std::string(-exponent - 1, '0') + digits;
+  auto int_len = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= int_len) return out + digits + std::string(int_len - digits.size(), '0') + ".0";
+  return out.append(digits, 0, int_len).append(".").append(digits, int_len);
 }
 
 std::string format_g(double x, int precision) {
@@ -198,22 +219,19 @@ std::string format_fixed(double x, int places) {
 }
 
 double median_mean(std::vector<double> values) {
-  if (values.empty()) return kNaN;
-  sort_nan_last(values);
+  if (!sort_numbers(values)) return kNaN;
   std::size_t n = values.size();
   if (n % 2 == 1) return values[n / 2];
   return (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double median_upper(std::vector<double> values) {
-  if (values.empty()) return kNaN;
-  sort_nan_last(values);
+  if (!sort_numbers(values)) return kNaN;
   return values[values.size() / 2];
 }
 
 double percentile_linear(std::vector<double> values, double q) {
-  if (values.empty() || std::isnan(q)) return kNaN;
-  sort_nan_last(values);
+  if (std::isnan(q) || !sort_numbers(values)) return kNaN;
   double fraction = clamp_low_wins(q, 0.0, 100.0) / 100.0;
   double position = static_cast<double>(values.size() - 1) * fraction;
   double below = std::floor(position);

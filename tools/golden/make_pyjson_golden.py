@@ -106,6 +106,9 @@ def stats_table():
         [1.5, 2.5, 2.5, 2.75, 3.25, 4.75], [1.0], [3.0, 1.0, 2.0], [4.0, 1.0, 3.0, 2.0], [0.1, 0.1, 0.1],
         [0.1, 0.2, 0.3], [-5.0, 5.0], [1e308, -1e308, 1e308], [1e-300, 3e-300], [0.0, 0.0],
         [1e16, 1.0, -1e16, 3.0], [2.0 ** 53, 2.0 ** 53 + 2, 1.0],
+        # Subnormal result: a single rounding of the exact root (rounding twice gives ...623e-311).
+        [float.fromhex(h) for h in ("-0x0.01052da3090a2p-1022", "0x0.00a4baf9d19a2p-1022",
+                                    "-0x0.00fdfa0fcd6fdp-1022", "0x0.007cd8495b8edp-1022")],
     ]
     rng = random.Random(17)
     for _ in range(20):

@@ -87,8 +87,9 @@ TEST(PyNum, EmptyOrNonFiniteStatisticsGiveNaN) {
   EXPECT_TRUE(std::isnan(pstdev({1.0, kNaN})));
   EXPECT_TRUE(std::isnan(pstdev({1.0, INFINITY})));
   EXPECT_EQ(pstdev({7.25}), 0.0);
-  // NaN sorts last instead of breaking the sort.
-  EXPECT_EQ(median_upper({kNaN, 3.0, 1.0}), 3.0);
+  EXPECT_TRUE(std::isnan(median_mean({1.0, kNaN, 3.0})));
+  EXPECT_TRUE(std::isnan(median_upper({kNaN, 3.0, 1.0})));
+  EXPECT_TRUE(std::isnan(percentile_linear({1.0, 2.0, kNaN}, 0)));
 }
 
 // numpy.percentile, linear: position q/100 * (n - 1) in the sorted values, interpolated.
