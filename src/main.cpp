@@ -1,9 +1,14 @@
 // QUORVA_FISH entry: without arguments the GUI role, with "--worker" the worker role.
-#include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/program_entry.h"
 
 int main(int argc, char** argv) {
-  if (argc == 1) return 0;
-  if (argc == 2 && std::strcmp(argv[1], "--worker") == 0) return 2;
-  return 2;
+  const std::vector<std::string> arguments(argv, argv + argc);
+  // The parts the worker hands its run to (sealed diagnostics, side-task host, engine) and the
+  // main window are joined here as they are built; a worker reaching a missing part ends with
+  // status 1 at that step, and the GUI role reports that it has no window.
+  const app::WorkerServices services;
+  return app::program_main(arguments, services, {});
 }

@@ -1,0 +1,231 @@
+#include "app/worker_session.h"
+
+#include <chrono>
+#include <exception>
+#include <string>
+
+#include "app/channel_stream.h"
+#include "app/line_reader.h"
+#include "app/python_text.h"
+#include "app/worker_startup.h"
+#include "core/crypto.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/pyjson.h"
+#include "platform/child_process.h"
+#include "platform/loopback_socket.h"
+#include "platform/paths.h"
+#include "platform/platform_error.h"
+
+namespace app {
+namespace {
+
+constexpr int kBacklog = 3;
+constexpr std::size_t kTokenBytes = 32;
+
+core::Json engine_error() { return core::Json{{"code", "engine_error"}}; }
+
+// The token a hello line presents: its "token" member as text, the empty text when absent.
+std::string presented_token(const core::Json& hello) {
+  const core::Json* token = core::json_find(hello, "token");
+  return token != nullptr ? python_str(*token) : std::string();
+}
+
+}  // namespace
+
+WorkerSession::WorkerSession(Emit emit, WorkerSessionLimits limits) : emit_(std::move(emit)), limits_(limits) {
+  platform::ignore_sigpipe();
+}
+
+WorkerSession::~WorkerSession() {
+  closing_.store(true);
+  std::shared_ptr<platform::Process> process;
+  {
+    std::lock_guard guard(state_lock_);
+    process = proc_;
+  }
+  if (process) process->terminate();
+  if (reader_.joinable()) reader_.join();
+  if (watchdog_.joinable()) watchdog_.join();
+}
+
+bool WorkerSession::running() const {
+  std::lock_guard guard(state_lock_);
+  return proc_ != nullptr;
+}
+
+void WorkerSession::join_finished_threads() {
+  // The reader of an earlier run has reaped its worker before `proc_` became free, so both
+  // threads are at (or near) their end.
+  if (reader_.joinable()) reader_.join();
+  if (watchdog_.joinable()) watchdog_.join();
+}
+
+bool WorkerSession::start(const core::Json& config, const std::string& fish_action) {
+  if (running()) return false;
+  join_finished_threads();
+
+  auto server = std::make_shared<platform::LoopbackListener>(kBacklog);
+  std::string token = core::crypto::b64url_encode(core::crypto::random_bytes(kTokenBytes));
+  stop_requested_.store(false);
+
+  const std::filesystem::path program = platform::process_executable();
+  platform::SpawnRequest request;
+  request.program = program;
+  request.arguments = {"--worker"};
+  request.environment = {{kTokenVariable, token},
+                         {kPortVariable, std::to_string(server->port())},
+                         {kParentVariable, std::to_string(platform::current_process_id())}};
+  request.working_folder = program.parent_path();
+  request.above_normal_priority = true;
+  std::shared_ptr<platform::Process> process;
+  try {
+    process = platform::Process::spawn(request);
+  } catch (const platform::PlatformError&) {
+    server->close();
+    post("worker_error", engine_error());
+    return false;
+  }
+  {
+    std::lock_guard guard(state_lock_);
+    proc_ = process;
+  }
+
+  auto boot = std::make_shared<core::Json>(core::Json::object());
+  (*boot)["config"] = config;  // a copy made now: later changes of the caller's map stay here
+  (*boot)["fish_action"] = fish_action;
+  try {
+    reader_ = std::thread(&WorkerSession::read, this, process, server, std::move(token),
+                          std::shared_ptr<const core::Json>(std::move(boot)));
+  } catch (...) {
+    process->terminate();
+    process->wait(-1.0);
+    std::lock_guard guard(state_lock_);
+    proc_.reset();
+    throw;
+  }
+  return true;
+}
+
+void WorkerSession::send(const core::Json& value) {
+  const std::string line = core::dumps(value) + "\n";
+  std::lock_guard guard(send_lock_);
+  if (!connection_) return;
+  try {
+    connection_->send_all(line);
+  } catch (const std::exception&) {
+    // A broken channel shows itself to the reader; a command is not retried.
+  }
+}
+
+void WorkerSession::stop(const std::string& source) {
+  std::shared_ptr<platform::Process> process;
+  {
+    std::lock_guard guard(state_lock_);
+    process = proc_;
+  }
+  if (!process || stop_requested_.exchange(true)) return;
+  send(core::Json{{"command", "stop"}, {"source", source}});
+  if (watchdog_.joinable()) watchdog_.join();
+  watchdog_ = std::thread([this, process] { terminate_if_stuck(process); });
+}
+
+void WorkerSession::terminate_if_stuck(const std::shared_ptr<platform::Process>& process) const {
+  try {
+    if (!process->wait(limits_.stop_watchdog_seconds)) process->terminate();
+  } catch (...) {
+    core::Logger::root().exception("Worker stop watchdog failed");
+  }
+}
+
+std::unique_ptr<LineReader> WorkerSession::handshake(platform::Process& process, platform::LoopbackListener& server,
+                                                     const std::string& token, const core::Json& boot,
+                                                     std::shared_ptr<platform::Socket>& connection) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits_.handshake_seconds);
+  while (process.running() && std::chrono::steady_clock::now() < deadline) {
+    std::optional<platform::Socket> accepted = server.accept(limits_.accept_wait_seconds);
+    if (!accepted) continue;
+    auto socket = std::make_shared<platform::Socket>(std::move(*accepted));
+    socket->set_timeout(limits_.hello_receive_seconds);
+    std::unique_ptr<LineReader> lines = socket_line_reader(socket);
+    core::Json hello;
+    try {
+      hello = core::loads(lines->read_line(kHelloLineLimit, LineLimit::cut));
+    } catch (const std::exception&) {
+      continue;  // silent, failed, closed, not UTF-8 or not JSON: drop this connection
+    }
+    if (!hello.is_object() || !core::crypto::constant_time_equal(presented_token(hello), token)) continue;
+
+    socket->set_timeout(std::nullopt);
+    socket->send_all(core::dumps(boot) + "\n");
+    {
+      std::lock_guard guard(send_lock_);
+      connection_ = socket;
+    }
+    connection = socket;
+    if (stop_requested_.load()) send(core::Json{{"command", "stop"}, {"source", "stop_during_start"}});
+    return lines;
+  }
+  throw core::CodedError("worker_handshake", "the worker did not prove itself");
+}
+
+void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared_ptr<platform::LoopbackListener> server,
+                         std::string token, std::shared_ptr<const core::Json> boot) {
+  std::shared_ptr<platform::Socket> connection;
+  std::unique_ptr<LineReader> lines;
+  try {
+    lines = handshake(*process, *server, token, *boot, connection);
+    for (;;) {
+      const std::string line = lines->read_line(kEventLineLimit, LineLimit::refuse);
+      if (line.empty()) break;  // the worker closed its side
+      core::Json message;
+      try {
+        message = core::loads(line);
+      } catch (const core::JsonDecodeError&) {
+        continue;
+      }
+      if (message.is_object()) post("worker_event", core::Json{{"message", std::move(message)}});
+    }
+  } catch (...) {
+    // "worker_handshake", an over-long event line, an error of the accept, of the boot line's
+    // write or of the connection, bytes that are not UTF-8.
+    if (!stop_requested_.load()) post("worker_error", engine_error());
+  }
+
+  try {
+    server->close();
+    if (connection) {
+      connection->shutdown_both();  // also ends a command write blocked on a full channel
+      {
+        std::lock_guard guard(send_lock_);
+        connection_.reset();
+      }
+      lines.reset();
+      connection.reset();
+    }
+    if (!process->wait(limits_.exit_wait_seconds)) process->terminate();
+    const int code = process->wait(-1.0).value_or(platform::Process::kTerminatedStatus);
+    const bool requested = stop_requested_.load();
+    {
+      std::lock_guard guard(state_lock_);
+      if (proc_ == process) proc_.reset();
+    }
+    post("worker_exit", core::Json{{"code", code}, {"requested", requested}});
+  } catch (...) {
+    core::Logger::root().exception("Worker session reader failed");
+    process->terminate();
+    std::lock_guard guard(state_lock_);
+    if (proc_ == process) proc_.reset();
+  }
+}
+
+void WorkerSession::post(const std::string& event, const core::Json& data) {
+  if (closing_.load()) return;
+  try {
+    emit_(event, data);
+  } catch (...) {
+    core::Logger::root().exception("Worker session event handler failed");
+  }
+}
+
+}  // namespace app

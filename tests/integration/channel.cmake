@@ -1,0 +1,10 @@
+# The worker channel end to end: the real WorkerSession starts this test executable as its worker
+# (its main handles "--worker" first), so the parent check passes for real.
+add_executable(test_integration_channel
+  ${CMAKE_CURRENT_LIST_DIR}/channel_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channel_fake_worker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channel_session_test.cpp)
+target_link_libraries(test_integration_channel PRIVATE qf_app GTest::gtest GTest::gmock)
+# Cases that wait on real time-outs of more than 2 s carry "Slow" in their name.
+gtest_discover_tests(test_integration_channel TEST_FILTER "-*Slow*" PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(test_integration_channel TEST_FILTER "*Slow*" PROPERTIES LABELS slow DISCOVERY_TIMEOUT 60)

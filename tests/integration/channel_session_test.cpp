@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/worker_session.h"
+#include "app/worker_startup.h"
+#include "channel_fake_worker.h"
+#include "core/json.h"
+#include "core/threads.h"
+#include "platform/child_process.h"
+#include "platform/loopback_socket.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr double kBound = 20.0;  // no case waits longer for one GUI event
+
+using GuiEvent = std::pair<std::string, core::Json>;
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One WorkerSession whose GUI events land in a queue; a private data folder; the fake worker's
+// mode in the environment the worker inherits.
+class Channel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qf_channel_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    data_root_ = pattern;
+    ::setenv("LOCALAPPDATA", data_root_.c_str(), 1);
+    ::unsetenv(channel_test::kModeVariable);
+  }
+  void TearDown() override {
+    session_.reset();
+    std::filesystem::remove_all(data_root_);
+  }
+
+  app::WorkerSession& session(app::WorkerSessionLimits limits = {}) {
+    session_ = std::make_unique<app::WorkerSession>(
+        [this](const std::string& event, const core::Json& data) { events_.push({event, data}); }, limits);
+    return *session_;
+  }
+
+  void mode(const char* name) { ::setenv(channel_test::kModeVariable, name, 1); }
+
+  GuiEvent next() {
+    std::optional<GuiEvent> event = events_.pop(kBound);
+    if (!event) {
+      ADD_FAILURE() << "no GUI event within " << kBound << " s";
+      return {"<none>", core::Json()};
+    }
+    return *event;
+  }
+
+  // The next "worker_event" message; fails on any other GUI event.
+  core::Json next_message() {
+    GuiEvent event = next();
+    EXPECT_EQ(event.first, "worker_event") << event.second.dump();
+    return event.second.value("message", core::Json::object());
+  }
+
+  void expect_exit(int code, bool requested) {
+    GuiEvent event = next();
+    ASSERT_EQ(event.first, "worker_exit") << event.second.dump();
+    EXPECT_EQ(event.second, (core::Json{{"code", code}, {"requested", requested}}));
+    EXPECT_FALSE(session_->running());
+    EXPECT_FALSE(events_.try_pop().has_value()) << "nothing after worker_exit";
+  }
+
+  static core::Json config(core::Json script) {
+    return core::Json{{"line_lock_meters", 3.0}, {"script", std::move(script)}};
+  }
+
+  std::filesystem::path data_folder() const { return data_root_ / "QUORVA_FISH"; }
+
+  std::filesystem::path data_root_;
+  core::BlockingQueue<GuiEvent> events_;
+  std::unique_ptr<app::WorkerSession> session_;
+};
+
+TEST_F(Channel, RunDeliversEventsInOrderAndEndsWithStatus0) {
+  const std::string pike = "\xD0\xA9\xD1\x83\xD0\xBA\xD0\xB0";
+  core::Json script = core::Json::array({core::Json{{"op", "args"}}});
+  for (int i = 0; i < 40; ++i) script.push_back({{"op", "emit"}, {"event", "seq"}, {"values", {{"i", i}}}});
+  script.push_back({{"op", "emit"}, {"event", "refused_by_host"}});
+  script.push_back({{"op", "emit"}, {"event", "catch"}, {"values", {{"species", pike}}}});
+  script.push_back({{"op", "print"}, {"text", "engine says hello"}});
+  script.push_back({{"op", "host_seen"}});
+  core::Json run = config(script);
+  run["item"] = pike;
+  run["observe_fishing_alerts"] = true;
+
+  app::WorkerSession& gui = session();
+  ASSERT_TRUE(gui.start(run, "release"));
+  EXPECT_TRUE(gui.running());
+  EXPECT_FALSE(gui.start(run, "release")) << "one worker at a time";
+
+  const core::Json args = next_message();
+  EXPECT_EQ(args["event"], "args");
+  EXPECT_EQ(args["arguments"], core::Json({platform::process_executable().string(), "--gui-control", "--fish-action",
+                                           "release", "--line-length", "3.0"}));
+  EXPECT_EQ(args["config"], run) << "the run configuration arrives unchanged, non-ASCII text included";
+  EXPECT_EQ(args["observe_alerts"], true);
+  EXPECT_EQ(args["variables_left"], false);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(next_message(), (core::Json{{"event", "seq"}, {"i", i}}));
+  // The host refused one event: its failure reached the engine and no line was written.
+  EXPECT_EQ(next_message(), (core::Json{{"event", "emit_failed"}, {"name", "refused_by_host"}}));
+  EXPECT_EQ(next_message(), (core::Json{{"event", "catch"}, {"species", pike}}));
+  const core::Json seen = next_message()["events"];
+  ASSERT_EQ(seen.size(), 43u);  // the host saw each written event before it was written
+  EXPECT_EQ(seen.front(), "args");
+  EXPECT_EQ(seen.back(), "catch");
+  expect_exit(0, false);
+
+  EXPECT_EQ(read_text(data_folder() / "gui_worker.log"), "engine says hello\r\n");
+  EXPECT_FALSE(std::filesystem::exists(data_folder() / "worker_error.log"));
+}
+
+TEST_F(Channel, StopBeforeTheWorkerConnectsIsSentAfterTheBootLine) {
+  platform::LoopbackListener gate(1);
+  ::setenv(channel_test::kGatePortVariable, std::to_string(gate.port()).c_str(), 1);
+  mode("gate");
+  app::WorkerSession& gui = session();
+  ASSERT_TRUE(gui.start(config({{{"op", "wait_stop"}}}), "keep"));
+  gui.stop();  // default source "hotkey"; no worker is connected yet
+  gui.stop("telegram");
+  std::optional<platform::Socket> opener = gate.accept(kBound);
+  ASSERT_TRUE(opener.has_value());
+  opener->send_all("go");
+
+  EXPECT_EQ(next_message(), (core::Json{{"event", "stopped"}, {"reason", "stop_during_start"}}));
+  expect_exit(0, true);
+}
+
+TEST_F(Channel, CommandsAfterTheHandshakeAndASecondStopSendsNothing) {
+  mode("raw");
+  app::WorkerSession& gui = session();
+  gui.send({{"command", "early"}});  // nothing is connected: no effect
+  ASSERT_TRUE(gui.start(core::Json{{"item", "\xD0\xA9"}}, "keep"));
+  // Lines that are empty, not JSON or not an object are skipped before the first event.
+  const core::Json boot = next_message();
+  ASSERT_EQ(boot["event"], "boot");
+  EXPECT_EQ(boot["raw"], "{\"config\": {\"item\": \"\\u0429\"}, \"fish_action\": \"keep\"}\n");
+
+  gui.send({{"command", "observe_alerts"}, {"enabled", true}});
+  gui.stop("telegram");
+  gui.stop("hotkey");
+  gui.send({{"command", "marker"}});
+  EXPECT_EQ(next_message()["line"], (core::Json{{"command", "observe_alerts"}, {"enabled", true}}));
+  EXPECT_EQ(next_message()["line"], (core::Json{{"command", "stop"}, {"source", "telegram"}}));
+  EXPECT_EQ(next_message()["line"], (core::Json{{"command", "marker"}}));
+  expect_exit(0, true);
+  gui.send({{"command", "late"}});  // the channel has ended: no effect
+}
+
+TEST_F(Channel, EventLineOfExactly65536CharactersIsDelivered) {
+  app::WorkerSession& gui = session();
+  ASSERT_TRUE(gui.start(config({{{"op", "sized"}, {"chars", 65536}}, {{"op", "emit"}, {"event", "after"}}}), "keep"));
+  const core::Json sized = next_message();
+  EXPECT_EQ(sized["event"], "sized");
+  EXPECT_EQ(next_message(), (core::Json{{"event", "after"}}));
+  expect_exit(0, false);
+}
+
+TEST_F(Channel, EventLineOfOneCharacterMoreEndsTheChannel) {
+  app::WorkerSession& gui = session();
+  ASSERT_TRUE(gui.start(config({{{"op", "sized"}, {"chars", 65537}},
+                                {{"op", "emit"}, {"event", "after"}},
+                                {{"op", "wait_stop"}}}),
+                        "keep"));
+  GuiEvent error = next();
+  EXPECT_EQ(error.first, "worker_error");
+  EXPECT_EQ(error.second, (core::Json{{"code", "engine_error"}}));
+  expect_exit(0, false);  // the worker saw its channel close and ended its run
+}
+
+TEST_F(Channel, WorkerThatNeverSaysHelloIsReported) {
+  mode("sleep");
+  app::WorkerSessionLimits limits;
+  limits.handshake_seconds = 0.6;
+  limits.exit_wait_seconds = 0.3;
+  app::WorkerSession& gui = session(limits);
+  ASSERT_TRUE(gui.start(config({}), "keep"));
+  GuiEvent error = next();
+  EXPECT_EQ(error.first, "worker_error");
+  expect_exit(1, false);  // terminated after the exit wait
+
+  // With a stop asked for, the same ending posts no "worker_error".
+  ASSERT_TRUE(gui.start(config({}), "keep"));
+  gui.stop();
+  expect_exit(1, true);
+}
+
+TEST_F(Channel, WatchdogTerminatesAWorkerThatIgnoresItsStop) {
+  app::WorkerSessionLimits limits;
+  limits.stop_watchdog_seconds = 0.5;
+  app::WorkerSession& gui = session(limits);
+  ASSERT_TRUE(gui.start(config({{{"op", "emit"}, {"event", "started"}}, {{"op", "hang"}}}), "keep"));
+  EXPECT_EQ(next_message(), (core::Json{{"event", "started"}}));
+  gui.stop();
+  expect_exit(1, true);
+}
+
+struct ExitCase {
+  const char* name;
+  const char* mode;
+  core::Json config;
+  std::string fish_action;
+  bool worker_error;
+  int code;
+  const char* logged;  // text worker_error.log must hold; nullptr: no such file
+};
+
+TEST_F(Channel, ExitStatuses) {
+  const std::vector<ExitCase> cases = {
+      {"engine fails", "", config({{{"op", "throw"}}}), "keep", false, 1, "scripted engine failure"},
+      {"engine refuses its arguments", "", config({{{"op", "usage"}}}), "keep", false, 2, nullptr},
+      {"fish action not keep or release", "", config({}), "Keep", false, 2, nullptr},
+      {"config without line_lock_meters", "", core::Json::object(), "keep", false, 1, "line_lock_meters"},
+      {"worker refuses its environment", "refuse", config({}), "keep", true, 2, nullptr},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(data_folder());
+    mode(c.mode);
+    app::WorkerSession& gui = session();
+    ASSERT_TRUE(gui.start(c.config, c.fish_action));
+    if (c.worker_error) {
+      EXPECT_EQ(next().first, "worker_error");
+    }
+    expect_exit(c.code, false);
+    const std::filesystem::path log = data_folder() / "worker_error.log";
+    ASSERT_EQ(std::filesystem::exists(log), c.logged != nullptr);
+    if (c.logged != nullptr) {
+      EXPECT_NE(read_text(log).find(c.logged), std::string::npos) << read_text(log);
+    }
+  }
+}
+
+TEST_F(Channel, EngineFailureIsAppendedToWorkerErrorLog) {
+  app::WorkerSession& gui = session();
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(gui.start(config({{{"op", "throw"}}}), "keep"));
+    expect_exit(1, false);
+  }
+  const std::string log = read_text(data_folder() / "worker_error.log");
+  const std::string line = "RuntimeError: scripted engine failure\r\n";
+  const auto first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(line, first + 1), std::string::npos) << "one block per failed worker, appended";
+  EXPECT_EQ(log.find("\n"), log.find("\r\n") + 1) << "CR LF line ends";
+}
+
+TEST_F(Channel, WorkerStartedFromAShellIsRefused) {
+  platform::LoopbackListener listener(1);
+  platform::SpawnRequest request;
+  request.program = "/bin/sh";
+  // The shell is the worker's parent; the variables name it correctly, yet it is not this program.
+  request.arguments = {"-c", "QUORVA_GUI_PARENT=$$ \"$0\" --worker; exit $?",
+                       platform::process_executable().string()};
+  request.environment = {{app::kTokenVariable, std::string(43, 'T')},
+                         {app::kPortVariable, std::to_string(listener.port())}};
+  std::unique_ptr<platform::Process> shell = platform::Process::spawn(request);
+  const std::optional<int> status = shell->wait(kBound);
+  if (!status) shell->terminate();
+  EXPECT_EQ(status, 2);
+  EXPECT_FALSE(listener.accept(0.0).has_value()) << "a refused worker never connects";
+}
+
+TEST_F(Channel, SlowImpostorConnectionsAreDropped) {
+  mode("impostors");
+  app::WorkerSession& gui = session();
+  ASSERT_TRUE(gui.start(config({{{"op", "impostors"}}}), "keep"));
+  const core::Json results = next_message();
+  EXPECT_EQ(results["wrong_token"], "dropped");
+  EXPECT_EQ(results["missing_token"], "dropped");
+  EXPECT_EQ(results["not_json"], "dropped");
+  EXPECT_EQ(results["array"], "dropped");
+  // The silent one is dropped when its 2 s receive time-out passes; the real worker, waiting
+  // behind it, is accepted next.
+  EXPECT_GE(results["silent_seconds"].get<double>(), 1.5);
+  EXPECT_LT(results["silent_seconds"].get<double>(), 10.0);
+  expect_exit(0, false);
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+qf_add_test(test_app_channel LABELS unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/line_reader_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gui_bridge_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/program_entry_test.cpp
+  LIBS qf_app)
