@@ -17,6 +17,7 @@
 #include "platform/child_process.h"
 #include "platform/loopback_socket.h"
 #include "platform/paths.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -33,17 +34,7 @@ std::string read_text(const std::filesystem::path& path) {
 // mode in the environment the worker inherits.
 class Channel : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qf_channel_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    data_root_ = pattern;
-    ::setenv("LOCALAPPDATA", data_root_.c_str(), 1);
-    ::unsetenv(channel_test::kModeVariable);
-  }
-  void TearDown() override {
-    session_.reset();
-    std::filesystem::remove_all(data_root_);
-  }
+  void TearDown() override { session_.reset(); }
 
   app::WorkerSession& session(app::WorkerSessionLimits limits = {}) {
     session_ = std::make_unique<app::WorkerSession>(
@@ -81,9 +72,11 @@ class Channel : public ::testing::Test {
     return core::Json{{"line_lock_meters", 3.0}, {"script", std::move(script)}};
   }
 
-  std::filesystem::path data_folder() const { return data_root_ / "QUORVA_FISH"; }
+  std::filesystem::path data_folder() const { return data_root_.path() / "QUORVA_FISH"; }
 
-  std::filesystem::path data_root_;
+  test_support::TempFolder data_root_{"qf_channel"};
+  test_support::ScopedEnv local_app_data_{"LOCALAPPDATA", data_root_.path().string()};
+  test_support::ScopedEnv no_mode_{channel_test::kModeVariable, std::nullopt};
   core::BlockingQueue<GuiEvent> events_;
   std::unique_ptr<app::WorkerSession> session_;
 };

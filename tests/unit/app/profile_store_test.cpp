@@ -41,11 +41,13 @@ TEST_F(ProfileStoreTest, FolderIsBuiltFromTheEnvironmentAndCreatedEachTime) {
   EXPECT_TRUE(fs::is_directory(env.data_folder()));
   EXPECT_EQ(app::folder(), env.data_folder());  // already there: no error
 
-  qf_test::SettingsEnv::set_env("LOCALAPPDATA", std::nullopt);
-  EXPECT_EQ(app::folder(), env.root() / "xdg-data" / "QUORVA_FISH");
-  EXPECT_TRUE(fs::is_directory(env.root() / "xdg-data" / "QUORVA_FISH"));
+  {
+    test_support::ScopedEnv unset("LOCALAPPDATA", std::nullopt);
+    EXPECT_EQ(app::folder(), env.root() / "xdg-data" / "QUORVA_FISH");
+    EXPECT_TRUE(fs::is_directory(env.root() / "xdg-data" / "QUORVA_FISH"));
+  }
 
-  qf_test::SettingsEnv::set_env("LOCALAPPDATA", std::string());
+  test_support::ScopedEnv empty("LOCALAPPDATA", std::string());
   fs::create_directories(env.root() / "cwd");
   WorkingFolder cwd(env.root() / "cwd");
   EXPECT_EQ(app::folder(), fs::path("QUORVA_FISH"));

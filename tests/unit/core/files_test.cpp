@@ -1,5 +1,7 @@
 #include "core/files.h"
 
+#include "support/test_env.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,12 +15,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qf-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The text of the std::system_error thrown by `action` (empty when nothing is thrown).
   template <class Action>
@@ -31,7 +27,8 @@ class FilesTest : public ::testing::Test {
     return {};
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"qf-files"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(FilesTest, WriteAtomicReplacesContentAndLeavesNoTemporary) {

@@ -1,5 +1,7 @@
 #include "core/log.h"
 
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,21 +152,9 @@ TEST(LogRecord, BadFormatKeepsTextAndValuesInsteadOfThrowing) {
 }
 
 // Sets TZ for the test and restores it afterwards.
-class TimeZone {
+class TimeZone : public test_support::ScopedEnv {
  public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (old_) setenv("TZ", old_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
+  explicit TimeZone(const char* zone) : ScopedEnv("TZ", zone) {}
 };
 
 TEST(LogTimeStamp, LocalTimeWithTruncatedMilliseconds) {
@@ -239,13 +229,8 @@ TEST(Logger, ExceptionAppendsDescriptionAndStack) {
 
 class LogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qf-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::TempFolder folder_{"qf-log"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(LogFileTest, LinesCarryStampLevelAndChosenLineEnd) {
