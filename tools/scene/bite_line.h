@@ -36,7 +36,7 @@ struct BiteLine {
   std::vector<BiteWave> waves;  // drawn in order, the needle over them
 };
 
-// A wave of equal columns.
+// A wave of equal columns; small pulses are narrow low ones, e.g. flat_wave(40, 4, 7, 200).
 BiteWave flat_wave(int left, int width, int height, int shade = 235);
 // A wave rising from both ends to `height` in its middle (half a sine period).
 BiteWave hump_wave(int left, int width, int height, int shade = 235);
