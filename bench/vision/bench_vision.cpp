@@ -1,0 +1,97 @@
+// Hot paths of the vision foundations: the keep-or-release detector on its strip and the HUD word
+// search over a whole frame (coarse) and in a 400 x 200 window (full scale).
+// OpenCV runs with two threads, as in the worker. Targets: coarse whole-frame search over the five
+// words <= 20 ms p95 (stretch 10 ms); window search <= 1 ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "scene/scene.h"
+#include "vision/assets.h"
+#include "vision/fish_choice_vision.h"
+#include "vision/hud_search.h"
+
+namespace {
+
+const std::vector<std::string> kAllWords{"hook", "reel", "cast", "cast_power", "cast_power_day"};
+
+const vision::HudTextSearch& search() {
+  static const vision::HudTextSearch instance = [] {
+    vision::HudTextSearch::TemplateMap map;
+    for (const auto& w : kAllWords)
+      map.emplace_back(w, vision::read_grey_asset(vision::asset_path(w + ".png")));
+    return vision::HudTextSearch(map);
+  }();
+  return instance;
+}
+
+cv::Mat grey_frame() {
+  scene::Scene s;
+  s.words.push_back({"hook", scene::default_word_anchor("hook")});
+  s.distractors = 30;
+  s.noise_sigma = 5;
+  cv::Mat gray;
+  cv::cvtColor(scene::paint(s), gray, cv::COLOR_BGR2GRAY);
+  return gray;
+}
+
+double percentile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double at = q * (v.size() - 1);
+  const auto lo = static_cast<std::size_t>(at);
+  const std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (at - lo);
+}
+
+void add_statistics(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); });
+}
+
+void BM_HudSearchCoarseFullFrame(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const cv::Mat gray = grey_frame();
+  for (auto _ : state) benchmark::DoNotOptimize(search().match(gray, kAllWords, true));
+}
+BENCHMARK(BM_HudSearchCoarseFullFrame)->Apply(add_statistics);
+
+void BM_HudSearchWindowAllWords(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const cv::Mat gray = grey_frame();
+  const cv::Mat window = gray(cv::Rect(scene::default_word_anchor("hook") - cv::Point(140, 85),
+                                       cv::Size(400, 200)));
+  for (auto _ : state) benchmark::DoNotOptimize(search().match(window, kAllWords, false));
+}
+BENCHMARK(BM_HudSearchWindowAllWords)->Apply(add_statistics);
+
+void BM_HudSearchWindowOneWord(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const cv::Mat gray = grey_frame();
+  const cv::Mat window = gray(cv::Rect(scene::default_word_anchor("hook") - cv::Point(140, 85),
+                                       cv::Size(400, 200)));
+  const std::vector<std::string> hook{"hook"};
+  for (auto _ : state) benchmark::DoNotOptimize(search().match(window, hook, false));
+}
+BENCHMARK(BM_HudSearchWindowOneWord)->Apply(add_statistics);
+
+void BM_FishChoiceFind(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const vision::FishChoiceVision detector;
+  scene::Scene s;
+  s.choice_dialog = true;
+  s.inventory_full = true;
+  s.noise_sigma = 5;
+  const cv::Mat region = scene::paint(s)(scene::kChoiceRegion).clone();
+  for (auto _ : state) benchmark::DoNotOptimize(detector.find(region));
+}
+BENCHMARK(BM_FishChoiceFind)->Apply(add_statistics);
+
+}  // namespace
+
+BENCHMARK_MAIN();

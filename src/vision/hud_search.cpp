@@ -1,0 +1,194 @@
+#include "vision/hud_search.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace vision {
+namespace {
+
+constexpr double kCoarsePeakMin = 0.38;
+
+cv::Mat half_size(const cv::Mat& edges) {
+  cv::Mat half;
+  cv::resize(edges, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+  return half;
+}
+
+int reflect_101(int i, int n) {
+  if (n == 1) return 0;
+  while (i < 0 || i >= n) i = i < 0 ? -i : 2 * n - 2 - i;
+  return i;
+}
+
+int peak_budget(const std::string& name) { return name == "hook" || name == "reel" ? 3 : 1; }
+
+}  // namespace
+
+// For an 8-bit image of even size every half-size value is the mean of a 2 x 2 block of integer
+// Sobel responses, which float holds exactly, so one pass gives the two steps' result to the bit.
+cv::Mat half_text_edges(const cv::Mat& gray) {
+  if (gray.depth() != CV_8U || gray.rows % 2 != 0 || gray.cols % 2 != 0)
+    return half_size(text_edges(gray));
+  const int cols = gray.cols;
+  cv::Mat half(gray.rows / 2, cols / 2, CV_32F);
+  std::vector<int> left(cols), right(cols);
+  for (int x = 0; x < cols; ++x) {
+    left[x] = reflect_101(x - 1, cols);
+    right[x] = reflect_101(x + 1, cols);
+  }
+  std::vector<int> smooth[2] = {std::vector<int>(cols), std::vector<int>(cols)};
+  for (int hy = 0; hy < half.rows; ++hy) {
+    for (int k = 0; k < 2; ++k) {
+      const int y = 2 * hy + k;
+      const uchar* up = gray.ptr<uchar>(reflect_101(y - 1, gray.rows));
+      const uchar* mid = gray.ptr<uchar>(y);
+      const uchar* down = gray.ptr<uchar>(reflect_101(y + 1, gray.rows));
+      int* v = smooth[k].data();
+      for (int x = 0; x < cols; ++x) v[x] = up[x] + 2 * mid[x] + down[x];
+    }
+    const int* v0 = smooth[0].data();
+    const int* v1 = smooth[1].data();
+    float* out = half.ptr<float>(hy);
+    for (int hx = 0; hx < half.cols; ++hx) {
+      const int a = 2 * hx, b = 2 * hx + 1;
+      const int block = (v0[right[a]] - v0[left[a]]) + (v0[right[b]] - v0[left[b]]) +
+                        (v1[right[a]] - v1[left[a]]) + (v1[right[b]] - v1[left[b]]);
+      out[hx] = static_cast<float>(block) * 0.25f;
+    }
+  }
+  return half;
+}
+
+namespace {
+
+// text_edges(gray) inside `window` only: the window grown by one pixel where the image goes on
+// gives the true neighbours, and where it does not the isolated border is the image's own.
+cv::Mat edges_in(const cv::Mat& gray, cv::Rect window) {
+  const cv::Rect grown =
+      cv::Rect(window.x - 1, window.y - 1, window.width + 2, window.height + 2) &
+      cv::Rect(0, 0, gray.cols, gray.rows);
+  return text_edges(gray(grown))(cv::Rect(window.tl() - grown.tl(), window.size())).clone();
+}
+
+}  // namespace
+
+cv::Mat text_edges(const cv::Mat& gray) {
+  CV_Assert(gray.channels() == 1);
+  // Sobel of an 8-bit image with float output equals Sobel of its float copy: every sum is an
+  // integer small enough to be exact in float, so the conversion step is skipped.
+  cv::Mat source = gray;
+  if (gray.depth() != CV_8U && gray.depth() != CV_32F) gray.convertTo(source, CV_32F);
+  cv::Mat edges;
+  cv::Sobel(source, edges, CV_32F, 1, 0, 3, 1.0, 0.0, cv::BORDER_DEFAULT | cv::BORDER_ISOLATED);
+  return edges;
+}
+
+HudTextSearch::HudTextSearch(const TemplateMap& templates) {
+  entries_.reserve(templates.size());
+  for (const auto& [name, picture] : templates) {
+    const cv::Mat edges = text_edges(picture);
+    entries_.push_back(Entry{name, PreparedTemplate(edges), PreparedTemplate(half_size(edges))});
+  }
+}
+
+HudTextSearch::TemplateMap HudTextSearch::templates() const {
+  TemplateMap out;
+  for (const auto& e : entries_) out.emplace_back(e.name, e.edges.image());
+  return out;
+}
+
+HudTextSearch::TemplateMap HudTextSearch::small() const {
+  TemplateMap out;
+  for (const auto& e : entries_) out.emplace_back(e.name, e.small.image());
+  return out;
+}
+
+const HudTextSearch::Entry& HudTextSearch::entry(const std::string& name) const {
+  for (const auto& e : entries_)
+    if (e.name == name) return e;
+  throw std::out_of_range("no HUD template named '" + name + "'");
+}
+
+std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<std::string>& names,
+                                         bool coarse) const {
+  CV_Assert(gray.type() == CV_8UC1);
+  // Look every name up first: an unknown one fails the call before any work.
+  std::vector<const Entry*> wanted;
+  for (const auto& name : names) {
+    const Entry& e = entry(name);
+    const bool fits = gray.rows >= e.edges.rows() && gray.cols >= e.edges.cols();
+    wanted.push_back(fits ? &e : nullptr);
+  }
+  std::vector<HudHit> hits;
+  if (std::none_of(wanted.begin(), wanted.end(), [](const Entry* e) { return e != nullptr; }))
+    return hits;
+
+  // The score maps of all names are independent: compute them side by side, then read their
+  // peaks in the order of the names.
+  const cv::Mat searched_image = coarse ? half_text_edges(gray) : text_edges(gray);
+  const CorrelationImage searched(searched_image);
+  std::vector<cv::Mat> maps(wanted.size());
+  std::vector<std::exception_ptr> failures(wanted.size());
+  cv::parallel_for_(cv::Range(0, static_cast<int>(wanted.size())), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) {
+      if (!wanted[i]) continue;
+      try {
+        searched.match(coarse ? wanted[i]->small : wanted[i]->edges, maps[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  });
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (!wanted[i]) continue;
+    if (coarse) {
+      refine_peaks(gray, *wanted[i], maps[i], hits);
+    } else {
+      double best = 0.0;
+      cv::Point at;
+      cv::minMaxLoc(maps[i], nullptr, &best, nullptr, &at);
+      hits.push_back({wanted[i]->name, best, at.x, at.y});
+    }
+  }
+  return hits;
+}
+
+void HudTextSearch::refine_peaks(const cv::Mat& gray, const Entry& e, cv::Mat& scores,
+                                 std::vector<HudHit>& hits) const {
+  const int th = e.edges.rows(), tw = e.edges.cols();
+  for (int peak = 0; peak < peak_budget(e.name); ++peak) {
+    double coarse_score = 0.0;
+    cv::Point at;
+    cv::minMaxLoc(scores, nullptr, &coarse_score, nullptr, &at);
+    if (coarse_score < kCoarsePeakMin) break;
+
+    // Up to 12 x 12 full-scale placements around the doubled coarse position.
+    const int xa = std::max(0, 2 * at.x - 5), ya = std::max(0, 2 * at.y - 5);
+    const int xb = std::min(gray.cols, 2 * at.x + tw + 6);
+    const int yb = std::min(gray.rows, 2 * at.y + th + 6);
+    CV_Assert(xb - xa >= tw && yb - ya >= th);
+    cv::Mat refined;
+    cv::matchTemplate(edges_in(gray, cv::Rect(xa, ya, xb - xa, yb - ya)), e.edges.image(), refined,
+                      cv::TM_CCOEFF_NORMED);
+    double best = 0.0;
+    cv::Point p;
+    cv::minMaxLoc(refined, nullptr, &best, nullptr, &p);
+    hits.push_back({e.name, best, xa + p.x, ya + p.y});
+
+    // Later peaks of this name come from outside the neighbourhood of this one.
+    const int r0 = std::max(0, at.y - th / 4), r1 = std::min(scores.rows, at.y + th / 4 + 1);
+    const int c0 = std::max(0, at.x - tw / 4), c1 = std::min(scores.cols, at.x + tw / 4 + 1);
+    scores(cv::Range(r0, r1), cv::Range(c0, c1)).setTo(cv::Scalar(-1.0));
+  }
+}
+
+}  // namespace vision

@@ -1,0 +1,64 @@
+#pragma once
+// Normalised correlation coefficient maps (the scores of cv::matchTemplate with TM_CCOEFF_NORMED)
+// of many templates over one image, computed in the frequency domain: the image's spectrum and its
+// integral images are made once and shared by every template matched against it, each template's
+// spectrum is made once per transform size, and the window statistics once per template size.
+// Small searches go to cv::matchTemplate, which is fast there.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <opencv2/core/mat.hpp>
+
+namespace vision {
+
+// A single-channel float template with what every search needs of it.
+class PreparedTemplate {
+ public:
+  explicit PreparedTemplate(const cv::Mat& templ);  // 8-bit or float, one channel; copied
+
+  const cv::Mat& image() const { return image_; }  // CV_32FC1
+  int rows() const { return image_.rows; }
+  int cols() const { return image_.cols; }
+
+  // Spectrum of the zero-mean template padded to `size` (made once per size; thread-safe).
+  const cv::Mat& spectrum(cv::Size size) const;
+  double norm() const { return norm_; }  // sqrt of the sum of squared deviations from the mean
+  bool flat() const { return flat_; }    // no variance: every score is 1
+
+ private:
+  cv::Mat image_;
+  double mean_ = 0.0;
+  double norm_ = 0.0;
+  bool flat_ = false;
+  struct SpectrumCache {
+    std::mutex mutex;
+    std::map<std::pair<int, int>, cv::Mat> by_size;
+  };
+  std::unique_ptr<SpectrumCache> spectra_ = std::make_unique<SpectrumCache>();
+};
+
+// One image prepared for matching; `match` may be called from several threads at once. Keeps a
+// view of the image, which must outlive this object.
+class CorrelationImage {
+ public:
+  explicit CorrelationImage(const cv::Mat& image);  // CV_32FC1
+  ~CorrelationImage();
+
+  // The (rows - th + 1) x (cols - tw + 1) CV_32F score map of `templ`, which must fit inside the
+  // image. Equal to cv::matchTemplate(TM_CCOEFF_NORMED) within float rounding.
+  void match(const PreparedTemplate& templ, cv::Mat& scores) const;
+
+  // Whether `match` takes the frequency-domain path for a template of this size.
+  bool uses_spectrum(cv::Size templ) const;
+
+ private:
+  struct Shared;
+  const cv::Mat& window_deviations(cv::Size templ) const;
+
+  cv::Mat image_;
+  std::unique_ptr<Shared> shared_;
+};
+
+}  // namespace vision

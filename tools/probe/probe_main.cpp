@@ -1,0 +1,26 @@
+// qf-probe: runs one detector on PNG frames and prints one JSON line per frame.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "probe/probe.h"
+
+int main(int argc, char** argv) {
+  const std::map<std::string, probe::Command> commands{
+      {"choice", probe::choice_command},
+      {"hud", probe::hud_command},
+  };
+  if (argc < 3 || commands.find(argv[1]) == commands.end()) {
+    std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");
+    for (const auto& [name, command] : commands) std::fprintf(stderr, " %s", name.c_str());
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
+  try {
+    return commands.at(argv[1])(std::vector<std::string>(argv + 2, argv + argc));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qf-probe: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,91 @@
+// qf-paint <out.png> [options]: writes one painted frame.
+//   --word NAME[@X,Y]   a HUD word at its default place or at X,Y (repeatable)
+//   --choice            the keep-or-release dialog;  --inventory-full  with its orange band
+//   --cast-ready        the options element and the cast-ready prompt
+//   --aim white|red     the aim dot
+//   --noise SIGMA  --distractors N  --brightness B  --seed N  --window WxH  --background PNG
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "core/files.h"
+#include "scene/scene.h"
+
+namespace {
+
+scene::WordPlacement parse_word(const std::string& text) {
+  const auto at = text.find('@');
+  const std::string name = text.substr(0, at);
+  if (at == std::string::npos) return {name, scene::default_word_anchor(name)};
+  int x = 0, y = 0;
+  if (std::sscanf(text.c_str() + at + 1, "%d,%d", &x, &y) != 2)
+    throw std::invalid_argument("--word takes NAME or NAME@X,Y");
+  scene::word_size(name);  // refuses unknown names
+  return {name, {x, y}};
+}
+
+scene::Scene parse(const std::vector<std::string>& args) {
+  scene::Scene s;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--word") {
+      s.words.push_back(parse_word(value()));
+    } else if (a == "--choice") {
+      s.choice_dialog = true;
+    } else if (a == "--inventory-full") {
+      s.inventory_full = true;
+    } else if (a == "--cast-ready") {
+      s.cast_ready = true;
+    } else if (a == "--aim") {
+      const std::string& colour = value();
+      if (colour != "white" && colour != "red") throw std::invalid_argument("--aim white|red");
+      s.aim_dot = colour == "white" ? scene::AimDot::white : scene::AimDot::red;
+    } else if (a == "--noise") {
+      s.noise_sigma = std::stod(value());
+    } else if (a == "--distractors") {
+      s.distractors = std::stoi(value());
+    } else if (a == "--brightness") {
+      s.brightness = std::stod(value());
+    } else if (a == "--seed") {
+      s.seed = std::stoull(value());
+    } else if (a == "--window") {
+      if (std::sscanf(value().c_str(), "%dx%d", &s.window.width, &s.window.height) != 2 ||
+          s.window.width <= 0 || s.window.height <= 0)
+        throw std::invalid_argument("--window takes WxH");
+    } else if (a == "--background") {
+      const std::string& file = value();
+      s.background = cv::imread(file, cv::IMREAD_COLOR);
+      if (s.background.empty()) throw std::invalid_argument("Cannot read " + file);
+    } else {
+      throw std::invalid_argument("unknown option " + a);
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: qf-paint <out.png> [options]\n");
+    return 2;
+  }
+  try {
+    const cv::Mat frame = scene::paint(parse(std::vector<std::string>(argv + 2, argv + argc)));
+    std::vector<uchar> bytes;
+    if (!cv::imencode(".png", frame, bytes)) throw std::runtime_error("cannot encode the frame");
+    core::write_atomic(argv[1], std::string(bytes.begin(), bytes.end()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qf-paint: %s\n", e.what());
+    return 2;
+  }
+  return 0;
+}
