@@ -1,0 +1,56 @@
+#include "engine/input/hotkey_control.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+
+namespace engine {
+
+bool HotkeyEdge::sample(const KeySet& keys, bool down) {
+  if (!keys_ || *keys_ != keys) {
+    keys_ = keys;
+    down_ = down;
+    return false;
+  }
+  const bool fired = down && !down_;
+  down_ = down;
+  return fired;
+}
+
+HotkeyListener::HotkeyListener(KeysFn keys, ReadKeyFn read_key, EligibleFn eligible, EmitFn emit,
+                               core::Logger& log, double interval)
+    : keys_(std::move(keys)),
+      read_key_(std::move(read_key)),
+      eligible_(std::move(eligible)),
+      emit_(std::move(emit)),
+      log_(log),
+      interval_(interval) {
+  thread_ = std::thread([this] { run(); });
+}
+
+HotkeyListener::~HotkeyListener() {
+  close();
+  if (thread_.joinable()) thread_.join();
+}
+
+void HotkeyListener::close() { stop_.set(); }
+
+void HotkeyListener::poll() {
+  const KeySet keys = keys_();
+  const bool down = !keys.empty() && std::all_of(keys.begin(), keys.end(), [this](int vk) { return read_key_(vk); });
+  if (edge_.sample(keys, down) && eligible_()) emit_(keys);
+}
+
+void HotkeyListener::run() {
+  try {
+    while (!stop_.is_set()) {
+      poll();
+      stop_.wait(interval_);
+    }
+  } catch (...) {
+    log_.exception("hotkey listener stopped: a callback failed");
+  }
+  finished_.set();
+}
+
+}  // namespace engine

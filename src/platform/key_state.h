@@ -1,0 +1,25 @@
+#pragma once
+// Whether a key or mouse button is down at this moment, by Windows virtual-key code.
+//
+// Linux (X11) behaviour:
+// - Keys: XQueryKeymap (the server's physical key state, synthesised keys included), the key found
+//   through the shared key table (platform/vk_codes.h) and the current keyboard map. The generic
+//   Shift, Ctrl and Alt codes (0x10, 0x11, 0x12) are down when either side is down. A code without
+//   a table entry, or whose keysym the keyboard map lacks, reads as up.
+// - Mouse buttons: XQueryPointer's button mask (left, right, middle). The side buttons X1 and X2
+//   (codes 0x05, 0x06) have no state in core X11 and always read as up.
+// - Without a server every key reads as up.
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class KeyState {
+ public:
+  virtual ~KeyState() = default;
+  virtual bool key_down(int vk) = 0;
+};
+
+std::unique_ptr<KeyState> make_key_state(const std::string& display_name = {});
+
+}  // namespace platform
