@@ -123,9 +123,10 @@ TEST_P(ReportFiles, RunWithoutClicks) {
   EXPECT_EQ(file(*report, "summary.md"), setup.text_file(summary(0, 0, 0, "{}")));
 }
 
-TEST_P(ReportFiles, SealedFilesHoldOneRecordPerLineAndRow) {
-  if (!GetParam()) GTEST_SKIP() << "sealed only";
-  auto report = make();
+TEST(ReportSealed, SealedFilesHoldOneRecordPerLineAndRow) {
+  TempDir dir;
+  WriterSetup setup(true);
+  auto report = std::make_unique<FishingReport>(Json::object(), "0.18.4", dir.path(), setup.env);
   report->attempt(1.0, Json::object(), Json::object());
   report->close(2.0);
   auto records = [&](const char* name) { return setup.reader.open(report->path() / (std::string(name) + ".qvr")).records; };

@@ -2,7 +2,6 @@
 // Shared pieces of the reports tests: a temporary folder, fixed clocks, a memory log, and reading a
 // session file back from a plain or a sealed folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "core/threads.h"
 #include "reports/writer_env.h"
 #include "support/sealed_reader.h"
+#include "support/test_env.h"
 
 namespace reports_test {
 
@@ -25,24 +25,7 @@ namespace fs = std::filesystem;
 inline constexpr double kWallTime = 1714547289.1239;
 inline constexpr const char* kStamp = "2024-05-01T07:08:09.123+00:00";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qf-reports-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = test_support::TempFolder;
 
 // Everything a writer needs, with a fixed wall clock, a memory log and a plain or sealed view.
 struct WriterSetup {
