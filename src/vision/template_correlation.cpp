@@ -88,8 +88,8 @@ bool CorrelationImage::uses_spectrum(cv::Size templ) const {
   return placements >= kSpectrumMinPlacements;
 }
 
-// sqrt of the window's sum of squared deviations from its mean, or 0 where the library treats
-// the window as flat; one map per template size.
+// 1 / sqrt(window's sum of squared deviations from its mean), or 0 where the library treats the
+// window as flat (its score is then 0); one map per template size.
 const cv::Mat& CorrelationImage::window_deviations(cv::Size templ) const {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   auto [it, inserted] = shared_->deviations.try_emplace({templ.width, templ.height});
@@ -97,18 +97,20 @@ const cv::Mat& CorrelationImage::window_deviations(cv::Size templ) const {
   const int th = templ.height, tw = templ.width;
   const double inv_area = 1.0 / (static_cast<double>(th) * tw);
   cv::Mat& out = it->second;
-  out.create(image_.rows - th + 1, image_.cols - tw + 1, CV_64F);
+  out.create(image_.rows - th + 1, image_.cols - tw + 1, CV_32F);
   for (int y = 0; y < out.rows; ++y) {
     const double* s0 = shared_->sum.ptr<double>(y);
     const double* s1 = shared_->sum.ptr<double>(y + th);
     const double* q0 = shared_->sqsum.ptr<double>(y);
     const double* q1 = shared_->sqsum.ptr<double>(y + th);
-    double* row = out.ptr<double>(y);
+    float* row = out.ptr<float>(y);
     for (int x = 0; x < out.cols; ++x) {
       const double window_sum = s0[x] - s0[x + tw] - s1[x] + s1[x + tw];
       const double window_sq = q0[x] - q0[x + tw] - q1[x] + q1[x + tw];
       const double diff2 = std::max(window_sq - window_sum * window_sum * inv_area, 0.0);
-      row[x] = diff2 <= std::min(0.5, 10 * FLT_EPSILON * window_sq) ? 0.0 : std::sqrt(diff2);
+      row[x] = diff2 <= std::min(0.5, 10 * FLT_EPSILON * window_sq)
+                   ? 0.0f
+                   : static_cast<float>(1.0 / std::sqrt(diff2));
     }
   }
   return out;
@@ -138,25 +140,18 @@ void CorrelationImage::match(const PreparedTemplate& templ, cv::Mat& scores) con
   cv::Mat correlation;
   spectral::correlate(shared_->spectrum, templ.spectrum(shared_->transform), correlation,
                       out.height);
-  const cv::Mat& deviations = window_deviations(templ.image().size());
-  const double templ_norm = templ.norm();
-  // The library's guards: a flat window scores 0, rounding just beyond +-1 is clamped, anything
-  // further beyond is zeroed.
+  const cv::Mat& inverse_deviations = window_deviations(templ.image().size());
+  const float inverse_norm = static_cast<float>(1.0 / templ.norm());
+  // The library's guards: a flat window scores 0, a ratio just beyond +-1 (rounding) is clamped
+  // to +-1, one further beyond is zeroed.
   for (int y = 0; y < out.height; ++y) {
     const float* numerator = correlation.ptr<float>(y);
-    const double* deviation = deviations.ptr<double>(y);
+    const float* inverse = inverse_deviations.ptr<float>(y);
     float* row = scores.ptr<float>(y);
     for (int x = 0; x < out.width; ++x) {
-      double num = numerator[x];
-      const double denominator = deviation[x] * templ_norm;
-      if (std::fabs(num) < denominator) {
-        num /= denominator;
-      } else if (std::fabs(num) < denominator * 1.125) {
-        num = num > 0 ? 1.0 : -1.0;
-      } else {
-        num = 0.0;
-      }
-      row[x] = static_cast<float>(num);
+      const float ratio = numerator[x] * inverse[x] * inverse_norm;
+      const float size = std::fabs(ratio);
+      row[x] = size < 1.0f ? ratio : size < 1.125f ? std::copysign(1.0f, ratio) : 0.0f;
     }
   }
 }
