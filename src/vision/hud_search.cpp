@@ -133,6 +133,12 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
   // peaks in the order of the names.
   const cv::Mat searched_image = coarse ? half_text_edges(gray) : text_edges(gray);
   const CorrelationImage searched(searched_image);
+  for (const Entry* e : wanted) {
+    if (e && searched.uses_spectrum((coarse ? e->small : e->edges).image().size())) {
+      searched.prepare();
+      break;
+    }
+  }
   std::vector<cv::Mat> maps(wanted.size());
   std::vector<std::exception_ptr> failures(wanted.size());
   cv::parallel_for_(cv::Range(0, static_cast<int>(wanted.size())), [&](const cv::Range& range) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "vision/spectral_backend.h"
@@ -88,6 +89,24 @@ bool CorrelationImage::uses_spectrum(cv::Size templ) const {
   return placements >= kSpectrumMinPlacements;
 }
 
+void CorrelationImage::prepare() const {
+  std::call_once(shared_->prepared, [this] {
+    cv::parallel_for_(cv::Range(0, 2), [this](const cv::Range& tasks) {
+      for (int task = tasks.start; task < tasks.end; ++task) {
+        if (task == 0) {
+          cv::Mat padded;
+          cv::copyMakeBorder(image_, padded, 0, shared_->transform.height - image_.rows, 0,
+                             shared_->transform.width - image_.cols, cv::BORDER_CONSTANT,
+                             cv::Scalar(0));
+          spectral::forward(padded, shared_->spectrum, image_.rows);
+        } else {
+          integrals(image_, shared_->sum, shared_->sqsum);
+        }
+      }
+    });
+  });
+}
+
 // 1 / sqrt(window's sum of squared deviations from its mean), or 0 where the library treats the
 // window as flat (its score is then 0); one map per template size.
 const cv::Mat& CorrelationImage::window_deviations(cv::Size templ) const {
@@ -128,13 +147,7 @@ void CorrelationImage::match(const PreparedTemplate& templ, cv::Mat& scores) con
     scores.setTo(cv::Scalar(1.0));
     return;
   }
-  std::call_once(shared_->prepared, [this] {
-    cv::Mat padded;
-    cv::copyMakeBorder(image_, padded, 0, shared_->transform.height - image_.rows, 0,
-                       shared_->transform.width - image_.cols, cv::BORDER_CONSTANT, cv::Scalar(0));
-    spectral::forward(padded, shared_->spectrum, image_.rows);
-    integrals(image_, shared_->sum, shared_->sqsum);
-  });
+  prepare();
   // Circular correlation over a transform at least as large as the image: the placements that
   // keep the template inside the image never wrap around.
   cv::Mat correlation;

@@ -53,6 +53,10 @@ class CorrelationImage {
   // Whether `match` takes the frequency-domain path for a template of this size.
   bool uses_spectrum(cv::Size templ) const;
 
+  // Makes the image's spectrum and integral images now, the two side by side; otherwise the
+  // first frequency-domain `match` makes them.
+  void prepare() const;
+
  private:
   struct Shared;
   const cv::Mat& window_deviations(cv::Size templ) const;
