@@ -214,8 +214,46 @@ TEST_P(DiagnosticsFiles, UnsupportedValueStopsTheWriter) {
   EXPECT_EQ(setup.log_messages(), std::vector<std::string>{"Full-cycle diagnostics writer failed"});
 }
 
+TEST_P(DiagnosticsFiles, StreamsAreHandedOnAtMilestones) {
+  auto log = std::make_shared<reports_test::RecordingPath::Log>();
+  reports::FolderView view = reports_test::RecordingPath::view(setup.env.view, log);
+  folder = view(dir.path());
+  images = view(dir.path() / "ui");
+  push(record(1, "diagnostics_session"));
+  push(record(2, "phase"));
+  push(record(3, "hook_scan", Json{{"reason", "x"}}));
+  push(record(4, "hook_input", Json{{"sent", true}}));
+  push(record(5, "phase"));
+  push(record(6, "diagnostics_end"));
+  run();
+  using Ops = std::vector<std::string>;
+  EXPECT_EQ(reports_test::operations_of(*log, "diagnostics.jsonl"),
+            (Ops{"write", "flush", "write", "write", "write", "flush", "write", "write", "flush", "close"}));
+  EXPECT_EQ(reports_test::operations_of(*log, "timeline.csv"),
+            (Ops{"write", "write", "flush", "write", "write", "write", "flush", "write", "write", "flush", "close"}));
+  if (setup.sealed) {  // one record per line and per row, header row included
+    EXPECT_EQ(setup.reader.open(dir.path() / "diagnostics.jsonl.qvr").records.size(), 6u);
+    EXPECT_EQ(setup.reader.open(dir.path() / "timeline.csv.qvr").records.size(), 7u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, DiagnosticsFiles, ::testing::Bool(),
                          [](const auto& info) { return reports_test::sealed_label(info.param); });
+
+TEST(FlushCadence, MilestonesAtOnceOtherRecordsOnceASecond) {
+  core::FakeClock clock(50.0);
+  FlushCadence cadence(clock);
+  EXPECT_EQ(cadence.wait_seconds(), -1.0);  // nothing buffered: wait for records without limit
+  EXPECT_FALSE(cadence.due(false));
+  EXPECT_EQ(cadence.wait_seconds(), 1.0);
+  clock.advance(0.99);
+  EXPECT_FALSE(cadence.due(false));
+  clock.advance(0.01);
+  EXPECT_TRUE(cadence.due(false));
+  cadence.flushed();
+  EXPECT_EQ(cadence.wait_seconds(), -1.0);
+  EXPECT_TRUE(cadence.due(true));
+}
 
 TEST(SnapshotNames, PaddedSequenceAndSafeLabel) {
   EXPECT_EQ(snapshot_file_name(12, "hook"), "00000012_hook.jpg");

@@ -1,5 +1,8 @@
 #include "reports/fishing_report.h"
 
+#include "reports/report_files.h"
+#include "reports/writer_thread.h"
+
 #include <gtest/gtest.h>
 
 #include "reports_test_env.h"
@@ -158,6 +161,33 @@ TEST_P(ReportFiles, WriterFailureStopsTheFilesAndIsLoggedOnce) {
   std::vector<std::string> messages = setup.log_messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("REPORT_WRITE_FAILED OSError: ", 0), 0u) << messages[0];
+}
+
+TEST_P(ReportFiles, StreamsAreHandedOnAtMilestonesAndEveryRow) {
+  auto log = std::make_shared<reports_test::RecordingPath::Log>();
+  std::unique_ptr<OutputPath> folder = reports_test::RecordingPath::view(setup.env.view, log)(dir.path());
+  WriterThread writer;  // not started: the body runs on this thread
+  auto event = [](const char* name, Json values = Json::object()) {
+    Json e{{"time_utc", kStamp}, {"event", name}};
+    for (auto& [key, value] : values.items()) e[key] = value;
+    return QueuedRecord{e, {}};
+  };
+  writer.push(event("session"));
+  writer.push(event("performance"));
+  writer.push(event("click_sent", Json{{"attempt_id", 1}, {"sent_at", 1.0}, {"details", Json::object()}, {"info", Json::object()}}));
+  writer.push(event("attempt_result", Json{{"attempt_id", 1}, {"result", "unconfirmed_timeout"}, {"after_click_ms", 5001.0}}));
+  writer.push(event("performance"));
+  writer.push(event("session_end"));
+  writer.push_end();
+  write_report_files(writer, *folder, "0.18.4", setup.clock);
+  using Ops = std::vector<std::string>;
+  EXPECT_EQ(reports_test::operations_of(*log, "events.jsonl"),
+            (Ops{"write", "flush", "write", "write", "flush", "write", "flush", "write", "write", "flush", "close"}));
+  EXPECT_EQ(reports_test::operations_of(*log, "attempts.csv"), (Ops{"write", "write", "flush", "close"}));
+  std::vector<std::string> order;
+  for (const std::string& entry : *log)
+    if (entry.find(":close") != std::string::npos) order.push_back(entry);
+  EXPECT_EQ(order, (Ops{"attempts.csv:close", "events.jsonl:close"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReportFiles, ::testing::Bool(),

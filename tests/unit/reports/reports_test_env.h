@@ -133,6 +133,64 @@ class GatedPath final : public reports::OutputPath {
   std::shared_ptr<core::Event> closed_;
 };
 
+// A folder view over another that notes every stream operation as "<file>:<operation>", so a test
+// can check when a writer hands its records to the system.
+class RecordingPath final : public reports::OutputPath {
+ public:
+  using Log = std::vector<std::string>;
+  RecordingPath(std::unique_ptr<reports::OutputPath> inner, std::shared_ptr<Log> log)
+      : inner_(std::move(inner)), log_(std::move(log)) {}
+  static reports::FolderView view(reports::FolderView inner, std::shared_ptr<Log> log) {
+    return [inner, log](const fs::path& folder) -> std::unique_ptr<reports::OutputPath> {
+      return std::make_unique<RecordingPath>(inner(folder), log);
+    };
+  }
+  std::unique_ptr<reports::OutputPath> join(std::string_view name) const override {
+    return std::make_unique<RecordingPath>(inner_->join(name), log_);
+  }
+  const fs::path& plain() const override { return inner_->plain(); }
+  std::unique_ptr<reports::OutputStream> open(const reports::OpenOptions& options) const override {
+    return std::make_unique<Stream>(inner_->open(options), log_, plain().filename().string());
+  }
+  void write_text(std::string_view text, std::string_view encoding) const override { inner_->write_text(text, encoding); }
+  void write_bytes(std::string_view bytes) const override { inner_->write_bytes(bytes); }
+  void replace(const reports::OutputPath& target) const override { inner_->replace(target); }
+
+ private:
+  class Stream final : public reports::OutputStream {
+   public:
+    Stream(std::unique_ptr<reports::OutputStream> inner, std::shared_ptr<Log> log, std::string name)
+        : inner_(std::move(inner)), log_(std::move(log)), name_(std::move(name)) {}
+    std::size_t write(std::string_view value) override {
+      log_->push_back(name_ + ":write");
+      return inner_->write(value);
+    }
+    void flush() override {
+      log_->push_back(name_ + ":flush");
+      inner_->flush();
+    }
+    void close() override {
+      log_->push_back(name_ + ":close");
+      inner_->close();
+    }
+
+   private:
+    std::unique_ptr<reports::OutputStream> inner_;
+    std::shared_ptr<Log> log_;
+    std::string name_;
+  };
+  std::unique_ptr<reports::OutputPath> inner_;
+  std::shared_ptr<Log> log_;
+};
+
+// The operations of one file in a RecordingPath log.
+inline std::vector<std::string> operations_of(const RecordingPath::Log& log, const std::string& file) {
+  std::vector<std::string> out;
+  for (const std::string& entry : log)
+    if (entry.rfind(file + ":", 0) == 0) out.push_back(entry.substr(file.size() + 1));
+  return out;
+}
+
 // A folder view on which every file operation fails as a full disk would.
 inline reports::FolderView failing_view() {
   class Failing final : public reports::OutputPath {
