@@ -1,11 +1,10 @@
 // Image names of processes from /proc, with the Windows program name of a Wine-hosted process.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/processes.h"
@@ -31,9 +30,20 @@ std::optional<std::string> read_link(const std::string& path) {
   return buffer;
 }
 
+// The whole of a small /proc file (empty when unreadable); opened close-on-exec.
 std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
 }
 
 class ProcProcesses final : public Processes {
