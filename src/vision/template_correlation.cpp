@@ -14,6 +14,8 @@ namespace {
 
 // Below this many placements cv::matchTemplate is cheaper than a transform of the whole image.
 constexpr long kSpectrumMinPlacements = 4096;
+// Template spectra kept per template (one per transform size).
+constexpr std::size_t kKeptSpectra = 16;
 
 // Integral images of the values and of their squares, in double: (rows + 1) x (cols + 1).
 void integrals(const cv::Mat& image, cv::Mat& sum, cv::Mat& sqsum) {
@@ -54,9 +56,12 @@ PreparedTemplate::PreparedTemplate(const cv::Mat& templ) {
   norm_ = std::sqrt(variance) / std::sqrt(inv_area);
 }
 
-const cv::Mat& PreparedTemplate::spectrum(cv::Size size) const {
+cv::Mat PreparedTemplate::spectrum(cv::Size size) const {
   std::lock_guard<std::mutex> lock(spectra_->mutex);
-  auto [it, inserted] = spectra_->by_size.try_emplace({size.width, size.height});
+  auto& cache = spectra_->by_size;
+  if (cache.size() >= kKeptSpectra && cache.find({size.width, size.height}) == cache.end())
+    cache.clear();  // a long run searching ever new window sizes must not grow without end
+  auto [it, inserted] = cache.try_emplace({size.width, size.height});
   if (inserted) {
     cv::Mat padded = cv::Mat::zeros(size, CV_32F);
     cv::subtract(image_, cv::Scalar(mean_), padded(cv::Rect(0, 0, image_.cols, image_.rows)));

@@ -22,8 +22,9 @@ class PreparedTemplate {
   int rows() const { return image_.rows; }
   int cols() const { return image_.cols; }
 
-  // Spectrum of the zero-mean template padded to `size` (made once per size; thread-safe).
-  const cv::Mat& spectrum(cv::Size size) const;
+  // Spectrum of the zero-mean template padded to `size` (thread-safe). The spectra of the last
+  // few sizes are kept, so repeated searches of equally sized images reuse them.
+  cv::Mat spectrum(cv::Size size) const;
   double norm() const { return norm_; }  // sqrt of the sum of squared deviations from the mean
   bool flat() const { return flat_; }    // no variance: every score is 1
 

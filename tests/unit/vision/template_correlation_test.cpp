@@ -91,6 +91,23 @@ TEST(TemplateCorrelation, FlatWindowsAndFlatTemplatesFollowTheLibrary) {
   EXPECT_EQ(cv::norm(ours, library, cv::NORM_INF), 0.0);
 }
 
+TEST(TemplateCorrelation, OneTemplateOverImagesOfManySizes) {
+  cv::RNG rng(21);
+  cv::Mat templ(12, 20, CV_32F);
+  rng.fill(templ, cv::RNG::UNIFORM, -9, 9);
+  const PreparedTemplate prepared(templ);  // keeps only a few spectra; sizes come and go
+  for (int round = 0; round < 2; ++round) {
+    for (int width = 100; width < 140; width += 2) {
+      cv::Mat image(90, width, CV_32F);
+      rng.fill(image, cv::RNG::UNIFORM, -9, 9);
+      cv::Mat ours, library;
+      CorrelationImage(image).match(prepared, ours);
+      cv::matchTemplate(image, templ, library, cv::TM_CCOEFF_NORMED);
+      EXPECT_LT(cv::norm(ours, library, cv::NORM_INF), 1e-4) << width;
+    }
+  }
+}
+
 TEST(TemplateCorrelation, SmallSearchesUseTheLibraryDirectly) {
   cv::Mat image(41, 149, CV_32F), templ(30, 138, CV_32F);
   cv::RNG rng(5);
