@@ -133,24 +133,27 @@ TEST(FishChoiceVision, FollowsTheButtonsAndRefusesOtherArrangements) {
   EXPECT_FALSE(detector().find(region_of(scene::paint(empty))));
 }
 
-TEST(FishChoiceVision, FindsTheDialogOfASmallerClient) {
-  scene::Scene s = dialog_scene(true, 4);
-  s.window = cv::Size(1280, 720);
-  const cv::Mat client = scene::paint(s);
-  // The region mapped into the client box and resampled to reference pixels.
-  const auto to_client = [](int v, int client, int reference) {
-    return static_cast<int>(core::round_half_even(static_cast<double>(v) * client / reference));
-  };
-  const cv::Rect mapped(cv::Point(to_client(700, 1280, 1920), to_client(755, 720, 1080)),
-                        cv::Point(to_client(1300, 1280, 1920), to_client(885, 720, 1080)));
-  cv::Mat region;
-  cv::resize(client(mapped), region, cv::Size(600, 130), 0, 0, cv::INTER_LINEAR);
-  const auto found = detector().find(region);
-  ASSERT_TRUE(found);
-  EXPECT_NEAR(found->keep.x, 878.0, 3.0);
-  EXPECT_NEAR(found->keep.y, 835.0, 3.0);
-  EXPECT_NEAR(found->release.x - found->keep.x, 250.0, 3.0);
-  EXPECT_TRUE(found->inventory_full);
+TEST(FishChoiceVision, FindsTheDialogOfOtherClientSizes) {
+  for (const cv::Size window : {cv::Size(1280, 720), cv::Size(2560, 1440)}) {
+    scene::Scene s = dialog_scene(true, 4);
+    s.window = window;
+    const cv::Mat client = scene::paint(s);
+    // The region mapped into the client box and resampled to reference pixels.
+    const auto to_client = [](int v, int client_size, int reference) {
+      return static_cast<int>(core::round_half_even(static_cast<double>(v) * client_size / reference));
+    };
+    const cv::Rect mapped(
+        cv::Point(to_client(700, window.width, 1920), to_client(755, window.height, 1080)),
+        cv::Point(to_client(1300, window.width, 1920), to_client(885, window.height, 1080)));
+    cv::Mat region;
+    cv::resize(client(mapped), region, cv::Size(600, 130), 0, 0, cv::INTER_LINEAR);
+    const auto found = detector().find(region);
+    ASSERT_TRUE(found) << window;
+    EXPECT_NEAR(found->keep.x, 878.0, 3.0);
+    EXPECT_NEAR(found->keep.y, 835.0, 3.0);
+    EXPECT_NEAR(found->release.x - found->keep.x, 250.0, 3.0);
+    EXPECT_TRUE(found->inventory_full);
+  }
 }
 
 TEST(FishChoiceVision, AnyOtherInputSizeGivesNothing) {
