@@ -3,7 +3,8 @@
 //
 // The result is a CV_8UC4 matrix of exactly the region's size with bytes in B, G, R, X order (the
 // fourth byte carries no meaning). The part of the region that lies outside the screen is black
-// (all four bytes 0), so a region partly or wholly off the screen is never an error.
+// (all four bytes 0), so a region partly or wholly off the screen is never an error. A region
+// without area gives an empty matrix.
 //
 // Linux (X11) behaviour: the root window is read with XShmGetImage into a shared-memory segment
 // kept per thread (reused while the region fits); without MIT-SHM (a remote server, or a refused
