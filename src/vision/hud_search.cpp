@@ -9,6 +9,8 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/spectral_backend.h"
+
 namespace vision {
 namespace {
 
@@ -95,6 +97,12 @@ HudTextSearch::HudTextSearch(const TemplateMap& templates) {
     const cv::Mat edges = text_edges(picture);
     entries_.push_back(Entry{name, PreparedTemplate(edges), PreparedTemplate(half_size(edges))});
   }
+  // The whole-frame search of every run works on the half-size reference frame: make those
+  // template spectra now rather than in the first frame's time.
+  const cv::Size half_frame(960, 540);
+  for (const auto& e : entries_)
+    if (e.small.rows() <= half_frame.height && e.small.cols() <= half_frame.width)
+      e.small.spectrum(spectral::transform_size(half_frame));
 }
 
 HudTextSearch::TemplateMap HudTextSearch::templates() const {
