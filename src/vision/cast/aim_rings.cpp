@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <opencv2/core/mat.hpp>
+#include <opencv2/core.hpp>
 
 #include "core/clock.h"
 #include "core/json.h"
@@ -84,20 +84,24 @@ RingMeasurement measure_rings(const cv::Mat& image, double cx, double cy) {
 
 std::optional<RingMeasurement> search_rings(RingCentreState& state, const core::Clock& clock,
                                             const RingMeasure& measure) {
-  RingMeasurement best = measure(state.x, state.y);
-  const auto consider = [&](double cx, double cy) {
-    RingMeasurement m = measure(cx, cy);
-    if (m.score > best.score) best = m;
+  RingMeasurement best = measure({{state.x, state.y}}).at(0);
+  const auto consider = [&best](const std::vector<RingMeasurement>& measured) {
+    for (const RingMeasurement& m : measured)
+      if (m.score > best.score) best = m;
   };
   if (!best.found() && clock.now() >= state.next_search) {
     state.next_search = clock.now() + SEARCH_EVERY;
+    std::vector<RingCentre> grid;
     for (const int dy : kCoarseOffsets)
-      for (const int dx : kCoarseOffsets) consider(AIM_CENTER_X + dx, AIM_CENTER_Y + dy);
+      for (const int dx : kCoarseOffsets) grid.push_back({AIM_CENTER_X + dx, AIM_CENTER_Y + dy});
+    consider(measure(grid));
     if (best.found()) {
       const double cx = best.center_x;
       const double cy = best.center_y;
+      std::vector<RingCentre> fine;
       for (const int dy : kFineOffsets)
-        for (const int dx : kFineOffsets) consider(cx + dx, cy + dy);
+        for (const int dx : kFineOffsets) fine.push_back({cx + dx, cy + dy});
+      consider(measure(fine));
     }
   }
   if (!best.found()) return std::nullopt;
@@ -135,10 +139,22 @@ std::optional<core::Json> aim_rings(const cv::Mat& image, RingCentreState& state
                                     const core::Clock& clock) {
   if (image.rows != kFrameHeight || image.cols != kFrameWidth) return std::nullopt;
   // Every centre that a search visits lies within 7 px of the nominal centre; the pixels they
-  // sample are worked out once per call.
+  // sample are worked out once per call. A single measurement works out only the pixels that it
+  // samples; a batch has the whole reach worked out first and then only reads, so its centres
+  // are measured in parallel.
   RingPixels pixels(image, polar_reach(AIM_CENTER_X, AIM_CENTER_Y, kSearchReach));
-  const auto best = search_rings(state, clock, [&pixels](double cx, double cy) {
-    return measure_rings(pixels, cx, cy);
+  const auto best = search_rings(state, clock, [&pixels](const std::vector<RingCentre>& centres) {
+    std::vector<RingMeasurement> measured(centres.size());
+    if (centres.size() == 1) {
+      measured[0] = measure_rings(pixels, centres[0].x, centres[0].y);
+      return measured;
+    }
+    pixels.classify_all();
+    cv::parallel_for_(cv::Range(0, static_cast<int>(centres.size())), [&](const cv::Range& part) {
+      for (int i = part.start; i < part.end; ++i)
+        measured[i] = measure_rings(pixels, centres[i].x, centres[i].y);
+    });
+    return measured;
   });
   if (!best) return std::nullopt;
   return rings_result(*best);

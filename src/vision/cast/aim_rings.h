@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/json_fwd.h"
 #include "vision/cast/ring_cover.h"
@@ -58,13 +59,21 @@ struct RingCentreState {
   double next_search = 0.0;  // monotonic seconds
 };
 
-using RingMeasure = std::function<RingMeasurement(double cx, double cy)>;
+struct RingCentre {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// Measures at every centre given, returning the measurements in the same order. The search hands
+// over the cached centre alone, then the 25 grid points, then the 9 fine points, so that one
+// batch may be measured in parallel.
+using RingMeasure = std::function<std::vector<RingMeasurement>(const std::vector<RingCentre>&)>;
 
 // The best measurement found from the cached centre, searching when it sees nothing and the clock
 // has reached `next_search`; none when nothing is found. Moves the cached centre to a found
-// measurement's centre, and `next_search` to 0.4 s after the start of a search. A measurement
-// replaces the best only with a strictly greater score, even when that makes a found best give way
-// to one that is not found.
+// measurement's centre, and `next_search` to 0.4 s after the start of a search. In the order
+// measured, a measurement replaces the best only with a strictly greater score, even when that
+// makes a found best give way to one that is not found.
 std::optional<RingMeasurement> search_rings(RingCentreState& state, const core::Clock& clock,
                                             const RingMeasure& measure);
 
@@ -74,7 +83,8 @@ std::optional<RingMeasurement> search_rings(RingCentreState& state, const core::
 core::Json rings_result(const RingMeasurement& best);
 
 // The rings of a 1920 x 1080 B, G, R frame with the process-wide centre state and the steady
-// clock; none for another frame size (state untouched) or when nothing is found.
+// clock; none for another frame size (state untouched) or when nothing is found. The state is
+// neither locked nor reset: call this from one thread only (the engine's).
 std::optional<core::Json> aim_rings(const cv::Mat& image);
 
 // The same with the caller's state and clock.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "core/json.h"
@@ -81,44 +82,43 @@ cv::Mat CastReadyVision::edges(const cv::Mat& image) {
   return gradient;
 }
 
+CastReadyMatch CastReadyVision::measure_scale(const cv::Mat& image, const CorrelationImage& window,
+                                              const Pattern& p) const {
+  CastReadyMatch m;
+  m.scale = p.scale;
+  if (p.options.cols() > kWindowWidth || p.options.rows() > kWindowHeight) return m;
+  cv::Mat scores;
+  window.match(p.options, scores);
+  const Best options = first_maximum(scores);
+  m.options_score = options.score;
+  if (m.options_score < kMatchThreshold) return m;
+  const cv::Point offset = prompt_offset(p.scale);
+  const int px = kWindowX + options.at.x + offset.x;
+  const int py = kWindowY + options.at.y - offset.y;
+  const int left = std::max(0, px - kCropLeft);
+  const int top = std::max(0, py - kCropAbove);
+  const int right = std::min(kFrameWidth, px + p.prompt.cols + kCropRight);
+  const int bottom = std::min(kFrameHeight, py + p.prompt.rows + kCropBelow);
+  if (right - left < p.prompt.cols || bottom - top < p.prompt.rows) return m;
+  cv::matchTemplate(edges(image(cv::Rect(left, top, right - left, bottom - top))), p.prompt, scores,
+                    cv::TM_CCOEFF_NORMED);
+  const Best prompt = first_maximum(scores);
+  m.prompt_measured = true;
+  m.prompt_score = prompt.score;
+  m.prompt_position = {left + prompt.at.x, top + prompt.at.y};
+  return m;
+}
+
 std::vector<CastReadyMatch> CastReadyVision::measure(const cv::Mat& image) const {
-  std::vector<CastReadyMatch> matches;
-  if (image.rows != kFrameHeight || image.cols != kFrameWidth || image.type() != CV_8UC3)
-    return matches;
-  // The window's spectrum is made once and shared by the three scales.
+  if (image.rows != kFrameHeight || image.cols != kFrameWidth || image.type() != CV_8UC3) return {};
+  // The window's spectrum is made once and shared by the scales, which are measured in parallel.
   const cv::Mat window_edges =
       edges(image(cv::Rect(kWindowX, kWindowY, kWindowWidth, kWindowHeight)));
   const CorrelationImage window(window_edges);
-  cv::Mat scores;
-  for (const Pattern& p : patterns_) {
-    CastReadyMatch m;
-    m.scale = p.scale;
-    if (p.options.cols() > kWindowWidth || p.options.rows() > kWindowHeight) {
-      matches.push_back(m);  // a template larger than the window never matches
-      continue;
-    }
-    window.match(p.options, scores);
-    const Best options = first_maximum(scores);
-    m.options_score = options.score;
-    if (m.options_score >= kMatchThreshold) {
-      const cv::Point offset = prompt_offset(p.scale);
-      const int px = kWindowX + options.at.x + offset.x;
-      const int py = kWindowY + options.at.y - offset.y;
-      const int left = std::max(0, px - kCropLeft);
-      const int top = std::max(0, py - kCropAbove);
-      const int right = std::min(kFrameWidth, px + p.prompt.cols + kCropRight);
-      const int bottom = std::min(kFrameHeight, py + p.prompt.rows + kCropBelow);
-      if (right - left >= p.prompt.cols && bottom - top >= p.prompt.rows) {
-        cv::matchTemplate(edges(image(cv::Rect(left, top, right - left, bottom - top))), p.prompt,
-                          scores, cv::TM_CCOEFF_NORMED);
-        const Best prompt = first_maximum(scores);
-        m.prompt_measured = true;
-        m.prompt_score = prompt.score;
-        m.prompt_position = {left + prompt.at.x, top + prompt.at.y};
-      }
-    }
-    matches.push_back(m);
-  }
+  std::vector<CastReadyMatch> matches(patterns_.size());
+  cv::parallel_for_(cv::Range(0, static_cast<int>(patterns_.size())), [&](const cv::Range& part) {
+    for (int i = part.start; i < part.end; ++i) matches[i] = measure_scale(image, window, patterns_[i]);
+  });
   return matches;
 }
 

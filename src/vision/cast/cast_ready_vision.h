@@ -68,6 +68,9 @@ class CastReadyVision {
   const std::vector<Pattern>& patterns() const { return patterns_; }
 
  private:
+  CastReadyMatch measure_scale(const cv::Mat& image, const CorrelationImage& window,
+                               const Pattern& pattern) const;
+
   std::vector<Pattern> patterns_;
 };
 

@@ -14,16 +14,19 @@ namespace {
 constexpr int kRowsPerSector = kPolarRows / RING_SECTORS;
 constexpr int kRidgeDistance = 3;
 
-// Cosine and sine of every polar row's direction, 2 degrees apart, as cv::warpPolar takes them.
+// Cosine and sine of every polar row's direction, 2 degrees apart, and the distance of every
+// column (a float, widened), as cv::warpPolar takes them.
 struct RowDirections {
   std::array<double, kPolarRows> cos{};
   std::array<double, kPolarRows> sin{};
+  std::array<double, RING_RMAX> rho{};
   RowDirections() {
     const double angle_step = CV_2PI / kPolarRows;
     for (int k = 0; k < kPolarRows; ++k) {
       cos[k] = std::cos(angle_step * k);
       sin[k] = std::sin(angle_step * k);
     }
+    for (int j = 0; j < RING_RMAX; ++j) rho[j] = static_cast<float>(j);
   }
 };
 
@@ -42,10 +45,10 @@ void row_coordinates(int k, double cx, double cy, Coordinates& xs, Coordinates& 
   const RowDirections& rows = directions();
   const double centre_x = static_cast<float>(cx);
   const double centre_y = static_cast<float>(cy);
+  const double c = rows.cos[k], s = rows.sin[k];
   for (int j = 0; j < RING_RMAX; ++j) {
-    const double rho = static_cast<float>(j);
-    xs[j] = cvRound(static_cast<float>(rho * rows.cos[k] + centre_x));
-    ys[j] = cvRound(static_cast<float>(rho * rows.sin[k] + centre_y));
+    xs[j] = cvRound(static_cast<float>(rows.rho[j] * c + centre_x));
+    ys[j] = cvRound(static_cast<float>(rows.rho[j] * s + centre_y));
   }
 }
 
@@ -98,6 +101,38 @@ std::uint16_t RingPixels::classify_pixel(int x, int y) const {
   return classify(p[0], p[1], p[2]);
 }
 
+void RingPixels::classify_all() {
+  if (complete_) return;
+  cv::parallel_for_(cv::Range(0, region_.height), [this](const cv::Range& rows) {
+    for (int ry = rows.start; ry < rows.end; ++ry) {
+      const int y = region_.y + ry;
+      const cv::Vec3b* pixels = image_.ptr<cv::Vec3b>(y) + region_.x;
+      std::uint16_t* known = &known_[static_cast<std::size_t>(ry) * region_.width];
+      for (int rx = 0; rx < region_.width; ++rx) {
+        if (known[rx] == kUnknown) known[rx] = classify(pixels[rx][0], pixels[rx][1], pixels[rx][2]);
+      }
+    }
+  });
+  complete_ = true;
+}
+
+void RingPixels::read_ray(const int* xs, const int* ys, int count, std::uint16_t* out) {
+  const cv::Point first(xs[0], ys[0]), last(xs[count - 1], ys[count - 1]);
+  if (!region_.contains(first) || !region_.contains(last)) {
+    for (int j = 0; j < count; ++j) out[j] = at(xs[j], ys[j]);
+    return;
+  }
+  const int left = region_.x, top = region_.y;
+  const std::ptrdiff_t width = region_.width;
+  std::uint16_t* known = known_.data();
+  for (int j = 0; j < count; ++j) {
+    const int x = xs[j], y = ys[j];
+    std::uint16_t& slot = known[(y - top) * width + (x - left)];
+    if (slot == kUnknown) slot = classify_pixel(x, y);
+    out[j] = slot;
+  }
+}
+
 cv::Rect polar_reach(double cx, double cy, int slack) {
   const int reach = RING_RMAX + slack + 1;
   const int x = static_cast<int>(std::floor(cx)) - reach;
@@ -138,7 +173,7 @@ RingCovers ring_cover(RingPixels& pixels, double cx, double cy) {
   std::array<std::uint16_t, RING_RMAX> row{};
   for (int k = 0; k < kPolarRows; ++k) {
     row_coordinates(k, cx, cy, xs, ys);
-    for (int j = 0; j < RING_RMAX; ++j) row[j] = pixels.at(xs[j], ys[j]);
+    pixels.read_ray(xs.data(), ys.data(), RING_RMAX, row.data());
     const std::uint64_t bit = std::uint64_t{1} << (k / kRowsPerSector);
     for (int i = 0; i < kCoverColumns; ++i) {
       const int j = i + kCoverFirstRadius;

@@ -53,6 +53,14 @@ class RingPixels {
     return classify_pixel(x, y);
   }
 
+  // Works out every pixel of the region now. Afterwards reads write nothing, so several threads
+  // may read at once.
+  void classify_all();
+
+  // at(xs[j], ys[j]) for j < count, where both coordinate sequences are monotonic (a ray), so
+  // that the ray lies inside the region when its two ends do.
+  void read_ray(const int* xs, const int* ys, int count, std::uint16_t* out);
+
   static std::uint16_t classify(int blue, int green, int red);
 
  private:
@@ -62,6 +70,7 @@ class RingPixels {
   const cv::Mat& image_;
   cv::Rect region_;
   std::vector<std::uint16_t> known_;  // kUnknown until worked out
+  bool complete_ = false;
 };
 
 // The square of pixels that polar samples around any centre within `slack` pixels of (cx, cy) can

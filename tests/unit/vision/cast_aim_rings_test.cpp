@@ -147,15 +147,21 @@ struct FakeRings {
   std::map<std::pair<double, double>, RingMeasurement> at;
   std::vector<std::pair<double, double>> calls;
 
+  std::vector<std::size_t> batches;  // sizes of the batches asked for
+
   RingMeasure measure() {
-    return [this](double cx, double cy) {
-      calls.emplace_back(cx, cy);
-      const auto it = at.find({cx, cy});
-      if (it != at.end()) return it->second;
-      RingMeasurement none;
-      none.center_x = cx;
-      none.center_y = cy;
-      return none;
+    return [this](const std::vector<RingCentre>& centres) {
+      batches.push_back(centres.size());
+      std::vector<RingMeasurement> measured;
+      for (const RingCentre& c : centres) {
+        calls.emplace_back(c.x, c.y);
+        const auto it = at.find({c.x, c.y});
+        RingMeasurement none;
+        none.center_x = c.x;
+        none.center_y = c.y;
+        measured.push_back(it != at.end() ? it->second : none);
+      }
+      return measured;
     };
   }
   void place(double cx, double cy, int target_cover, int ring_cover = 0) {
@@ -200,7 +206,7 @@ TEST(SearchRings, FoundAtACoarsePointThenKeptThere) {
   core::FakeClock clock(5.0);
   const auto first = search_rings(state, clock, rings.measure());
   ASSERT_TRUE(first);
-  EXPECT_EQ(rings.calls.size(), 35u);  // 1 + 25 coarse + 9 fine around (957, 523)
+  EXPECT_EQ(rings.batches, (std::vector<std::size_t>{1, 25, 9}));  // fine around (957, 523)
   EXPECT_EQ(first->target_cover, 100);
   EXPECT_EQ(state.x, 958.0);
   EXPECT_EQ(state.y, 524.0);

@@ -170,11 +170,16 @@ TEST(RingCover, EqualsAPlainReadingOnPaintedScenes) {
     s.distractors = 30;
     s.seed = seed++;
     const cv::Mat frame = scene::paint(s);
-    const RingCovers ours = ring_cover(frame, c.measured_at.x, c.measured_at.y);
     const RingCovers plain = plain_covers(frame, c.measured_at.x, c.measured_at.y);
-    EXPECT_EQ(ours.gray, plain.gray) << c.measured_at;
-    EXPECT_EQ(ours.green, plain.green) << c.measured_at;
-    EXPECT_EQ(ours.orange, plain.orange) << c.measured_at;
+    // Pixels worked out as sampled, and all worked out beforehand (as a batch reads them).
+    RingPixels all_known(frame, polar_reach(960, 520, 8));
+    all_known.classify_all();
+    for (const RingCovers& ours : {ring_cover(frame, c.measured_at.x, c.measured_at.y),
+                                   ring_cover(all_known, c.measured_at.x, c.measured_at.y)}) {
+      EXPECT_EQ(ours.gray, plain.gray) << c.measured_at;
+      EXPECT_EQ(ours.green, plain.green) << c.measured_at;
+      EXPECT_EQ(ours.orange, plain.orange) << c.measured_at;
+    }
   }
 }
 
