@@ -1,0 +1,223 @@
+#include "vision/reel/reel_tracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/pynum.h"
+#include "vision/reel/reel_detection.h"
+#include "vision/reel/reel_detector.h"
+#include "vision/reel/reel_marker.h"
+#include "vision/reel/reel_reading.h"
+
+namespace vision {
+namespace {
+
+// Continuity: readings at most this far apart and anchors at most this far moved (each axis).
+constexpr double kContinuitySeconds = 0.18;
+constexpr int kContinuityPixels = 16;
+constexpr double kPredictionLimit = 12.0;      // |velocity x dt| added to the prediction
+constexpr int kRangeAfterFrames = 3;           // the range applies from this many stable frames
+constexpr double kTravelPerSecond = 450.0;     // allowed bar travel: 450 x dt + 3, at least 8
+constexpr double kTravelSlack = 3.0;
+constexpr double kLeastTravel = 8.0;
+constexpr double kJumpConfirmSeconds = 0.12;   // a second sighting within this confirms a jump
+constexpr double kVelocityMinDt = 0.005;
+constexpr double kVelocityLimit = 600.0;
+constexpr double kVelocityTimeConstant = 0.05;
+// Width learning and audit.
+constexpr std::size_t kWidthHistory = 15;
+constexpr std::size_t kWidthsNeeded = 5;
+constexpr double kReliableScore = 18.0;
+constexpr double kReliableEdge = 1.5;
+constexpr int kAuditEvery = 10;
+constexpr double kChallengeSeconds = 1.5;
+constexpr double kWidthAgreement = 4.0;
+constexpr std::size_t kChallengesNeeded = 3;
+
+double allowed_travel(double dt) {
+  return std::max(kLeastTravel, kTravelPerSecond * dt + kTravelSlack);
+}
+
+core::Json anchor_relative(const BarRange& range) {
+  return core::Json::array({range.low - kReelCropLeft, range.high - kReelCropLeft});
+}
+
+// An overlay reading good enough to learn the bar width from.
+bool reliable_overlay(const core::Json& reading) {
+  const double edge = std::min(core::json_num(reading, "bar_left_edge", 0.0),
+                               core::json_num(reading, "bar_right_edge", 0.0));
+  return has_reading(reading) && core::json_str(reading, "method") == kMethodOverlay &&
+         color_consistent_or_missing(reading) &&
+         core::json_num(reading, "bar_score", 0.0) >= kReliableScore && edge >= kReliableEdge;
+}
+
+ReelDetectOptions detection(std::optional<double> previous, std::optional<BarRange> range) {
+  ReelDetectOptions options;
+  options.previous_bar = previous;
+  options.bar_range = range;
+  return options;
+}
+
+}  // namespace
+
+void ReelTracker::reset() {
+  last.reset();
+  anchor.reset();
+  velocity = 0.0;
+  last_diagnostic = core::Json::object();
+  progress = ProgressMonitor();
+  stable_frames = 0;
+  pending_jump.reset();
+  widths.clear();
+  hint.reset();
+  audit_count = 0;
+  width_challenges.clear();
+}
+
+std::optional<double> ReelTracker::bar_width() const {
+  if (widths.size() < kWidthsNeeded) return std::nullopt;
+  return core::median_mean(widths);
+}
+
+core::Json ReelTracker::read(const cv::Mat& image, int x, int y, double now) {
+  std::optional<TimedBar> working = last;
+  std::optional<double> previous;  // predicted bar centre, crop column
+  if (working && anchor) {
+    const double dt = now - working->time;
+    const int moved = std::max(std::abs(x - anchor->x), std::abs(y - anchor->y));
+    if (dt > 0.0 && dt <= kContinuitySeconds && moved <= kContinuityPixels) {
+      previous = working->bar + kReelCropLeft +
+                 core::clamp_low_wins(velocity * dt, -kPredictionLimit, kPredictionLimit);
+    } else {
+      working.reset();
+      velocity = 0.0;
+      stable_frames = 0;
+      pending_jump.reset();
+    }
+  }
+  std::optional<BarRange> range;
+  if (working && stable_frames >= kRangeAfterFrames) {
+    const double centre = working->bar + kReelCropLeft;
+    const double movement = allowed_travel(now - working->time);
+    range = BarRange{centre - movement, centre + movement};
+  }
+  const std::optional<double> width = bar_width();
+
+  ReelDetectOptions first = detection(previous, range);
+  if (width) first.bar_width = BarWidthArg::of(*width);
+  if (working && hint) first.hint = OverlayHint{hint->overlay_top, hint->overlay_amplitude};
+  core::Json reading = detect_reel(image, x, y, first, &last_diagnostic);
+  if (!has_reading(reading) && width)
+    reading = detect_reel(image, x, y, detection(previous, range), &last_diagnostic);
+  if (!has_reading(reading) && previous) {
+    reading = detect_reel(image, x, y, detection(std::nullopt, range), &last_diagnostic);
+    if (has_reading(reading)) {
+      working.reset();
+      velocity = 0.0;
+      reading["tracking_reacquired"] = true;
+    }
+  }
+  if (!has_reading(reading) && range) {
+    core::Json alternative = detect_reel(image, x, y, {}, &last_diagnostic);
+    if (has_reading(alternative)) {
+      const double candidate = core::json_num(alternative, "bar", 0.0);
+      const double since = pending_jump ? now - pending_jump->time : 0.0;
+      if (pending_jump && since > 0.0 && since <= kJumpConfirmSeconds &&
+          std::fabs(candidate - pending_jump->bar) <= allowed_travel(since)) {
+        reading = std::move(alternative);
+        working.reset();
+        velocity = 0.0;
+        stable_frames = 0;
+        reading["temporal_reacquired"] = true;
+      } else {
+        pending_jump = TimedBar{now, candidate};
+        last_diagnostic["reason"] = std::string(kReasonAwaitingConfirmation);
+        last_diagnostic["previous_bar"] = working->bar;
+        last_diagnostic["candidate_bar"] = candidate;
+        last_diagnostic["allowed_range"] = anchor_relative(*range);
+        return core::Json::object();
+      }
+    }
+  }
+  if (!has_reading(reading)) return core::Json::object();
+
+  const double bar = core::json_num(reading, "bar", 0.0);
+  if (working) {
+    const double dt = now - working->time;
+    if (dt >= kVelocityMinDt && dt <= kContinuitySeconds) {
+      const double v =
+          core::clamp_low_wins((bar - working->bar) / dt, -kVelocityLimit, kVelocityLimit);
+      const double alpha = 1.0 - std::exp(-dt / kVelocityTimeConstant);
+      velocity += alpha * (v - velocity);
+    }
+  }
+  last = TimedBar{now, bar};
+  stable_frames = working ? stable_frames + 1 : 1;
+  pending_jump.reset();
+  reading["temporal_range"] = range ? anchor_relative(*range) : core::Json();
+  anchor = Anchor{x, y};
+
+  if (reliable_overlay(reading)) {
+    widths.push_back(core::json_num(reading, "bar_width", 0.0));
+    if (widths.size() > kWidthHistory)
+      widths.erase(widths.begin(), widths.end() - static_cast<std::ptrdiff_t>(kWidthHistory));
+  }
+  audit_width(image, x, y, now, width);
+  if (core::json_find(reading, "overlay_top") != nullptr) {
+    hint = Hint{static_cast<int>(core::json_int(reading, "overlay_top", 0)),
+                core::json_num(reading, "overlay_amplitude", 0.0)};
+  } else {
+    hint.reset();
+  }
+  reading["bar_tracking_velocity"] = velocity;
+
+  const std::optional<core::Json> report = progress.observe(read_progress(image, x, y), now, reading);
+  if (report) {
+    reading["progress"] = *report;
+    if (core::json_is_true(*report, "reacquire_requested")) {
+      last.reset();
+      velocity = 0.0;
+    }
+  }
+  last_diagnostic["progress"] = report ? *report : core::Json();
+  return reading;
+}
+
+ReelPreview ReelTracker::preview(const cv::Mat& image, int x, int y, double now) const {
+  ReelPreview result{core::Json::object(), *this};
+  result.trial.last_diagnostic = core::Json::object();
+  result.reading = result.trial.read(image, x, y, now);
+  return result;
+}
+
+void ReelTracker::audit_width(const cv::Mat& image, int x, int y, double now,
+                              std::optional<double> width) {
+  if (!width) return;
+  ++audit_count;
+  if (audit_count % kAuditEvery != 0) return;
+  core::Json scratch = core::Json::object();
+  const core::Json free_reading = detect_reel(image, x, y, {}, &scratch);
+  if (!reliable_overlay(free_reading)) return;
+  std::erase_if(width_challenges,
+                [now](const WidthChallenge& c) { return now - c.time > kChallengeSeconds; });
+  const double measured = core::json_num(free_reading, "bar_width", 0.0);
+  if (std::fabs(measured - *width) <= kWidthAgreement) {
+    width_challenges.clear();
+    return;
+  }
+  width_challenges.push_back({now, measured});
+  if (width_challenges.size() < kChallengesNeeded) return;
+  const auto [low, high] = std::minmax_element(
+      width_challenges.begin(), width_challenges.end(),
+      [](const WidthChallenge& a, const WidthChallenge& b) { return a.width < b.width; });
+  if (high->width - low->width <= kWidthAgreement) {
+    std::vector<double> measured_widths;
+    for (const WidthChallenge& c : width_challenges) measured_widths.push_back(c.width);
+    widths.assign(kWidthsNeeded, core::median_mean(std::move(measured_widths)));
+  }
+  width_challenges.clear();
+}
+
+}  // namespace vision
