@@ -36,7 +36,7 @@ class RingPixels {
   static constexpr std::uint16_t kGreen = 1 << 11;
   static constexpr std::uint16_t kOrange = 1 << 12;
 
-  // `image`: 8-bit B, G, R, kept by reference. Pixels inside `region` are remembered once worked
+  // `image`: 8-bit B, G, R (its pixels are shared, not copied). Pixels inside `region` are remembered once worked
   // out; others are worked out on every read.
   RingPixels(const cv::Mat& image, cv::Rect region);
 
@@ -67,7 +67,7 @@ class RingPixels {
   static constexpr std::uint16_t kUnknown = 0xFFFF;
   std::uint16_t classify_pixel(int x, int y) const;
 
-  const cv::Mat& image_;
+  const cv::Mat image_;
   cv::Rect region_;
   std::vector<std::uint16_t> known_;  // kUnknown until worked out
   bool complete_ = false;
