@@ -7,4 +7,5 @@ qf_add_test(test_hook_timing LABELS unit
     ${CMAKE_CURRENT_LIST_DIR}/hook_motion_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hook_variant_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hook_peak_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hook_closed_loop_test.cpp
   LIBS qf_vision qf_app qf_scene qf_core)
