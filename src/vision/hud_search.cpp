@@ -37,32 +37,27 @@ int peak_budget(const std::string& name) { return name == "hook" || name == "ree
 cv::Mat half_text_edges(const cv::Mat& gray) {
   if (gray.depth() != CV_8U || gray.rows % 2 != 0 || gray.cols % 2 != 0)
     return half_size(text_edges(gray));
+  // For the rows 2h and 2h + 1 the two Sobel smoothings (1, 2, 1) add up to one vertical filter
+  // (1, 3, 3, 1) over rows 2h - 1 .. 2h + 2 (reflected at the image's edges); the horizontal
+  // differences of the pair of columns 2k, 2k + 1 then add up to w(2k + 2) + w(2k + 1) - w(2k)
+  // - w(2k - 1), with columns reflected the same way.
   const int cols = gray.cols;
   cv::Mat half(gray.rows / 2, cols / 2, CV_32F);
-  std::vector<int> left(cols), right(cols);
-  for (int x = 0; x < cols; ++x) {
-    left[x] = reflect_101(x - 1, cols);
-    right[x] = reflect_101(x + 1, cols);
-  }
-  std::vector<int> smooth[2] = {std::vector<int>(cols), std::vector<int>(cols)};
+  std::vector<int> padded(static_cast<std::size_t>(cols) + 2), step(static_cast<std::size_t>(cols));
+  int* w = padded.data() + 1;  // w[-1] and w[cols] hold the reflected columns
   for (int hy = 0; hy < half.rows; ++hy) {
-    for (int k = 0; k < 2; ++k) {
-      const int y = 2 * hy + k;
-      const uchar* up = gray.ptr<uchar>(reflect_101(y - 1, gray.rows));
-      const uchar* mid = gray.ptr<uchar>(y);
-      const uchar* down = gray.ptr<uchar>(reflect_101(y + 1, gray.rows));
-      int* v = smooth[k].data();
-      for (int x = 0; x < cols; ++x) v[x] = up[x] + 2 * mid[x] + down[x];
-    }
-    const int* v0 = smooth[0].data();
-    const int* v1 = smooth[1].data();
+    const int y = 2 * hy;
+    const uchar* r0 = gray.ptr<uchar>(reflect_101(y - 1, gray.rows));
+    const uchar* r1 = gray.ptr<uchar>(y);
+    const uchar* r2 = gray.ptr<uchar>(y + 1);
+    const uchar* r3 = gray.ptr<uchar>(reflect_101(y + 2, gray.rows));
+    for (int x = 0; x < cols; ++x) w[x] = r0[x] + 3 * (r1[x] + r2[x]) + r3[x];
+    w[-1] = w[reflect_101(-1, cols)];
+    w[cols] = w[reflect_101(cols, cols)];
+    for (int x = 0; x < cols; ++x) step[x] = w[x + 1] - w[x - 1];
     float* out = half.ptr<float>(hy);
-    for (int hx = 0; hx < half.cols; ++hx) {
-      const int a = 2 * hx, b = 2 * hx + 1;
-      const int block = (v0[right[a]] - v0[left[a]]) + (v0[right[b]] - v0[left[b]]) +
-                        (v1[right[a]] - v1[left[a]]) + (v1[right[b]] - v1[left[b]]);
-      out[hx] = static_cast<float>(block) * 0.25f;
-    }
+    for (int hx = 0; hx < half.cols; ++hx)
+      out[hx] = static_cast<float>(step[2 * hx] + step[2 * hx + 1]) * 0.25f;
   }
   return half;
 }

@@ -5,7 +5,6 @@
 #ifdef QF_WITH_FFTW
 #include <fftw3.h>
 
-#include <complex>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -20,6 +19,10 @@ cv::Size transform_size(cv::Size image) {
   return {width, cv::getOptimalDFTSize(image.height)};
 }
 
+double correlation_scale(cv::Size transform) {
+  return 1.0 / (static_cast<double>(transform.width) * transform.height);
+}
+
 #ifndef QF_WITH_FFTW
 
 const char* backend_name() { return "opencv"; }
@@ -32,7 +35,7 @@ void correlate(const cv::Mat& image_spectrum, const cv::Mat& templ_spectrum, cv:
                int needed_rows) {
   cv::Mat product;
   cv::mulSpectrums(image_spectrum, templ_spectrum, product, 0, true);
-  cv::dft(product, out, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT, needed_rows);
+  cv::dft(product, out, cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT, needed_rows);
 }
 
 #else
@@ -79,23 +82,23 @@ void forward(const cv::Mat& real, cv::Mat& spectrum, int) {
 }
 
 void correlate(const cv::Mat& image_spectrum, const cv::Mat& templ_spectrum, cv::Mat& out, int) {
-  const int rows = image_spectrum.rows;
-  const int width = (image_spectrum.cols - 1) * 2;
   // Transform widths are even (transform_size), so the half spectrum has width / 2 + 1 columns.
+  const cv::Size size(static_cast<int>(image_spectrum.cols - 1) * 2, image_spectrum.rows);
   thread_local cv::Mat product;
   product.create(image_spectrum.size(), CV_32FC2);
-  const float scale = 1.0f / (static_cast<float>(width) * static_cast<float>(rows));
+  // product = image * conj(templ), element by element, as plain float arithmetic that the
+  // compiler vectorises.
+  const float* a = image_spectrum.ptr<float>();
+  const float* b = templ_spectrum.ptr<float>();
+  float* p = product.ptr<float>();
   const std::size_t count = image_spectrum.total();
-  const auto* a = image_spectrum.ptr<std::complex<float>>();
-  const auto* b = templ_spectrum.ptr<std::complex<float>>();
-  auto* p = product.ptr<std::complex<float>>();
   for (std::size_t i = 0; i < count; ++i) {
-    const float re = a[i].real() * b[i].real() + a[i].imag() * b[i].imag();
-    const float im = a[i].imag() * b[i].real() - a[i].real() * b[i].imag();
-    p[i] = {re * scale, im * scale};
+    const float ar = a[2 * i], ai = a[2 * i + 1], br = b[2 * i], bi = b[2 * i + 1];
+    p[2 * i] = ar * br + ai * bi;
+    p[2 * i + 1] = ai * br - ar * bi;
   }
-  out.create(rows, width, CV_32FC1);
-  fftwf_execute_dft_c2r(plans_for(out.size()).inverse, as_complex(product), out.ptr<float>());
+  out.create(size, CV_32FC1);
+  fftwf_execute_dft_c2r(plans_for(size).inverse, as_complex(product), out.ptr<float>());
 }
 
 #endif

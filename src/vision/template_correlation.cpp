@@ -159,17 +159,24 @@ void CorrelationImage::match(const PreparedTemplate& templ, cv::Mat& scores) con
   spectral::correlate(shared_->spectrum, templ.spectrum(shared_->transform), correlation,
                       out.height);
   const cv::Mat& inverse_deviations = window_deviations(templ.image().size());
-  const float inverse_norm = static_cast<float>(1.0 / templ.norm());
-  // The library's guards: a flat window scores 0, a ratio just beyond +-1 (rounding) is clamped
-  // to +-1, one further beyond is zeroed.
+  const float scale =
+      static_cast<float>(spectral::correlation_scale(shared_->transform) / templ.norm());
+  int beyond_one = 0;
   for (int y = 0; y < out.height; ++y) {
     const float* numerator = correlation.ptr<float>(y);
     const float* inverse = inverse_deviations.ptr<float>(y);
     float* row = scores.ptr<float>(y);
+    for (int x = 0; x < out.width; ++x) row[x] = numerator[x] * inverse[x] * scale;
+    for (int x = 0; x < out.width; ++x) beyond_one += std::fabs(row[x]) >= 1.0f;
+  }
+  // The library's guards: a flat window scores 0 (its inverse deviation is 0), a ratio just
+  // beyond +-1 (rounding) is clamped to +-1, one further beyond is zeroed.
+  if (beyond_one == 0) return;
+  for (int y = 0; y < out.height; ++y) {
+    float* row = scores.ptr<float>(y);
     for (int x = 0; x < out.width; ++x) {
-      const float ratio = numerator[x] * inverse[x] * inverse_norm;
-      const float size = std::fabs(ratio);
-      row[x] = size < 1.0f ? ratio : size < 1.125f ? std::copysign(1.0f, ratio) : 0.0f;
+      const float size = std::fabs(row[x]);
+      if (size >= 1.0f) row[x] = size < 1.125f ? std::copysign(1.0f, row[x]) : 0.0f;
     }
   }
 }
