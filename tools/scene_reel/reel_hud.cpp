@@ -78,4 +78,21 @@ void draw_reel_hud(cv::Mat& frame, const ReelHud& hud) {
   }
 }
 
+cv::Rect marker_crop_box(const ReelHud& hud) {
+  return {hud.marker_left + 50, hud.marker_top + 65, hud.marker_width, hud.marker_height};
+}
+
+void add_reel_noise(cv::Mat& frame, const ReelHud& hud, double sigma, std::uint64_t seed) {
+  CV_Assert(frame.type() == CV_8UC3);
+  const cv::Rect area = frame_box(frame, hud.anchor, -150, -150, 500, 180);
+  if (area.empty()) return;
+  cv::Mat roi = frame(area);
+  cv::Mat noise(roi.size(), CV_16SC3);
+  cv::RNG(seed).fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(sigma));
+  cv::Mat wide;
+  roi.convertTo(wide, CV_16SC3);
+  wide += noise;
+  wide.convertTo(roi, CV_8UC3);
+}
+
 }  // namespace scene

@@ -7,6 +7,7 @@
 // Positions are relative to the anchor (x, y): a column u is image column x + u, a row v is image
 // row y + v. The reel crop that the reel vision reads spans u = -50 .. 249 and v = -65 .. -6; the
 // fish marker's centroid lies about 35 rows above the anchor.
+#include <cstdint>
 #include <optional>
 
 #include <opencv2/core/mat.hpp>
@@ -79,5 +80,12 @@ struct ReelHud {
 
 // Draws the HUD onto an 8-bit BGR frame; whatever falls outside the frame is clipped.
 void draw_reel_hud(cv::Mat& frame, const ReelHud& hud);
+
+// The marker's box in reel crop coordinates (crop column = u + 50, crop row = v + 65).
+cv::Rect marker_crop_box(const ReelHud& hud);
+
+// Adds Gaussian noise (per channel, 8-bit units, deterministic for a seed) over the HUD and its
+// surroundings: 100 columns left and right of the reel crop, 85 rows above it and 30 below.
+void add_reel_noise(cv::Mat& frame, const ReelHud& hud, double sigma, std::uint64_t seed);
 
 }  // namespace scene

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 #include "core/pynum.h"
 #include "vision/reel/paired_edge_signal.h"
@@ -32,20 +34,6 @@ constexpr double kFixedScale = 4294967296.0;
 
 double clip_edge(double v) { return core::clamp_low_wins(v, kEdgeLow, kEdgeHigh); }
 
-// Mean of rows [from, to) of column c.
-double column_mean(const cv::Mat& s, int from, int to, int c) {
-  double sum = 0.0;
-  for (int r = from; r < to; ++r) sum += s.at<float>(r, c);
-  return sum / (to - from);
-}
-
-struct Scratch {
-  std::vector<double> contrast;
-  std::vector<std::int64_t> border_sum;  // prefix sums of the clipped border contrast, fixed point
-  std::vector<int> support_count;        // prefix counts of columns with contrast > 2.0
-  std::vector<double> column;
-};
-
 // Everything one (top, height) pair gives for one start column.
 struct Candidate {
   double score;
@@ -56,44 +44,116 @@ struct Candidate {
   double support;
 };
 
+// Float lanes over a row of columns: out[c] = op(...) for c < n, vectorised where OpenCV's universal
+// intrinsics are available.
+template <typename Vector, typename Scalar>
+void for_columns(std::size_t n, Vector vector_op, Scalar scalar_op) {
+  std::size_t c = 0;
+#if CV_SIMD128
+  for (; c + 4 <= n; c += 4) vector_op(c);
+#endif
+  for (; c < n; ++c) scalar_op(c);
+}
+
+// Working vectors of the search, kept per thread between calls so that a frame allocates nothing.
+struct ScorerBuffers {
+  std::vector<float> row3;      // means of three consecutive rows, row-major
+  std::vector<float> kept;      // rank-major: the smallest vertical contrasts of every column
+  std::vector<float> vertical;  // one interior row's vertical contrast
+  std::vector<double> contrast;
+  std::vector<double> mean3;    // means of three consecutive contrast columns, padded
+  std::vector<std::int64_t> border_sum;  // prefix sums of the clipped border contrast, fixed point
+  std::vector<int> support_count;        // prefix counts of columns with contrast > 2.0
+};
+
 class PairScorer {
  public:
   PairScorer(const cv::Mat& signal, int width, const MarkerCandidate& marker, bool green,
-             const PairedEdgeOptions& options)
-      : s_(signal), width_(width), marker_(marker), green_(green), options_(options),
-        support_required_(options.quantile > 0.25 ? 0.5 : 0.75) {}
+             const PairedEdgeOptions& options, ScorerBuffers& buffers)
+      : s_(signal), cols_(signal.cols), width_(width), marker_(marker), green_(green),
+        options_(options), support_required_(options.quantile > 0.25 ? 0.5 : 0.75), b_(buffers) {
+    // Means of every three consecutive rows, per column: the bands above and below a rectangle
+    // and its first and last interior rows all read from here.
+    const std::size_t n = static_cast<std::size_t>(cols_);
+    b_.row3.resize(static_cast<std::size_t>(s_.rows - 2) * n);
+    for (int r = 0; r + 2 < s_.rows; ++r) {
+      const float* x = s_.ptr<float>(r);
+      const float* y = s_.ptr<float>(r + 1);
+      const float* z = s_.ptr<float>(r + 2);
+      float* out = &b_.row3[static_cast<std::size_t>(r) * n];
+      for_columns(
+          n,
+          [&](std::size_t c) {
+            cv::v_store(out + c, (cv::v_load(x + c) + cv::v_load(y + c) + cv::v_load(z + c)) /
+                                     cv::v_setall_f32(3.0f));
+          },
+          [&](std::size_t c) { out[c] = (x[c] + y[c] + z[c]) / 3.0f; });
+    }
+    b_.contrast.resize(n);
+    b_.vertical.resize(n);
+    b_.mean3.resize(n + 2 * kPad);
+    b_.border_sum.resize(n + 1);
+    b_.support_count.resize(n + 1);
+  }
 
   // Fills the column vectors of the pair (t, h); afterwards `candidate(start)` scores a start.
   void prepare(int t, int h) {
-    const int cols = s_.cols;
-    scratch_.contrast.resize(static_cast<std::size_t>(cols));
-    scratch_.border_sum.assign(static_cast<std::size_t>(cols) + 1, 0);
-    scratch_.support_count.assign(static_cast<std::size_t>(cols) + 1, 0);
     const int rows = h - 4;
     const int order = static_cast<int>(core::clamp_low_wins(
         std::trunc(options_.quantile * (h - 5)), 0.0, static_cast<double>(rows - 1)));
-    scratch_.column.resize(static_cast<std::size_t>(rows));
-    for (int c = 0; c < cols; ++c) {
-      const double above = column_mean(s_, t - 3, t, c);
-      const double below = column_mean(s_, t + h, t + h + 3, c);
-      const double upper = column_mean(s_, t + 1, t + 4, c) - above;
-      const double lower = column_mean(s_, t + h - 4, t + h - 1, c) - below;
-      for (int k = 0; k < rows; ++k) {
-        const int y = t + 2 + k;
-        const double fraction = (y - t + 1.5) / (h + 2.0);
-        const double background = above * (1.0 - fraction) + below * fraction;
-        scratch_.column[static_cast<std::size_t>(k)] = s_.at<float>(y, c) - background;
+    const float* above = band(t - 3);
+    const float* below = band(t + h);
+    const float* upper = band(t + 1);
+    const float* lower = band(t + h - 4);
+    const std::size_t n = static_cast<std::size_t>(cols_);
+
+    // Per column, the order + 1 smallest vertical contrasts seen so far, ascending (kept[i] holds
+    // rank i of every column); each interior row is inserted into all columns at once:
+    // rank i becomes min(rank i, max(rank i - 1, v)).
+    b_.kept.assign(static_cast<std::size_t>(order + 1) * n, std::numeric_limits<float>::infinity());
+    float* vertical = b_.vertical.data();
+    for (int k = 0; k < rows; ++k) {
+      const float f = static_cast<float>((k + 2 + 1.5) / (h + 2.0));  // row t + 2 + k
+      const float g = 1.0f - f;
+      const float* row = s_.ptr<float>(t + 2 + k);
+      for_columns(
+          n,
+          [&](std::size_t c) {
+            const cv::v_float32x4 background = cv::v_load(above + c) * cv::v_setall_f32(g) +
+                                               cv::v_load(below + c) * cv::v_setall_f32(f);
+            cv::v_store(vertical + c, cv::v_load(row + c) - background);
+          },
+          [&](std::size_t c) { vertical[c] = row[c] - (above[c] * g + below[c] * f); });
+      for (int i = order; i >= 0; --i) {
+        float* rank = &b_.kept[static_cast<std::size_t>(i) * n];
+        const float* floor = i > 0 ? &b_.kept[static_cast<std::size_t>(i - 1) * n] : vertical;
+        for_columns(
+            n,
+            [&](std::size_t c) {
+              const cv::v_float32x4 v = cv::v_load(vertical + c);
+              cv::v_store(rank + c,
+                          cv::v_min(cv::v_load(rank + c), cv::v_max(cv::v_load(floor + c), v)));
+            },
+            [&](std::size_t c) { rank[c] = std::min(rank[c], std::max(floor[c], vertical[c])); });
       }
-      std::nth_element(scratch_.column.begin(), scratch_.column.begin() + order,
-                       scratch_.column.end());
-      const double contrast = scratch_.column[static_cast<std::size_t>(order)];
-      scratch_.contrast[static_cast<std::size_t>(c)] = contrast;
-      const auto fixed = static_cast<std::int64_t>(
-          std::llround(clip_edge(std::min(upper, lower)) * kFixedScale));
-      scratch_.border_sum[static_cast<std::size_t>(c) + 1] =
-          scratch_.border_sum[static_cast<std::size_t>(c)] + fixed;
-      scratch_.support_count[static_cast<std::size_t>(c) + 1] =
-          scratch_.support_count[static_cast<std::size_t>(c)] + (contrast > kSupportContrast);
+    }
+    const float* contrast = &b_.kept[static_cast<std::size_t>(order) * n];
+
+    b_.border_sum[0] = 0;
+    b_.support_count[0] = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      b_.contrast[c] = contrast[c];
+      const double border = clip_edge(std::min(upper[c] - above[c], lower[c] - below[c]));
+      b_.border_sum[c + 1] =
+          b_.border_sum[c] + static_cast<std::int64_t>(std::nearbyint(border * kFixedScale));
+      b_.support_count[c + 1] = b_.support_count[c] + (contrast[c] > kSupportContrast);
+    }
+    // Means of three consecutive contrast columns, the crop's end columns repeated beyond it.
+    for (int c = -kPad; c < cols_ + kPad; ++c) {
+      double sum = 0.0;
+      for (int k = c; k < c + 3; ++k)
+        sum += b_.contrast[static_cast<std::size_t>(std::max(0, std::min(k, cols_ - 1)))];
+      b_.mean3[static_cast<std::size_t>(c + kPad)] = sum / 3.0;
     }
   }
 
@@ -102,10 +162,9 @@ class PairScorer {
     const auto from = static_cast<std::size_t>(start + 3);
     const auto to = from + static_cast<std::size_t>(interior);
     const double horizontal =
-        static_cast<double>(scratch_.border_sum[to] - scratch_.border_sum[from]) / kFixedScale /
-        interior;
+        static_cast<double>(b_.border_sum[to] - b_.border_sum[from]) / kFixedScale / interior;
     const double support =
-        static_cast<double>(scratch_.support_count[to] - scratch_.support_count[from]) / interior;
+        static_cast<double>(b_.support_count[to] - b_.support_count[from]) / interior;
     const double left_edge = mean3(start + 2) - mean3(start - 4);
     const double right_edge = mean3(start + width_ - 5) - mean3(start + width_ + 1);
     const double paired_side = 2.0 * std::min(clip_edge(left_edge), clip_edge(right_edge));
@@ -128,22 +187,21 @@ class PairScorer {
   }
 
  private:
-  // Mean contrast of the columns c, c + 1, c + 2, reading the end columns beyond the crop.
-  double mean3(int c) const {
-    const int last = s_.cols - 1;
-    double sum = 0.0;
-    for (int k = c; k < c + 3; ++k)
-      sum += scratch_.contrast[static_cast<std::size_t>(std::max(0, std::min(k, last)))];
-    return sum / 3.0;
+  static constexpr int kPad = 8;
+
+  const float* band(int first_row) const {
+    return &b_.row3[static_cast<std::size_t>(first_row) * static_cast<std::size_t>(cols_)];
   }
+  double mean3(int c) const { return b_.mean3[static_cast<std::size_t>(c + kPad)]; }
 
   const cv::Mat& s_;
+  int cols_;
   int width_;
   const MarkerCandidate& marker_;
   bool green_;
   const PairedEdgeOptions& options_;
   double support_required_;
-  Scratch scratch_;
+  ScorerBuffers& b_;
 };
 
 }  // namespace
@@ -162,7 +220,8 @@ PairedEdgeResult paired_edge_search(const cv::Mat& crop, const MarkerCandidate& 
   if (result.width < kMinWidth || result.width > crop.cols) return result;
   const TopRows tops = paired_edge_tops(marker.center_y);
 
-  PairScorer scorer(prepared.signal, result.width, marker, green, options);
+  thread_local ScorerBuffers buffers;
+  PairScorer scorer(prepared.signal, result.width, marker, green, options, buffers);
   const int starts = crop.cols - result.width + 1;
   for (int t = tops.begin; t < tops.end; ++t) {
     for (int h : kHeights) {

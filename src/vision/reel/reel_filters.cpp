@@ -21,21 +21,24 @@ constexpr int kMinStripeArea = 120;
 constexpr std::size_t kMinValidRows = 6;
 constexpr std::size_t kAdaptiveMaxMissingRows = 14;
 
-// 1 where the pixel is neutral in the chosen mode.
-cv::Mat neutral_mask(const cv::Mat& color, bool adaptive) {
-  cv::Mat neutral(color.size(), CV_8U);
-  for (int r = 0; r < color.rows; ++r) {
+// Whether a pixel is neutral: its channels spread by less than 45 (default mode), or by less than
+// 0.2 x max(1, its brightest channel) (adaptive mode).
+bool neutral(const cv::Vec3b& p, bool adaptive) {
+  const int hi = std::max({p[0], p[1], p[2]});
+  const int spread = hi - std::min({p[0], p[1], p[2]});
+  return adaptive ? spread < kAdaptiveNeutralShare * std::max(1, hi) : spread < kDefaultNeutralSpread;
+}
+
+// The gray levels of the neutral pixels, row by row.
+std::vector<double> neutral_levels(const cv::Mat& gray, const cv::Mat& color, bool adaptive) {
+  std::vector<double> levels;
+  for (int r = 0; r < gray.rows; ++r) {
     const auto* p = color.ptr<cv::Vec3b>(r);
-    auto* n = neutral.ptr<unsigned char>(r);
-    for (int c = 0; c < color.cols; ++c) {
-      const int hi = std::max({p[c][0], p[c][1], p[c][2]});
-      const int lo = std::min({p[c][0], p[c][1], p[c][2]});
-      const int spread = hi - lo;
-      n[c] = adaptive ? (spread < kAdaptiveNeutralShare * std::max(1, hi))
-                      : (spread < kDefaultNeutralSpread);
-    }
+    const float* g = gray.ptr<float>(r);
+    for (int c = 0; c < gray.cols; ++c)
+      if (neutral(p[c], adaptive)) levels.push_back(g[c]);
   }
-  return neutral;
+  return levels;
 }
 
 // Marks every component of the closed bright mask that has a stripe's shape.
@@ -43,6 +46,7 @@ cv::Mat stripe_mask(const cv::Mat& bright) {
   cv::Mat closed;
   cv::morphologyEx(bright, closed, cv::MORPH_CLOSE,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 1)));
+  if (cv::countNonZero(closed) < kMinStripeArea) return {};  // no component can be a stripe
   cv::Mat labels, stats, centroids;
   const int count = label_components(closed, labels, stats, centroids);
   std::vector<unsigned char> stripe(static_cast<std::size_t>(count), 0);
@@ -70,11 +74,11 @@ cv::Mat stripe_mask(const cv::Mat& bright) {
 
 // Replaces the masked rows of column `x` by linear interpolation through the unmasked rows (ends
 // held), as numpy's interp computes it. Returns the number of rows replaced.
-int interpolate_column(cv::Mat& filtered, const cv::Mat& mask, int x, bool adaptive,
+int interpolate_column(cv::Mat& filtered, const unsigned char* column_mask, int x, bool adaptive,
                        std::vector<int>& missing, std::vector<int>& valid) {
   missing.clear();
   valid.clear();
-  for (int r = 0; r < mask.rows; ++r) (mask.at<unsigned char>(r, x) ? missing : valid).push_back(r);
+  for (int r = 0; r < filtered.rows; ++r) (column_mask[r] ? missing : valid).push_back(r);
   if (missing.empty()) return 0;
   if (valid.size() < kMinValidRows) return 0;
   if (adaptive && missing.size() > kAdaptiveMaxMissingRows) return 0;
@@ -106,39 +110,38 @@ StripeFilterResult suppress_bright_stripe(const cv::Mat& gray, const cv::Mat& co
   CV_Assert(gray.type() == CV_32F && source.type() == CV_32F && color.type() == CV_8UC3);
   CV_Assert(gray.size() == color.size() && source.size() == color.size());
 
-  const cv::Mat neutral = neutral_mask(color, adaptive);
   double threshold = kDefaultThreshold;
   if (adaptive) {
-    std::vector<double> levels;
-    for (int r = 0; r < gray.rows; ++r) {
-      const auto* n = neutral.ptr<unsigned char>(r);
-      const float* g = gray.ptr<float>(r);
-      for (int c = 0; c < gray.cols; ++c)
-        if (n[c]) levels.push_back(g[c]);
-    }
+    std::vector<double> levels = neutral_levels(gray, color, adaptive);
     if (levels.size() < static_cast<std::size_t>(kAdaptiveMinNeutral)) return {source, 0};
     threshold = core::clamp_low_wins(0.85 * core::percentile_linear(std::move(levels), 95.0), 70.0,
                                      kDefaultThreshold);
   }
 
   cv::Mat bright(gray.size(), CV_8U);
+  bool any_bright = false;
   for (int r = 0; r < gray.rows; ++r) {
-    const auto* n = neutral.ptr<unsigned char>(r);
+    const auto* p = color.ptr<cv::Vec3b>(r);
     const float* g = gray.ptr<float>(r);
     auto* b = bright.ptr<unsigned char>(r);
-    for (int c = 0; c < gray.cols; ++c) b[c] = (n[c] && g[c] > threshold) ? 1 : 0;
+    for (int c = 0; c < gray.cols; ++c) {
+      b[c] = g[c] > threshold && neutral(p[c], adaptive);
+      any_bright = any_bright || b[c];
+    }
   }
+  if (!any_bright) return {source, 0};
 
   const cv::Mat mask = stripe_mask(bright);
   if (mask.empty()) return {source, 0};
 
   StripeFilterResult result{source.clone(), 0};
-  cv::Mat column_hits;
-  cv::reduce(mask, column_hits, 0, cv::REDUCE_MAX);
+  cv::Mat columns;  // row x of `columns` is column x of the mask
+  cv::transpose(mask, columns);
   std::vector<int> missing, valid;
-  for (int x = 0; x < mask.cols; ++x) {
-    if (!column_hits.at<unsigned char>(0, x)) continue;
-    result.changed += interpolate_column(result.filtered, mask, x, adaptive, missing, valid);
+  for (int x = 0; x < columns.rows; ++x) {
+    const unsigned char* column = columns.ptr<unsigned char>(x);
+    if (std::find(column, column + columns.cols, 1) == column + columns.cols) continue;
+    result.changed += interpolate_column(result.filtered, column, x, adaptive, missing, valid);
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 namespace vision {
 namespace {
@@ -76,10 +77,17 @@ std::vector<unsigned char> edge_classes(const EdgeTerms& t, std::span<const int>
 }
 
 // Left-edge and right-edge ratios of every column at one opacity; -CLIP where no edge can lie.
+// Each sample's ratio is (step^2 - (step - predicted)^2) / (2 sigma^2), clipped to +-CLIP, in float;
+// a column's ratio is the mean over its rows and channels.
 void edge_ratios(const EdgeTerms& t, double amplitude, std::vector<float>& left,
-                 std::vector<float>& right) {
+                 std::vector<float>& right, std::vector<float>& sum_left,
+                 std::vector<float>& sum_right) {
   left.assign(static_cast<std::size_t>(t.cols), static_cast<float>(-CLIP));
   right.assign(static_cast<std::size_t>(t.cols), static_cast<float>(-CLIP));
+  const int n = t.positions();
+  const std::size_t m = static_cast<std::size_t>(n) * 3;
+  sum_left.assign(m, 0.0f);
+  sum_right.assign(m, 0.0f);
   const float a = static_cast<float>(amplitude);
   const float neutral = static_cast<float>(NEUTRAL);
   const float two_sigma2 = static_cast<float>(2.0 * SIGMA * SIGMA);
@@ -90,50 +98,111 @@ void edge_ratios(const EdgeTerms& t, double amplitude, std::vector<float>& left,
     const float miss = step - predicted;
     return std::max(-clip, std::min((step * step - miss * miss) / two_sigma2, clip));
   };
-  const double samples = static_cast<double>(t.rows) * 3.0;
-  for (int k = 0; k < t.positions(); ++k) {
-    double sum_left = 0.0;
-    double sum_right = 0.0;
-    for (int r = 0; r < t.rows; ++r) {
-      for (int ch = 0; ch < 3; ++ch) {
-        const float outer = t.outer[t.at(r, k, ch)];
-        const float inner = t.inner[t.at(r, k, ch)];
-        sum_left += ratio(outer, inner);   // track outside on the left, rectangle inside
-        sum_right += ratio(inner, outer);  // rectangle on the left, track on the right
-      }
+  for (int r = 0; r < t.rows; ++r) {
+    const float* outer = &t.outer[t.at(r, 0, 0)];
+    const float* inner = &t.inner[t.at(r, 0, 0)];
+    std::size_t i = 0;
+#if CV_SIMD128
+    const cv::v_float32x4 va = cv::v_setall_f32(a), vn = cv::v_setall_f32(neutral),
+                          vs = cv::v_setall_f32(two_sigma2), vhi = cv::v_setall_f32(clip),
+                          vlo = cv::v_setall_f32(-clip);
+    const auto vratio = [&](const cv::v_float32x4& track, const cv::v_float32x4& rect) {
+      const cv::v_float32x4 step = rect - track;
+      const cv::v_float32x4 miss = step - va * (vn - track);
+      return cv::v_max(vlo, cv::v_min((step * step - miss * miss) / vs, vhi));
+    };
+    for (; i + 4 <= m; i += 4) {
+      const cv::v_float32x4 o = cv::v_load(outer + i), in = cv::v_load(inner + i);
+      cv::v_store(&sum_left[i], cv::v_load(&sum_left[i]) + vratio(o, in));
+      cv::v_store(&sum_right[i], cv::v_load(&sum_right[i]) + vratio(in, o));
     }
-    left[static_cast<std::size_t>(t.first + k)] = static_cast<float>(sum_left / samples);
-    right[static_cast<std::size_t>(t.first + k)] = static_cast<float>(sum_right / samples);
+#endif
+    for (; i < m; ++i) {
+      sum_left[i] += ratio(outer[i], inner[i]);    // track outside on the left, rectangle inside
+      sum_right[i] += ratio(inner[i], outer[i]);   // rectangle on the left, track on the right
+    }
+  }
+  const float samples = static_cast<float>(t.rows * 3);
+  for (int k = 0; k < n; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k) * 3;
+    left[static_cast<std::size_t>(t.first + k)] =
+        (sum_left[i] + sum_left[i + 1] + sum_left[i + 2]) / samples;
+    right[static_cast<std::size_t>(t.first + k)] =
+        (sum_right[i] + sum_right[i + 1] + sum_right[i + 2]) / samples;
   }
 }
 
-// Candidate classes: which edges count (0 when the candidate cannot be chosen).
-enum : unsigned char { kExcluded = 0, kBoth = 1, kLeftHidden = 2, kRightHidden = 3 };
+// How each candidate may be scored, for one call: `bias` is 0 where both edges count and minus
+// infinity elsewhere (added to 2 x the weaker edge ratio); `singles` lists, in cell order, the
+// candidates of the single-edge width that are scored by their one visible edge.
+enum : unsigned char { kLeftHidden = 1, kRightHidden = 2 };
 
-std::vector<unsigned char> candidate_classes(const CandidateGrid& grid,
-                                             const std::vector<unsigned char>& edges,
-                                             int single_edge_width, const AllowedRule& allowed) {
+struct Buffers {
+  std::vector<float> bias;
+  std::vector<std::pair<std::size_t, unsigned char>> singles;
+  std::vector<unsigned char> permitted;
+  std::vector<float> scores;
+  std::vector<float> left_ratio, right_ratio, sum_left, sum_right;
+};
+
+void plan_candidates(const CandidateGrid& grid, const std::vector<unsigned char>& edges,
+                     int single_edge_width, const AllowedRule& allowed, Buffers& out) {
   const std::size_t cells = grid.inside.size();
-  std::vector<unsigned char> classes(cells, kExcluded);
-  std::size_t k = 0;
+  const float excluded = -std::numeric_limits<float>::infinity();
+  out.bias.assign(cells, excluded);
+  out.singles.clear();
+  if (allowed) {
+    out.permitted.assign(cells, 1);
+    allowed(grid.centers, grid.span_grid, out.permitted);
+  }
+  const unsigned char* edge = edges.data();
   for (int i = 0; i < grid.rows; ++i) {
-    const bool single = grid.spans[static_cast<std::size_t>(i)] == single_edge_width;
-    for (int j = 0; j < grid.cols; ++j, ++k) {
-      if (!grid.inside[k]) continue;
-      const unsigned char a = edges[static_cast<std::size_t>(j)];
-      const unsigned char c = edges[static_cast<std::size_t>(grid.right[k])];
-      if (a == kVisible && c == kVisible) classes[k] = kBoth;
-      else if (single && a == kHidden && c == kVisible) classes[k] = kLeftHidden;
-      else if (single && a == kVisible && c == kHidden) classes[k] = kRightHidden;
+    const int width = grid.spans[static_cast<std::size_t>(i)];
+    const bool single = width == single_edge_width;
+    const std::size_t row_start = static_cast<std::size_t>(i) * static_cast<std::size_t>(grid.cols);
+    float* bias = &out.bias[row_start];
+    const unsigned char* permitted = allowed ? &out.permitted[row_start] : nullptr;
+    // Inside candidates: j0..j1, right edge j + width.
+    for (int j = std::max(0, -width); j + width < grid.cols; ++j) {
+      if (permitted && !permitted[j]) continue;
+      const unsigned char a = edge[j];
+      const unsigned char c = edge[j + width];
+      if (a == kVisible && c == kVisible) bias[j] = 0.0f;
+      else if (single && a == kHidden && c == kVisible)
+        out.singles.emplace_back(row_start + static_cast<std::size_t>(j), kLeftHidden);
+      else if (single && a == kVisible && c == kHidden)
+        out.singles.emplace_back(row_start + static_cast<std::size_t>(j), kRightHidden);
     }
   }
-  if (allowed) {
-    std::vector<unsigned char> permitted(cells, 1);
-    allowed(grid.centers, grid.span_grid, permitted);
-    for (std::size_t m = 0; m < cells; ++m)
-      if (!permitted[m]) classes[m] = kExcluded;
+}
+
+// The first position of the greatest of scores[j0..j1].
+int first_greatest(const float* scores, int j0, int j1) {
+  int j = j0;
+  float best = scores[j0];
+#if CV_SIMD128
+  if (j1 - j0 + 1 >= 8) {
+    cv::v_float32x4 top = cv::v_load(scores + j0);
+    for (j = j0 + 4; j + 4 <= j1 + 1; j += 4) top = cv::v_max(top, cv::v_load(scores + j));
+    best = cv::v_reduce_max(top);
   }
-  return classes;
+#endif
+  for (; j <= j1; ++j) best = std::max(best, scores[j]);
+  return static_cast<int>(std::find(scores + j0, scores + j1 + 1, best) - scores);
+}
+
+// scores[j] = 2 x min(left[j], right[j + width]) + bias[j] for j in [j0, j1].
+void both_edge_scores(const float* left, const float* right, const float* bias, int width, int j0,
+                      int j1, float* scores) {
+  int j = j0;
+#if CV_SIMD128
+  const cv::v_float32x4 two = cv::v_setall_f32(kBothEdges);
+  for (; j + 4 <= j1 + 1; j += 4) {
+    const cv::v_float32x4 weaker = cv::v_min(cv::v_load(left + j), cv::v_load(right + j + width));
+    cv::v_store(scores + j, two * weaker + cv::v_load(bias + j));
+  }
+#endif
+  for (; j <= j1; ++j) scores[j] = kBothEdges * std::min(left[j], right[j + width]) + bias[j];
 }
 
 }  // namespace
@@ -157,44 +226,53 @@ std::optional<OverlayRectangle> best_rectangle(const cv::Mat& color, int track_t
   if (widths.empty()) return std::nullopt;
 
   const CandidateGrid& grid = candidate_grid(widths, color.cols);
-  const std::vector<unsigned char> classes =
-      candidate_classes(grid, edge_classes(terms, blocked), single_edge_width, allowed);
+  thread_local Buffers buffers;
+  plan_candidates(grid, edge_classes(terms, blocked), single_edge_width, allowed, buffers);
+  buffers.scores.resize(static_cast<std::size_t>(grid.cols));
+  float* scores = buffers.scores.data();
 
   std::vector<double> preference(widths.size());
   for (std::size_t i = 0; i < widths.size(); ++i)
     preference[i] = kWidthPenalty * std::fabs(static_cast<double>(widths[i]) - single_edge_width);
 
   std::optional<OverlayRectangle> kept;
-  std::vector<float> left_ratio, right_ratio;
+  std::vector<float>& left_ratio = buffers.left_ratio;
+  std::vector<float>& right_ratio = buffers.right_ratio;
   for (double amplitude : amplitudes) {
-    edge_ratios(terms, amplitude, left_ratio, right_ratio);
-    // First greatest penalised score in row-major order.
+    edge_ratios(terms, amplitude, left_ratio, right_ratio, buffers.sum_left, buffers.sum_right);
+    // The first greatest penalised score in row-major order. Within a row the penalty is the
+    // same for every candidate, so the row's first greatest score decides; between rows only a
+    // strictly greater penalised score replaces the earlier row's.
     double best_total = -std::numeric_limits<double>::infinity();
     float best_score = 0.0f;
     std::size_t best_cell = 0;
     bool found = false;
-    std::size_t k = 0;
+    auto single = buffers.singles.cbegin();
     for (int i = 0; i < grid.rows; ++i) {
-      for (int j = 0; j < grid.cols; ++j, ++k) {
-        const unsigned char cls = classes[k];
-        if (cls == kExcluded) continue;
-        const float la = left_ratio[static_cast<std::size_t>(j)];
-        const float rc = right_ratio[static_cast<std::size_t>(grid.right[k])];
-        float score;
-        if (cls == kBoth) score = kBothEdges * std::min(la, rc);
-        else if (cls == kLeftHidden) score = kOneEdge * rc;
-        else score = kOneEdge * la;
-        const double total = static_cast<double>(score) - preference[static_cast<std::size_t>(i)];
-        if (std::isnan(total)) continue;
-        if (!found || total > best_total) {
-          found = true;
-          best_total = total;
-          best_score = score;
-          best_cell = k;
-        }
+      const int width = grid.spans[static_cast<std::size_t>(i)];
+      const std::size_t row_start = static_cast<std::size_t>(i) * static_cast<std::size_t>(grid.cols);
+      const int j0 = std::max(0, -width);
+      const int j1 = grid.cols - 1 - width;  // candidates j0..j1 lie inside the crop
+      if (j1 < j0) continue;
+      both_edge_scores(left_ratio.data(), right_ratio.data(), &buffers.bias[row_start], width, j0,
+                       j1, scores);
+      for (; single != buffers.singles.cend() && single->first < row_start + grid.cols; ++single) {
+        const int j = static_cast<int>(single->first - row_start);
+        scores[j] = single->second == kLeftHidden
+                        ? kOneEdge * right_ratio[static_cast<std::size_t>(j + width)]
+                        : kOneEdge * left_ratio[static_cast<std::size_t>(j)];
       }
+      const int top = first_greatest(scores, j0, j1);
+      const float row_best = scores[top];
+      if (!(row_best > -std::numeric_limits<float>::infinity())) continue;
+      const double total = static_cast<double>(row_best) - preference[static_cast<std::size_t>(i)];
+      if (found && !(total > best_total)) continue;
+      found = true;
+      best_total = total;
+      best_score = row_best;
+      best_cell = row_start + static_cast<std::size_t>(top);
     }
-    if (!found || !std::isfinite(best_score)) continue;
+    if (!found) continue;
     const double value = best_score;
     if (kept && !(value > kept->score)) continue;
     const int left = static_cast<int>(best_cell % static_cast<std::size_t>(grid.cols));

@@ -53,7 +53,8 @@ std::size_t candidate_grid_builds();
 
 // The rule that permits rectangle centres: it gets the candidates' centres and widths (row-major,
 // as in CandidateGrid) and a grid of the same shape that arrives all true; it clears the entries
-// of the candidates that may not be chosen. Called once per search, before the opacities.
+// of the candidates that may not be chosen. Called once per search, before the opacities; it must
+// not start another search itself (the search keeps per-thread working buffers).
 using AllowedRule = std::function<void(std::span<const double> centers,
                                        std::span<const int> widths,
                                        std::span<unsigned char> permitted)>;

@@ -86,6 +86,8 @@ TEST(FishIconPresent, GateTable) {
       {"x 4 keeps 20 columns", 4, 100, {{-2, -23, 9, 6}}, true},
       {"x width - 5 keeps 20 columns", kWidth - 5, 100, {{-6, -23, 9, 6}}, true},
       {"x width - 4 leaves 19 columns", kWidth - 4, 100, {{-6, -23, 9, 6}}, false},
+      {"y height + 15 keeps 14 rows", 100, kHeight + 15, {{-5, -25, 10, 6}}, true},
+      {"y height + 16 leaves 13 rows", 100, kHeight + 16, {{-5, -26, 10, 6}}, false},
       // At x = 10 the window starts at column 0; the gate adds that column, not x - 15.
       {"clipped window, centroid 7 right", 10, 100, {{3, -23, 9, 6}}, true},
       {"clipped window, centroid 7.5 right", 10, 100, {{3, -23, 10, 6}}, false},

@@ -13,24 +13,10 @@
 
 namespace {
 
-// Gaussian noise over the HUD's neighbourhood.
-void add_noise(cv::Mat& frame, cv::Point anchor, double sigma, std::uint64_t seed) {
-  const cv::Rect area = cv::Rect(anchor.x - 150, anchor.y - 150, 600, 200) &
-                        cv::Rect(0, 0, frame.cols, frame.rows);
-  cv::Mat roi = frame(area);
-  cv::Mat noise(roi.size(), CV_16SC3);
-  cv::RNG rng(seed);
-  rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(sigma));
-  cv::Mat wide;
-  roi.convertTo(wide, CV_16SC3);
-  wide += noise;
-  wide.convertTo(roi, CV_8UC3);
-}
-
 cv::Mat painted(const scene::ReelHud& hud, std::uint64_t seed = 7) {
   cv::Mat frame = scene::paint(scene::Scene{});
   scene::draw_reel_hud(frame, hud);
-  add_noise(frame, hud.anchor, 3.0, seed);
+  scene::add_reel_noise(frame, hud, 3.0, seed);
   return frame;
 }
 
@@ -40,11 +26,12 @@ cv::Mat reel_crop(const cv::Mat& frame, cv::Point anchor) {
 
 // The painted marker as the marker search would report it, in crop coordinates.
 vision::MarkerCandidate painted_marker(const scene::ReelHud& hud) {
+  const cv::Rect box = scene::marker_crop_box(hud);
   vision::MarkerCandidate m;
-  m.left = hud.marker_left + 50;
-  m.width = hud.marker_width;
-  m.top = hud.marker_top + 65;
-  m.height = hud.marker_height;
+  m.left = box.x;
+  m.width = box.width;
+  m.top = box.y;
+  m.height = box.height;
   m.center_x = m.left + (m.width - 1) / 2.0;
   m.center_y = m.top + (m.height - 1) / 2.0;
   m.hsv_value = {60.0, 180.0, 210.0};
@@ -117,8 +104,8 @@ TEST(PaintedReelHud, TranslucentBarByLikelihood) {
   const scene::ReelHud hud;  // translucent bar, opacity 0.33
   const cv::Mat frame = painted(hud);
   std::vector<int> blocked;
-  for (int c = hud.marker_left + 50; c < hud.marker_left + 50 + hud.marker_width; ++c)
-    blocked.push_back(c);
+  const cv::Rect box = scene::marker_crop_box(hud);
+  for (int c = box.x; c < box.x + box.width; ++c) blocked.push_back(c);
   const auto found = vision::best_rectangle(reel_crop(frame, hud.anchor), hud.bar_top + 65, 19,
                                             vision::reel_overlay::WIDTHS, blocked);
   ASSERT_TRUE(found);

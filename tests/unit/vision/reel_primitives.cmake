@@ -3,6 +3,7 @@
 if(TARGET qf_scene_reel)
   qf_add_test(test_reel_primitives LABELS unit
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/reel_components_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/reel_icon_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/reel_stripe_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/reel_overlay_test.cpp
