@@ -30,9 +30,27 @@ inline const cv::Mat& water() {
   return frame;
 }
 
+// A dull shore of low saturation (the painted water is saturated blue, and a progress run that
+// touches it merges with it in the searches that take saturated pixels of any hue).
+inline const cv::Mat& shore() {
+  static const cv::Mat frame = [] {
+    scene::Scene s;
+    s.background = cv::Mat(108, 192, CV_8UC3);
+    for (int r = 0; r < 108; ++r)
+      for (int c = 0; c < 192; ++c)
+        s.background.at<cv::Vec3b>(r, c) =
+            cv::Vec3b(static_cast<unsigned char>(70 + c / 4), static_cast<unsigned char>(80 + r / 3),
+                      static_cast<unsigned char>(85 + (r + c) / 8));
+    s.distractors = 12;
+    return scene::paint(s);
+  }();
+  return frame;
+}
+
 // The HUD over painted water with noise of sigma 3 around it.
-inline cv::Mat painted(const scene::ReelHud& hud, std::uint64_t seed = 7) {
-  cv::Mat frame = water().clone();
+inline cv::Mat painted(const scene::ReelHud& hud, std::uint64_t seed = 7,
+                       const cv::Mat& base = water()) {
+  cv::Mat frame = base.clone();
   scene::draw_reel_hud(frame, hud);
   add_noise(frame, hud.anchor, 3.0, seed);
   return frame;
@@ -54,9 +72,9 @@ inline scene::ReelHud hud_with_bar(int bar_left, scene::MarkerColour colour = sc
   return hud;
 }
 
-// A saturated BGR colour whose OpenCV HSV hue is exactly `hue` (saturation 210, value 220).
-inline cv::Scalar bgr_of_hue(int hue) {
-  cv::Mat hsv(1, 1, CV_8UC3, cv::Scalar(hue, 210, 220)), bgr;
+// A BGR colour whose OpenCV HSV hue is exactly `hue` (saturation 210 and value 220 unless given).
+inline cv::Scalar bgr_of_hue(int hue, int saturation = 210, int value = 220) {
+  cv::Mat hsv(1, 1, CV_8UC3, cv::Scalar(hue, saturation, value)), bgr;
   cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
   const cv::Vec3b c = bgr.at<cv::Vec3b>(0, 0);
   return {double(c[0]), double(c[1]), double(c[2])};
