@@ -61,6 +61,26 @@ void BM_HudSearchCoarseFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HudSearchCoarseFullFrame)->Apply(add_statistics);
 
+// The same whole-frame work done the direct way (edge images, half size, cv::matchTemplate per
+// template, as the reference implementation does), for a ratio under the same machine load.
+void BM_HudSearchCoarseDirectMatching(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const cv::Mat gray = grey_frame();
+  const auto small = search().small();
+  for (auto _ : state) {
+    cv::Mat half;
+    cv::resize(vision::text_edges(gray), half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    for (const auto& [name, templ] : small) {
+      cv::Mat scores;
+      cv::matchTemplate(half, templ, scores, cv::TM_CCOEFF_NORMED);
+      double best;
+      cv::minMaxLoc(scores, nullptr, &best);
+      benchmark::DoNotOptimize(best);
+    }
+  }
+}
+BENCHMARK(BM_HudSearchCoarseDirectMatching)->Apply(add_statistics);
+
 void BM_HudSearchWindowAllWords(benchmark::State& state) {
   cv::setNumThreads(2);
   const cv::Mat gray = grey_frame();
