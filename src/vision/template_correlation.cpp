@@ -51,7 +51,7 @@ PreparedTemplate::PreparedTemplate(const cv::Mat& templ) {
   mean_ = mean[0];
   const double variance = sdv[0] * sdv[0];
   flat_ = variance < DBL_EPSILON;
-  // The same arithmetic as the library's normalisation, so both paths agree to the last bits.
+  // The same arithmetic as the library's own normalisation of template matching.
   const double inv_area = 1.0 / (static_cast<double>(image_.rows) * image_.cols);
   norm_ = std::sqrt(variance) / std::sqrt(inv_area);
 }
