@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/files.h"
+#include "line_assets.h"
 #include "scene/scene.h"
 
 namespace {
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     write_word_templates(folder);
     write_choice_templates(folder);
     write_cast_ready_templates(folder);
+    line_assets::write_line_assets(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_assets: %s\n", e.what());
     return 1;

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   const std::map<std::string, probe::Command> commands{
       {"choice", probe::choice_command},
       {"hud", probe::hud_command},
+      {"line", probe::line_command},
   };
   if (argc < 3 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");
