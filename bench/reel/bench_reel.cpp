@@ -62,13 +62,16 @@ void BM_BestRectangle(benchmark::State& state) {
   }
 }
 
-// Argument: 1 with a bright stripe over the track (the filter then replaces it).
+// Arguments: stripe 1 with a bright stripe over the track (the filter then replaces it);
+// adaptive 1 with a dark green marker (median value below 175: the adaptive stripe filter).
 void BM_PairedEdgeSearch(benchmark::State& state) {
   const Fixture& f = fixture(state.range(0) != 0);
   vision::PairedEdgeOptions options;
   options.previous_bar = f.hud.bar_left + 50 + f.hud.bar_width / 2.0;
+  vision::MarkerCandidate marker = f.marker;
+  if (state.range(1) != 0) marker.hsv_value[2] = 150.0;
   for (auto _ : state) {
-    auto result = vision::paired_edge_search(f.crop, f.marker, "green", options);
+    auto result = vision::paired_edge_search(f.crop, marker, "green", options);
     benchmark::DoNotOptimize(result);
   }
 }
@@ -77,9 +80,10 @@ double p95(const std::vector<double>& values) { return core::percentile_linear(v
 
 BENCHMARK(BM_BestRectangle)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", p95);
 BENCHMARK(BM_PairedEdgeSearch)
-    ->ArgName("stripe")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"stripe", "adaptive"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
     ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("p95", p95);
 
