@@ -73,7 +73,8 @@ cv::Mat stripe_mask(const cv::Mat& bright) {
 }
 
 // Replaces the masked rows of column `x` by linear interpolation through the unmasked rows (ends
-// held), as numpy's interp computes it. Returns the number of rows replaced.
+// held): the slope of the enclosing pair times the distance from its lower row, plus that row's
+// value, in double. Returns the number of rows replaced.
 int interpolate_column(cv::Mat& filtered, const unsigned char* column_mask, int x, bool adaptive,
                        std::vector<int>& missing, std::vector<int>& valid) {
   missing.clear();
