@@ -155,12 +155,21 @@ double sqrt_of_ratio(BIGNUM* num, BIGNUM* den, int scale, BN_CTX* ctx) {
   return round_to_double(bits, q + scale);
 }
 
-// Sorts for the order statistics; false when a NaN makes the order meaningless (numpy gives NaN then).
-bool sort_numbers(std::vector<double>& values) {
-  if (values.empty() || std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }))
-    return false;
-  std::sort(values.begin(), values.end());
-  return true;
+// Order statistics without a full sort: false when the list is empty or a NaN makes the order
+// meaningless (numpy gives NaN then).
+bool orderable(const std::vector<double>& values) {
+  return !values.empty() && std::none_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+}
+
+// The value at position k of the sorted list; afterwards every element behind k is >= it.
+double select_sorted(std::vector<double>& values, std::size_t k) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+  return values[k];
+}
+
+// The value at position k + 1 of the sorted list, right after select_sorted(values, k).
+double next_sorted(const std::vector<double>& values, std::size_t k) {
+  return *std::min_element(values.begin() + static_cast<std::ptrdiff_t>(k) + 1, values.end());
 }
 
 }  // namespace
@@ -219,27 +228,28 @@ std::string format_fixed(double x, int places) {
 }
 
 double median_mean(std::vector<double> values) {
-  if (!sort_numbers(values)) return kNaN;
+  if (!orderable(values)) return kNaN;
   std::size_t n = values.size();
-  if (n % 2 == 1) return values[n / 2];
-  return (values[n / 2 - 1] + values[n / 2]) / 2;
+  if (n % 2 == 1) return select_sorted(values, n / 2);
+  double lower = select_sorted(values, n / 2 - 1);
+  return (lower + next_sorted(values, n / 2 - 1)) / 2;
 }
 
 double median_upper(std::vector<double> values) {
-  if (!sort_numbers(values)) return kNaN;
-  return values[values.size() / 2];
+  if (!orderable(values)) return kNaN;
+  return select_sorted(values, values.size() / 2);
 }
 
 double percentile_linear(std::vector<double> values, double q) {
-  if (std::isnan(q) || !sort_numbers(values)) return kNaN;
+  if (std::isnan(q) || !orderable(values)) return kNaN;
   double fraction = clamp_low_wins(q, 0.0, 100.0) / 100.0;
   double position = static_cast<double>(values.size() - 1) * fraction;
   double below = std::floor(position);
   std::size_t lo = static_cast<std::size_t>(below);
   std::size_t hi = std::min(lo + 1, values.size() - 1);
   double t = position - below;
-  double a = values[lo];
-  double b = values[hi];
+  double a = select_sorted(values, lo);
+  double b = hi == lo ? a : next_sorted(values, lo);
   double diff = b - a;
   // numpy's lerp: from the nearer end, so t = 1 gives exactly b.
   return t >= 0.5 ? b - diff * (1.0 - t) : a + diff * t;
