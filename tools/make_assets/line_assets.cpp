@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 2> kSampleTexts{"10.2m/34.5m", "67.8m/90.
 const std::array<cv::Size, 3> kWindows{cv::Size(1920, 1080), cv::Size(1600, 900),
                                        cv::Size(1280, 720)};
 const cv::Point kAnchor(810, 860);
-constexpr double kNearDuplicate = 0.06;
+constexpr double kNearDuplicate = 0.10;
 
 // The readout crop of a frame painted at the reference size, as it comes back when a client of
 // `window` size shows it and the engine scales that client to the reference size (area when

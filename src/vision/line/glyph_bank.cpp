@@ -30,6 +30,43 @@ std::string shape_text(const std::vector<std::size_t>& shape) {
   return text + ")";
 }
 
+// error[i] = differing bits of glyph i and `bits` / 448 + 0.12 * |ratios[i] - ratio|.
+[[gnu::always_inline]] inline void two_level_errors(const std::uint64_t* bank, const double* ratios,
+                                                    std::size_t n, const std::uint64_t* bits,
+                                                    int words, double ratio, double* out) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t* b = bank + i * static_cast<std::size_t>(words);
+    int differing = 0;
+    for (int w = 0; w < words; ++w) differing += std::popcount(b[w] ^ bits[w]);
+    out[i] = differing / static_cast<double>(kGlyphPixels) + kRatioWeight * std::abs(ratios[i] - ratio);
+  }
+}
+
+void two_level_errors_generic(const std::uint64_t* bank, const double* ratios, std::size_t n,
+                              const std::uint64_t* bits, int words, double ratio, double* out) {
+  two_level_errors(bank, ratios, n, bits, words, ratio, out);
+}
+
+#if defined(__x86_64__)
+// The same with the processor's population count instruction, which x86-64 builds may not assume:
+// several times faster than the library routine on the reader's worst frames.
+[[gnu::target("popcnt")]] void two_level_errors_popcnt(const std::uint64_t* bank, const double* ratios,
+                                                       std::size_t n, const std::uint64_t* bits,
+                                                       int words, double ratio, double* out) {
+  two_level_errors(bank, ratios, n, bits, words, ratio, out);
+}
+#endif
+
+using TwoLevelErrors = void (*)(const std::uint64_t*, const double*, std::size_t,
+                                const std::uint64_t*, int, double, double*);
+
+TwoLevelErrors choose_two_level_errors() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("popcnt")) return two_level_errors_popcnt;
+#endif
+  return two_level_errors_generic;
+}
+
 }  // namespace
 
 GlyphBank GlyphBank::from_archive(const NpzArchive& archive, std::string_view source) {
@@ -90,13 +127,8 @@ void GlyphBank::errors(const cv::Mat& glyph, double ratio, std::vector<double>& 
     std::uint64_t bits[kWords] = {};
     for (int k = 0; k < kGlyphPixels; ++k)
       if (g[k]) bits[k / 64] |= std::uint64_t{1} << (k % 64);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t* b = &bits_[i * kWords];
-      int differing = 0;
-      for (int w = 0; w < kWords; ++w) differing += std::popcount(b[w] ^ bits[w]);
-      out[i] = differing / static_cast<double>(kGlyphPixels) +
-               kRatioWeight * std::abs(ratios_[i] - ratio);
-    }
+    static const TwoLevelErrors compare = choose_two_level_errors();
+    compare(bits_.data(), ratios_.data(), n, bits, kWords, ratio, out.data());
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "line_test_support.h"
 #include "vision/line/fixed_reader.h"
+#include "vision/line/glyph_cut.h"
 #include "vision/line/line_ocr.h"
 
 namespace vision {
@@ -223,6 +224,23 @@ TEST(LineReaders, GapsAndStrayBoxesBetweenCharacters) {
   EXPECT_FALSE(wide.numbers);
   EXPECT_EQ(wide.detail["reason"], "numeric_contrast_missing");
   EXPECT_EQ(text_of(daylight_numbers(bank(), split_readout({}, 9)).numbers), "12.5m/150.0m");
+}
+
+TEST(LineReaders, DotOverATallBoxCountsOnlyForTheDaylightReader) {
+  // A 3 x 2 dot right under the last "0", near enough to the baseline to be a dot.
+  cv::Mat crop = compose(pieces_of("12.5m/150.0m"));
+  const auto boxes = sorted_components(fixed_threshold_mask(crop), 3);
+  const GlyphBox& zero = boxes.at(10);
+  for (int dy : {1, 2})
+    for (int dx : {-1, 0, 1})
+      crop.at<cv::Vec3b>(zero.bottom() + dy, zero.left + zero.width / 2 + dx) = cv::Vec3b(232, 232, 232);
+
+  EXPECT_FALSE(read_numbers_fixed_threshold(bank(), crop));
+  const NumericReading daylight = daylight_numbers(bank(), crop);
+  EXPECT_EQ(daylight.detail, (core::Json{{"reason", "numeric_consensus_missing"}, {"reads", core::Json::array()}}));
+  const NumericReading contrast = contrast_numbers(bank(), crop);
+  EXPECT_EQ(text_of(contrast.numbers), "12.5m/150.0m");
+  EXPECT_EQ(contrast.detail["votes"], 5);
 }
 
 }  // namespace
