@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
       {"choice", probe::choice_command},
       {"hud", probe::hud_command},
       {"line", probe::line_command},
+      {"wave", probe::wave_command},
+      {"aim", probe::aim_command},
+      {"cast-ready", probe::cast_ready_command},
+      {"rings", probe::rings_command},
   };
   if (argc < 3 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");
