@@ -1,0 +1,138 @@
+#include "vision/engine/anchor_match.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "vision/engine/vision.h"
+
+namespace vision {
+namespace {
+
+// Refinement reach around the doubled coarse position: 6 px before, 7 px after.
+constexpr int kRefineBefore = 6;
+constexpr int kRefineAfter = 7;
+
+bool fits(const cv::Mat& image, cv::Size templ) {
+  return image.rows >= templ.height && image.cols >= templ.width;
+}
+
+cv::Point best_position(const cv::Mat& scores, double* best = nullptr) {
+  cv::Point at;
+  cv::minMaxLoc(scores, nullptr, best, nullptr, &at);
+  return at;
+}
+
+std::size_t table_index(const HudTextSearch::TemplateMap& table, const std::string& name) {
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].first == name) return i;
+  throw std::out_of_range("no phase template named '" + name + "'");
+}
+
+}  // namespace
+
+std::string phase_of_template(std::string_view name) {
+  return name == "cast_power_day" ? std::string("cast_power") : std::string(name);
+}
+
+std::vector<Detection> hud_text_candidates(const std::vector<HudHit>& hits, int x1, int y1) {
+  std::vector<Detection> found;
+  for (const HudHit& hit : hits) {
+    if (hit.score < kHudTextMinScore) continue;
+    found.emplace_back(phase_of_template(hit.name), hit.score, hit.x + x1, hit.y + y1,
+                       core::Json::object(), hit.name);
+  }
+  return found;
+}
+
+cv::Rect refinement_window(cv::Point coarse, cv::Size templ, cv::Size crop) {
+  const int ox = std::max(0, 2 * coarse.x - kRefineBefore);
+  const int oy = std::max(0, 2 * coarse.y - kRefineBefore);
+  const int x_end = std::min(crop.width, 2 * coarse.x + templ.width + kRefineAfter);
+  const int y_end = std::min(crop.height, 2 * coarse.y + templ.height + kRefineAfter);
+  return {ox, oy, x_end - ox, y_end - oy};
+}
+
+std::vector<cv::Mat> shared_score_maps(const cv::Mat& small,
+                                       const std::vector<const PreparedTemplate*>& templates) {
+  CV_Assert(small.type() == CV_8UC1);
+  std::vector<cv::Mat> maps(templates.size());
+  std::vector<const PreparedTemplate*> wanted(templates.size());
+  for (std::size_t i = 0; i < templates.size(); ++i)
+    if (templates[i] && fits(small, templates[i]->image().size())) wanted[i] = templates[i];
+  if (std::none_of(wanted.begin(), wanted.end(), [](const auto* t) { return t != nullptr; }))
+    return maps;
+
+  cv::Mat image;
+  small.convertTo(image, CV_32F);
+  const CorrelationImage searched(image);
+  for (const auto* t : wanted)
+    if (t && searched.uses_spectrum(t->image().size())) {
+      searched.prepare();
+      break;
+    }
+  std::vector<std::exception_ptr> failures(wanted.size());
+  cv::parallel_for_(cv::Range(0, static_cast<int>(wanted.size())), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) {
+      if (!wanted[i]) continue;
+      try {
+        searched.match(*wanted[i], maps[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  });
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  return maps;
+}
+
+std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box,
+                                     const std::vector<std::string>& names, bool coarse) const {
+  box = {std::max(0, box.x1), std::max(0, box.y1), std::min(image.cols, box.x2),
+         std::min(image.rows, box.y2)};
+  std::vector<Detection> found;
+  if (box.empty()) return found;
+  // Every name must exist before any work, as the word search demands of its names too.
+  std::vector<std::size_t> indices;
+  indices.reserve(names.size());
+  for (const auto& name : names) indices.push_back(table_index(templates, name));
+
+  cv::Mat crop;
+  cv::cvtColor(image(cv::Rect(box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1)), crop,
+               cv::COLOR_BGR2GRAY);
+
+  // Coarse stage: every fitting template's half-size maximum, from one spectrum of the half-size
+  // crop.
+  std::vector<cv::Mat> coarse_maps;
+  if (coarse) {
+    cv::Mat small;
+    cv::resize(crop, small, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    std::vector<const PreparedTemplate*> halves;
+    for (std::size_t i : indices)
+      halves.push_back(fits(crop, templates[i].second.size()) ? &half_templates_[i] : nullptr);
+    coarse_maps = shared_score_maps(small, halves);
+  }
+
+  for (std::size_t n = 0; n < indices.size(); ++n) {
+    const auto& [name, templ] = templates[indices[n]];
+    if (!fits(crop, templ.size())) continue;
+    cv::Rect window(0, 0, crop.cols, crop.rows);
+    if (coarse) window = refinement_window(best_position(coarse_maps[n]), templ.size(), crop.size());
+    cv::Mat scores;
+    cv::matchTemplate(crop(window), templ, scores, cv::TM_CCOEFF_NORMED);
+    double score = 0.0;
+    const cv::Point at = best_position(scores, &score);
+    found.emplace_back(phase_of_template(name), score, box.x1 + window.x + at.x,
+                       box.y1 + window.y + at.y, core::Json::object(), name);
+  }
+
+  for (Detection& d : hud_text_candidates(text_search.match(crop, names, coarse), box.x1, box.y1))
+    found.push_back(std::move(d));
+  return found;
+}
+
+}  // namespace vision
