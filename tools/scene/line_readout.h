@@ -1,8 +1,9 @@
 #pragma once
 // The line-length readout of the hook minigame: "C.Cm/M.Mm" in bright neutral grey on a dark
 // plate above the bite line, and below it the lock label (a closed or open padlock before the
-// word "LOCK"). Drawn glyph by glyph so that every character, 'm' and '/' included, is a tall
-// glyph of 14 to 22 rows standing on one baseline, with 3 columns between glyphs.
+// word "LOCK"). Drawn glyph by glyph so that every character but the full stop, 'm' and '/'
+// included, is a tall glyph (13 to 32 rows) standing on one baseline, with 3 columns between the
+// glyphs; the full stop is a dot of at most 6 x 7 on the baseline.
 //
 // Geometry relative to the hook word's anchor (x, y): the readout box covers rows y-128 .. y-89
 // and columns x+30 .. x+279, the label box rows y-88 .. y-58 and columns x+20 .. x+299; one plate
@@ -23,8 +24,8 @@ inline const cv::Rect kLockLabelBox{20, -88, 280, 31};
 inline const cv::Rect kLockTemplateBox{26, -85, 104, 25};
 inline const cv::Rect kReadoutPlate{12, -134, 296, 80};
 
-// A Hershey face at a scale and stroke thickness; 'm' is drawn larger so that it stays a tall
-// glyph.
+// A Hershey face at a scale and stroke thickness. A lower-case 'm' lower than 17 rows is stretched
+// to 17, and the slash is drawn as high as the digits, standing on the baseline.
 struct ReadoutFont {
   int face;
   double scale;
@@ -51,8 +52,8 @@ struct LineReadout {
 // whatever falls outside the frame is left out.
 void draw_line_readout(cv::Mat& frame, cv::Point hook_anchor, const LineReadout& readout);
 
-// The text as white-on-black coverage (8-bit, anti-aliased), glyphs on a common baseline at the
-// bottom row minus the deepest descent, and each glyph's coverage box in it.
+// The text as white-on-black coverage (8-bit, anti-aliased), every glyph standing on the picture's
+// bottom row, and each glyph's coverage box in it.
 struct ReadoutText {
   cv::Mat coverage;
   std::vector<cv::Rect> glyphs;
