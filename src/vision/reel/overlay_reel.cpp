@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/json.h"
@@ -40,6 +41,21 @@ struct Found {
   OverlayRectangle rect;
   int top = 0;
 };
+
+// The rule evaluated on its first call and replayed on later ones: the top rows of one pass share
+// one candidate grid, so their permitted grids are equal.
+AllowedRule evaluated_once(AllowedRule rule) {
+  auto verdict = std::make_shared<std::vector<unsigned char>>();
+  return [rule = std::move(rule), verdict](std::span<const double> centers,
+                                           std::span<const int> widths,
+                                           std::span<unsigned char> permitted) {
+    if (verdict->size() != permitted.size()) {
+      verdict->assign(permitted.size(), 1);
+      rule(centers, widths, *verdict);
+    }
+    std::copy(verdict->begin(), verdict->end(), permitted.begin());
+  };
+}
 
 }  // namespace
 
@@ -86,7 +102,7 @@ core::Json overlay_reel(const cv::Mat& crop, const MarkerCandidate& marker,
   }
   if (!best) {
     for (bool consistent : {true, false}) {
-      const AllowedRule rule = overlay_centre_rule(context, fish, consistent);
+      const AllowedRule rule = evaluated_once(overlay_centre_rule(context, fish, consistent));
       for (int top = top_guess - 1; top <= top_guess + 1; ++top) {
         if (top < kFirstTop || top + kOverlayBarHeight > kLastBottom) continue;
         const auto found = best_rectangle(crop, top, kOverlayBarHeight, widths, blocked, rule,

@@ -1,5 +1,6 @@
 #include "vision/reel/reel_colour.h"
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "core/pynum.h"
@@ -14,46 +15,54 @@ constexpr int kYellowEnd = 38;
 constexpr int kGreenHigh = 95;
 constexpr double kHueTurn = 180.0;
 
-template <typename Keep>
-cv::Mat hsv_mask(const cv::Mat& hsv, int min_saturation, Keep keep_hue) {
-  CV_Assert(hsv.type() == CV_8UC3);
-  cv::Mat mask(hsv.size(), CV_8U);
-  for (int r = 0; r < hsv.rows; ++r) {
-    const auto* p = hsv.ptr<cv::Vec3b>(r);
-    auto* m = mask.ptr<unsigned char>(r);
-    for (int c = 0; c < hsv.cols; ++c) {
-      m[c] = (p[c][1] >= min_saturation && p[c][2] >= kReelMinValue && keep_hue(p[c][0])) ? 1 : 0;
-    }
+// Pixels of `hsv` with hue in [hue_low, hue_high], saturation >= min_saturation and
+// value >= 70, added (as 255) to `mask`.
+void add_hue_range(const cv::Mat& hsv, int hue_low, int hue_high, int min_saturation,
+                   cv::Mat& mask) {
+  const cv::Scalar low(hue_low, min_saturation, kReelMinValue);
+  const cv::Scalar high(hue_high, 255, 255);
+  if (mask.empty()) {
+    cv::inRange(hsv, low, high, mask);
+    return;
   }
-  return mask;
+  cv::Mat more;
+  cv::inRange(hsv, low, high, more);
+  mask |= more;
 }
 
 }  // namespace
 
-bool in_hue_group(int hue, HueGroup group) {
-  switch (group) {
-    case HueGroup::red:
-      return hue <= kRedLow || hue >= kRedHigh;
-    case HueGroup::yellow:
-      return hue > kRedLow && hue < kYellowEnd;
-    case HueGroup::green:
-      return hue >= kYellowEnd && hue <= kGreenHigh;
-  }
-  return false;
-}
-
-bool coloured_hue(int hue) { return hue <= kGreenHigh || hue >= kRedHigh; }
-
 cv::Mat saturated_mask(const cv::Mat& hsv, int min_saturation) {
-  return hsv_mask(hsv, min_saturation, [](int) { return true; });
+  CV_Assert(hsv.type() == CV_8UC3);
+  cv::Mat mask;
+  add_hue_range(hsv, 0, 255, min_saturation, mask);
+  return mask;
 }
 
 cv::Mat coloured_mask(const cv::Mat& hsv, int min_saturation) {
-  return hsv_mask(hsv, min_saturation, [](int h) { return coloured_hue(h); });
+  CV_Assert(hsv.type() == CV_8UC3);
+  cv::Mat mask;
+  add_hue_range(hsv, 0, kGreenHigh, min_saturation, mask);
+  add_hue_range(hsv, kRedHigh, 255, min_saturation, mask);
+  return mask;
 }
 
 cv::Mat hue_group_mask(const cv::Mat& hsv, int min_saturation, HueGroup group) {
-  return hsv_mask(hsv, min_saturation, [group](int h) { return in_hue_group(h, group); });
+  CV_Assert(hsv.type() == CV_8UC3);
+  cv::Mat mask;
+  switch (group) {
+    case HueGroup::red:
+      add_hue_range(hsv, 0, kRedLow, min_saturation, mask);
+      add_hue_range(hsv, kRedHigh, 255, min_saturation, mask);
+      break;
+    case HueGroup::yellow:
+      add_hue_range(hsv, kRedLow + 1, kYellowEnd - 1, min_saturation, mask);
+      break;
+    case HueGroup::green:
+      add_hue_range(hsv, kYellowEnd, kGreenHigh, min_saturation, mask);
+      break;
+  }
+  return mask;
 }
 
 double coloured_hue_median(std::vector<double> hues) {

@@ -18,17 +18,13 @@ inline constexpr int kMarkerMinSaturation = 100;
 // Least saturation of a progress run pixel in the recovery searches.
 inline constexpr int kProgressRunMinSaturation = 135;
 
-// Hue groups, always visited in this order.
+// Hue groups, always visited in this order: red (hue <= 10 or >= 170), yellow (10 < hue < 38),
+// green (38 <= hue <= 95). Together they are the coloured hues.
 enum class HueGroup { red, yellow, green };
 inline constexpr std::array<HueGroup, 3> kHueGroups{HueGroup::red, HueGroup::yellow,
                                                     HueGroup::green};
 
-// red: hue <= 10 or >= 170; yellow: 10 < hue < 38; green: 38 <= hue <= 95.
-bool in_hue_group(int hue, HueGroup group);
-// A coloured hue: <= 95 or >= 170 (the union of the three groups).
-bool coloured_hue(int hue);
-
-// 0/1 masks (CV_8U) over an HSV image. Every mask asks value >= 70.
+// Masks (CV_8U, 0 and 255) over an 8-bit HSV image. Every mask asks value >= 70.
 // Any hue:
 cv::Mat saturated_mask(const cv::Mat& hsv, int min_saturation);
 // Coloured hues only:
