@@ -44,15 +44,6 @@ core::Json anchor_relative(const BarRange& range) {
   return core::Json::array({range.low - kReelCropLeft, range.high - kReelCropLeft});
 }
 
-// An overlay reading good enough to learn the bar width from.
-bool reliable_overlay(const core::Json& reading) {
-  const double edge = std::min(core::json_num(reading, "bar_left_edge", 0.0),
-                               core::json_num(reading, "bar_right_edge", 0.0));
-  return has_reading(reading) && core::json_str(reading, "method") == kMethodOverlay &&
-         color_consistent_or_missing(reading) &&
-         core::json_num(reading, "bar_score", 0.0) >= kReliableScore && edge >= kReliableEdge;
-}
-
 ReelDetectOptions detection(std::optional<double> previous, std::optional<BarRange> range) {
   ReelDetectOptions options;
   options.previous_bar = previous;
@@ -61,6 +52,14 @@ ReelDetectOptions detection(std::optional<double> previous, std::optional<BarRan
 }
 
 }  // namespace
+
+bool reliable_overlay_reading(const core::Json& reading) {
+  const double edge = std::min(core::json_num(reading, "bar_left_edge", 0.0),
+                               core::json_num(reading, "bar_right_edge", 0.0));
+  return has_reading(reading) && core::json_str(reading, "method") == kMethodOverlay &&
+         color_consistent_or_missing(reading) &&
+         core::json_num(reading, "bar_score", 0.0) >= kReliableScore && edge >= kReliableEdge;
+}
 
 void ReelTracker::reset() {
   last.reset();
@@ -159,7 +158,7 @@ core::Json ReelTracker::read(const cv::Mat& image, int x, int y, double now) {
   reading["temporal_range"] = range ? anchor_relative(*range) : core::Json();
   anchor = Anchor{x, y};
 
-  if (reliable_overlay(reading)) {
+  if (reliable_overlay_reading(reading)) {
     widths.push_back(core::json_num(reading, "bar_width", 0.0));
     if (widths.size() > kWidthHistory)
       widths.erase(widths.begin(), widths.end() - static_cast<std::ptrdiff_t>(kWidthHistory));
@@ -199,7 +198,7 @@ void ReelTracker::audit_width(const cv::Mat& image, int x, int y, double now,
   if (audit_count % kAuditEvery != 0) return;
   core::Json scratch = core::Json::object();
   const core::Json free_reading = detect_reel(image, x, y, {}, &scratch);
-  if (!reliable_overlay(free_reading)) return;
+  if (!reliable_overlay_reading(free_reading)) return;
   std::erase_if(width_challenges,
                 [now](const WidthChallenge& c) { return now - c.time > kChallengeSeconds; });
   const double measured = core::json_num(free_reading, "bar_width", 0.0);

@@ -79,6 +79,11 @@ class ReelTracker {
   std::vector<WidthChallenge> width_challenges;  // oldest first
 };
 
+// An overlay reading good enough to learn the bar width from: "method" "overlay_edge_likelihood",
+// "bar_score" (0 when missing) at least 18, "bar_color_consistent" true or missing, and the weaker
+// of "bar_left_edge" and "bar_right_edge" (each 0 when missing) at least 1.5.
+bool reliable_overlay_reading(const core::Json& reading);
+
 // A reading made on a trial copy, and that copy.
 struct ReelPreview {
   core::Json reading;

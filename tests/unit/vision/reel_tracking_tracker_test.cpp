@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/json.h"
@@ -196,6 +197,34 @@ TEST(ReelTracker, WidthLearntAfterFiveReliableReadings) {
   }
   EXPECT_NE(first_width, 62.0);
   EXPECT_EQ(tracker.widths, std::vector<double>(15, 62.0));
+}
+
+TEST(ReelTracker, ReliableOverlayReadingDefaults) {
+  const core::Json good = {{"bar_score", 18.0},          {"bar_width", 62},
+                           {"bar_left_edge", 1.5},       {"bar_right_edge", 2.0},
+                           {"bar_color_consistent", true}, {"method", "overlay_edge_likelihood"}};
+  struct Case {
+    const char* key;
+    std::optional<core::Json> value;  // none: the key is removed
+    bool reliable;
+  } cases[] = {
+      {"bar_score", 17.9, false},
+      {"bar_score", std::nullopt, false},  // missing counts as 0
+      {"bar_color_consistent", false, false},
+      {"bar_color_consistent", std::nullopt, true},  // missing counts as consistent
+      {"bar_left_edge", 1.49, false},
+      {"bar_right_edge", std::nullopt, false},  // missing counts as 0
+      {"method", "paired_edges_fallback", false},
+  };
+  EXPECT_TRUE(vision::reliable_overlay_reading(good));
+  for (const Case& c : cases) {
+    core::Json reading = good;
+    if (c.value)
+      reading[c.key] = *c.value;
+    else
+      reading.erase(c.key);
+    EXPECT_EQ(vision::reliable_overlay_reading(reading), c.reliable) << c.key << " " << reading.dump();
+  }
 }
 
 TEST(ReelTracker, UnreliableReadingsTeachNoWidth) {
