@@ -81,81 +81,94 @@ std::optional<double> ReelTracker::bar_width() const {
 }
 
 core::Json ReelTracker::read(const cv::Mat& image, int x, int y, double now) {
-  std::optional<TimedBar> working = last;
-  std::optional<double> previous;  // predicted bar centre, crop column
-  if (working && anchor) {
-    const double dt = now - working->time;
+  ReadPlan plan = plan_read(x, y, now);
+  core::Json reading = detect_with_fallbacks(image, x, y, now, plan);
+  if (has_reading(reading)) accept(reading, image, x, y, now, plan);
+  return reading;
+}
+
+ReelTracker::ReadPlan ReelTracker::plan_read(int x, int y, double now) {
+  ReadPlan plan;
+  plan.working = last;
+  if (plan.working && anchor) {
+    const double dt = now - plan.working->time;
     const int moved = std::max(std::abs(x - anchor->x), std::abs(y - anchor->y));
     if (dt > 0.0 && dt <= kContinuitySeconds && moved <= kContinuityPixels) {
-      previous = working->bar + kReelCropLeft +
-                 core::clamp_low_wins(velocity * dt, -kPredictionLimit, kPredictionLimit);
+      plan.previous = plan.working->bar + kReelCropLeft +
+                      core::clamp_low_wins(velocity * dt, -kPredictionLimit, kPredictionLimit);
     } else {
-      working.reset();
+      plan.working.reset();
       velocity = 0.0;
       stable_frames = 0;
       pending_jump.reset();
     }
   }
-  std::optional<BarRange> range;
-  if (working && stable_frames >= kRangeAfterFrames) {
-    const double centre = working->bar + kReelCropLeft;
-    const double movement = allowed_travel(now - working->time);
-    range = BarRange{centre - movement, centre + movement};
+  if (plan.working && stable_frames >= kRangeAfterFrames) {
+    // Centred on the last position, not on the prediction.
+    const double centre = plan.working->bar + kReelCropLeft;
+    const double movement = allowed_travel(now - plan.working->time);
+    plan.range = BarRange{centre - movement, centre + movement};
   }
-  const std::optional<double> width = bar_width();
+  plan.width = bar_width();
+  return plan;
+}
 
-  ReelDetectOptions first = detection(previous, range);
-  if (width) first.bar_width = BarWidthArg::of(*width);
-  if (working && hint) first.hint = OverlayHint{hint->overlay_top, hint->overlay_amplitude};
+core::Json ReelTracker::detect_with_fallbacks(const cv::Mat& image, int x, int y, double now,
+                                              ReadPlan& plan) {
+  ReelDetectOptions first = detection(plan.previous, plan.range);
+  if (plan.width) first.bar_width = BarWidthArg::of(*plan.width);
+  if (plan.working && hint) first.hint = OverlayHint{hint->overlay_top, hint->overlay_amplitude};
   core::Json reading = detect_reel(image, x, y, first, &last_diagnostic);
-  if (!has_reading(reading) && width)
-    reading = detect_reel(image, x, y, detection(previous, range), &last_diagnostic);
-  if (!has_reading(reading) && previous) {
-    reading = detect_reel(image, x, y, detection(std::nullopt, range), &last_diagnostic);
+  if (!has_reading(reading) && plan.width)
+    reading = detect_reel(image, x, y, detection(plan.previous, plan.range), &last_diagnostic);
+  if (!has_reading(reading) && plan.previous) {
+    reading = detect_reel(image, x, y, detection(std::nullopt, plan.range), &last_diagnostic);
     if (has_reading(reading)) {
-      working.reset();
+      plan.working.reset();
       velocity = 0.0;
       reading["tracking_reacquired"] = true;
     }
   }
-  if (!has_reading(reading) && range) {
-    core::Json alternative = detect_reel(image, x, y, {}, &last_diagnostic);
-    if (has_reading(alternative)) {
-      const double candidate = core::json_num(alternative, "bar", 0.0);
-      const double since = pending_jump ? now - pending_jump->time : 0.0;
-      if (pending_jump && since > 0.0 && since <= kJumpConfirmSeconds &&
-          std::fabs(candidate - pending_jump->bar) <= allowed_travel(since)) {
-        reading = std::move(alternative);
-        working.reset();
-        velocity = 0.0;
-        stable_frames = 0;
-        reading["temporal_reacquired"] = true;
-      } else {
-        pending_jump = TimedBar{now, candidate};
-        last_diagnostic["reason"] = std::string(kReasonAwaitingConfirmation);
-        last_diagnostic["previous_bar"] = working->bar;
-        last_diagnostic["candidate_bar"] = candidate;
-        last_diagnostic["allowed_range"] = anchor_relative(*range);
-        return core::Json::object();
-      }
-    }
-  }
-  if (!has_reading(reading)) return core::Json::object();
+  if (has_reading(reading) || !plan.range) return reading;
 
+  // Only a detection without any prior sees the bar: a jump, taken when a second sighting soon
+  // after confirms it.
+  core::Json alternative = detect_reel(image, x, y, {}, &last_diagnostic);
+  if (!has_reading(alternative)) return alternative;
+  const double candidate = core::json_num(alternative, "bar", 0.0);
+  const double since = pending_jump ? now - pending_jump->time : 0.0;
+  if (pending_jump && since > 0.0 && since <= kJumpConfirmSeconds &&
+      std::fabs(candidate - pending_jump->bar) <= allowed_travel(since)) {
+    plan.working.reset();
+    velocity = 0.0;
+    stable_frames = 0;
+    alternative["temporal_reacquired"] = true;
+    return alternative;
+  }
+  pending_jump = TimedBar{now, candidate};
+  last_diagnostic["reason"] = std::string(kReasonAwaitingConfirmation);
+  last_diagnostic["previous_bar"] = plan.working->bar;
+  last_diagnostic["candidate_bar"] = candidate;
+  last_diagnostic["allowed_range"] = anchor_relative(*plan.range);
+  return core::Json::object();
+}
+
+void ReelTracker::accept(core::Json& reading, const cv::Mat& image, int x, int y, double now,
+                         const ReadPlan& plan) {
   const double bar = core::json_num(reading, "bar", 0.0);
-  if (working) {
-    const double dt = now - working->time;
+  if (plan.working) {
+    const double dt = now - plan.working->time;
     if (dt >= kVelocityMinDt && dt <= kContinuitySeconds) {
       const double v =
-          core::clamp_low_wins((bar - working->bar) / dt, -kVelocityLimit, kVelocityLimit);
+          core::clamp_low_wins((bar - plan.working->bar) / dt, -kVelocityLimit, kVelocityLimit);
       const double alpha = 1.0 - std::exp(-dt / kVelocityTimeConstant);
       velocity += alpha * (v - velocity);
     }
   }
   last = TimedBar{now, bar};
-  stable_frames = working ? stable_frames + 1 : 1;
+  stable_frames = plan.working ? stable_frames + 1 : 1;
   pending_jump.reset();
-  reading["temporal_range"] = range ? anchor_relative(*range) : core::Json();
+  reading["temporal_range"] = plan.range ? anchor_relative(*plan.range) : core::Json();
   anchor = Anchor{x, y};
 
   if (reliable_overlay_reading(reading)) {
@@ -163,7 +176,7 @@ core::Json ReelTracker::read(const cv::Mat& image, int x, int y, double now) {
     if (widths.size() > kWidthHistory)
       widths.erase(widths.begin(), widths.end() - static_cast<std::ptrdiff_t>(kWidthHistory));
   }
-  audit_width(image, x, y, now, width);
+  audit_width(image, x, y, now, plan.width);
   if (core::json_find(reading, "overlay_top") != nullptr) {
     hint = Hint{static_cast<int>(core::json_int(reading, "overlay_top", 0)),
                 core::json_num(reading, "overlay_amplitude", 0.0)};
@@ -181,7 +194,6 @@ core::Json ReelTracker::read(const cv::Mat& image, int x, int y, double now) {
     }
   }
   last_diagnostic["progress"] = report ? *report : core::Json();
-  return reading;
 }
 
 ReelPreview ReelTracker::preview(const cv::Mat& image, int x, int y, double now) const {

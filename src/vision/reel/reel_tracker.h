@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "vision/reel/progress_strip.h"
+#include "vision/reel/reel_marker.h"
 
 namespace cv {
 class Mat;
@@ -77,6 +78,22 @@ class ReelTracker {
   std::optional<Hint> hint;               // row and opacity of the last overlay reading
   int audit_count = 0;
   std::vector<WidthChallenge> width_challenges;  // oldest first
+
+ private:
+  // What one read starts from: the last reading while continuity holds, the predicted bar and
+  // the allowed range (crop columns), and the learnt width.
+  struct ReadPlan {
+    std::optional<TimedBar> working;
+    std::optional<double> previous;
+    std::optional<BarRange> range;
+    std::optional<double> width;
+  };
+  ReadPlan plan_read(int x, int y, double now);
+  // The constrained detection and its fallbacks; the empty map when none is accepted.
+  core::Json detect_with_fallbacks(const cv::Mat& image, int x, int y, double now, ReadPlan& plan);
+  // Velocity, last reading, widths, audit, hint and progress for an accepted reading.
+  void accept(core::Json& reading, const cv::Mat& image, int x, int y, double now,
+              const ReadPlan& plan);
 };
 
 // An overlay reading good enough to learn the bar width from: "method" "overlay_edge_likelihood",
