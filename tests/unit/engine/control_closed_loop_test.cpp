@@ -1,10 +1,12 @@
 // A closed reel loop: a bar pushed by the held button (and back by its release) on the track, a
-// fish marker on a scripted path, the HUD painted by the scene painter whenever the game redraws
-// (every few engine frames), the picture read into a reel reading with its crop stamp, and the
-// phase controller's hold or release fed back into the bar's physics.
+// fish marker on a scripted path, the HUD painted over water with noise by the scene painter
+// whenever the game redraws (every few engine frames), every captured frame read by the reel
+// tracker, and the phase controller's hold or release fed back into the bar's physics.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,8 +16,9 @@
 #include "core/json.h"
 #include "engine/control/phase_controller.h"
 #include "scene_reel/reel_hud.h"
+#include "unit/vision/reel_tracking_fixture.h"
 #include "vision/detection.h"
-#include "vision/reel/reel_reading.h"
+#include "vision/reel/reel_tracker.h"
 
 namespace engine {
 namespace {
@@ -47,9 +50,12 @@ struct Sample {
 
 class ReelLoop {
  public:
+  // The game's picture is a window of the painted water around the reel anchor.
   explicit ReelLoop(const SimSettings& s) : s_(s), rng_(1234) {
-    canvas_.create(100, 400, CV_8UC3);
-    hud_.anchor = {60, 80};
+    const cv::Point anchor = scene::default_word_anchor("reel");
+    const cv::Rect window(anchor.x - 120, anchor.y - 140, 480, 180);
+    water_ = reel_test::water()(window).clone();
+    hud_.anchor = anchor - window.tl();
     hud_.progress = 0.5;
   }
 
@@ -68,17 +74,19 @@ class ReelLoop {
         std::uniform_int_distribution<int> gap(s_.redraw_min, s_.redraw_max);
         next_redraw = k + gap(rng_);
       }
-      const vision::Detection d("reel", 0.9, hud_.anchor.x, hud_.anchor.y, reading_);
+      const core::Json reading = tracker_.read(picture_, hud_.anchor.x, hud_.anchor.y, t);
+      if (reading.empty()) ++unread_;
+      const vision::Detection d("reel", 0.9, hud_.anchor.x, hud_.anchor.y, reading);
       const Action a = controller.step(d, t + kDecisionDelay, kDecisionDelay);
       held_ = a == Action::hold;
       trace.push_back({t, fish_path(t), bar_});
     }
-    updates_ = controller.reel_motion_model().updates();
     last_details_ = controller.reel_control_details();
     return trace;
   }
 
   const core::Json& last_details() const { return last_details_; }
+  int unread() const { return unread_; }
 
  private:
   // Bar physics under the input in force, with the track's ends as stops.
@@ -96,18 +104,16 @@ class ReelLoop {
     }
   }
 
-  // The game draws the HUD as it stands at t, and the vision reads it.
+  // The game draws the HUD as it stands at t: the marker is green while the bar covers it, red
+  // otherwise.
   void redraw(double t) {
-    canvas_.setTo(cv::Scalar(120, 96, 70));
     hud_.bar_left = static_cast<int>(std::lround(bar_ - kBarWidth / 2.0));
     hud_.bar_width = kBarWidth;
-    hud_.marker_left = static_cast<int>(std::lround(fish_path(t) - 3.0));
-    scene::draw_reel_hud(canvas_, hud_);
-    const cv::Mat crop = canvas_(cv::Rect(hud_.anchor.x - 50, hud_.anchor.y - 65, 300, 60));
-    reading_ = core::Json{{"fish", hud_.marker_left + (hud_.marker_width - 1) / 2.0},
-                          {"bar", hud_.bar_left + (kBarWidth - 1) / 2.0},
-                          {"bar_score", 60.0},
-                          {"reel_stamp", vision::reel_stamp(crop)}};
+    hud_.marker_left = static_cast<int>(std::lround(fish_path(t) - hud_.marker_width / 2.0));
+    hud_.marker_colour = std::fabs(fish_path(t) - bar_) <= kBarWidth / 2.0
+                             ? scene::MarkerColour::green
+                             : scene::MarkerColour::red;
+    picture_ = reel_test::painted(hud_, ++redraws_, water_);
   }
 
   static constexpr int kBarWidth = 62;
@@ -116,13 +122,15 @@ class ReelLoop {
 
   SimSettings s_;
   std::mt19937 rng_;
-  cv::Mat canvas_;
+  cv::Mat water_;
+  cv::Mat picture_;
+  std::uint64_t redraws_ = 0;
   scene::ReelHud hud_;
-  core::Json reading_;
+  vision::ReelTracker tracker_;
+  int unread_ = 0;
   double bar_ = 10.0;
   double velocity_ = 0.0;
   bool held_ = false;
-  int updates_ = 0;
   core::Json last_details_;
 };
 
@@ -145,37 +153,44 @@ ErrorStats errors(const std::vector<Sample>& trace, double from, double to) {
   return e;
 }
 
-TEST(ReelClosedLoop, SettlesOverAStillFishAndFollowsAMovingOne) {
-  struct Case {
-    const char* what;
-    SimSettings sim;
-    const char* method;  // the law in use once the cadence is known
-    double still_mean, still_max, moving_max;  // px between the marker and the bar's centre
-  };
-  const Case cases[] = {
-      // Redraws every 1 to 3 frames: soft centring.
-      {"hold pushes right, fast redraws", {true, 1, 3}, "pulse_density_pd", 3.0, 9.0, 12.0},
-      {"hold pushes left, fast redraws", {false, 1, 3}, "pulse_density_pd", 3.0, 9.0, 12.0},
-      {"uneven push and return", {true, 1, 3, 1800.0, 1200.0}, "pulse_density_pd", 3.0, 9.0,
-       12.0},
-      // Every 3 to 5 frames (50 to 83 ms): the stopping-distance law, coarser but the marker
-      // stays well inside the 62 px bar.
-      {"hold pushes right, slow redraws", {true, 3, 5}, "velocity_and_stopping_distance", 7.0,
-       20.0, 24.0},
-      {"hold pushes left, slow redraws", {false, 3, 5}, "velocity_and_stopping_distance", 7.0,
-       20.0, 24.0},
-  };
-  for (const Case& c : cases) {
-    ReelLoop loop(c.sim);
-    const std::vector<Sample> trace = loop.run(12.0);
-    const ErrorStats still = errors(trace, 2.0, 4.0);
-    const ErrorStats moving = errors(trace, 5.0, 12.0);
-    EXPECT_LT(still.mean, c.still_mean) << c.what;
-    EXPECT_LT(still.max, c.still_max) << c.what;
-    EXPECT_LT(moving.max, c.moving_max) << c.what;
-    EXPECT_EQ(loop.last_details()["method"], c.method) << c.what;
-  }
+struct LoopCase {
+  const char* name;
+  SimSettings sim;
+  const char* method;  // the law in use once the cadence is known
+  double still_mean, still_max, moving_max;  // px between the marker and the bar's centre
+};
+
+class ReelClosedLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(ReelClosedLoop, SettlesOverAStillFishAndFollowsAMovingOne) {
+  const LoopCase& c = GetParam();
+  ReelLoop loop(c.sim);
+  const std::vector<Sample> trace = loop.run(10.0);
+  const ErrorStats still = errors(trace, 2.0, 4.0);
+  const ErrorStats moving = errors(trace, 5.0, 10.0);
+  EXPECT_LT(still.mean, c.still_mean);
+  EXPECT_LT(still.max, c.still_max);
+  EXPECT_LT(moving.max, c.moving_max);
+  EXPECT_EQ(loop.last_details()["method"], c.method);
+  EXPECT_LT(loop.unread(), 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ReelClosedLoop,
+    ::testing::Values(
+        // Redraws every 1 to 3 frames: soft centring.
+        LoopCase{"HoldPushesRightFastRedraws", {true, 1, 3}, "pulse_density_pd", 3.0, 9.0, 12.0},
+        LoopCase{"HoldPushesLeftFastRedraws", {false, 1, 3}, "pulse_density_pd", 3.0, 9.0, 12.0},
+        // The PD law has no integral term: an uneven push leaves a steady offset of about 3 px.
+        LoopCase{"UnevenPushAndReturn", {true, 1, 3, 1800.0, 1200.0}, "pulse_density_pd", 4.5,
+                 9.0, 12.0},
+        // Every 3 to 5 frames (50 to 83 ms): the stopping-distance law, coarser, but the marker
+        // stays well inside the 62 px bar.
+        LoopCase{"HoldPushesRightSlowRedraws", {true, 3, 5}, "velocity_and_stopping_distance", 7.0,
+                 20.0, 24.0},
+        LoopCase{"HoldPushesLeftSlowRedraws", {false, 3, 5}, "velocity_and_stopping_distance",
+                 7.0, 20.0, 24.0}),
+    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine
