@@ -419,6 +419,14 @@ TEST(PhaseController, ViewMirrorsTheFields) {
   EXPECT_EQ(v.reel_control_details, &rig.controller.reel_control_details());
 }
 
+TEST(PhaseController, PeakHookTimerBehindTheInterface) {
+  Controller controller(config());
+  EXPECT_EQ(controller.step(wave(), 1.0), Action::release);
+  const core::Json why = controller.hook_experiment().explain(wave(), 1.0, 0.0, "release");
+  EXPECT_EQ(why["action"], "release");
+  EXPECT_EQ(why["visible_peaks"], 0);
+}
+
 TEST(PhaseController, ActionAndPhaseTexts) {
   EXPECT_EQ(action_text(Action::release), "release");
   EXPECT_EQ(action_text(Action::hold), "hold");
