@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "support/bench_stats.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/pynum.h"
@@ -22,7 +23,7 @@ namespace {
 
 void add_statistics(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics(
-      "p95", [](const std::vector<double>& v) { return core::percentile_linear(v, 95.0); });
+      "p95", bench::p95);
 }
 
 // A noisy cast-power frame with a green ring around (966, 526), the far corner of the search grid.

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/bench_stats.h"
 #include "app/profile_store.h"
 #include "core/json.h"
 #include "engine/control/fish_choice_controller.h"
@@ -92,22 +93,13 @@ void BM_FishChoiceStep(benchmark::State& state) {
   }
 }
 
-double p95(const std::vector<double>& v) {
-  std::vector<double> s(v);
-  std::sort(s.begin(), s.end());
-  const double pos = 0.95 * static_cast<double>(s.size() - 1);
-  const auto lo = static_cast<std::size_t>(std::floor(pos));
-  const auto hi = std::min(lo + 1, s.size() - 1);
-  return s[lo] + (s[hi] - s[lo]) * (pos - static_cast<double>(lo));
-}
-
 }  // namespace
 
 // Arg 0: soft centring (fast redraws); arg 1: the stopping-distance fallback (slow redraws).
 BENCHMARK(BM_ControllerReelStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("p95", p95);
-BENCHMARK(BM_MotionModelFit)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", p95);
-BENCHMARK(BM_LineLockStep)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", p95);
-BENCHMARK(BM_FishChoiceStep)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", p95);
+    ->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_MotionModelFit)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_LineLockStep)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_FishChoiceStep)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
+#include "support/bench_stats.h"
 #include "app/profile_store.h"
 #include "core/json.h"
 #include "scene/bite_line.h"
@@ -59,14 +60,6 @@ const std::vector<vision::Detection>& frames() {
   return all;
 }
 
-double percentile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double pos = q * static_cast<double>(v.size() - 1);
-  const auto lo = static_cast<std::size_t>(std::floor(pos));
-  const std::size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
-}
-
 void BM_PeakHookStepExplain(benchmark::State& state) {
   cv::setNumThreads(2);  // as in the worker
   const std::vector<vision::Detection>& sequence = frames();
@@ -86,8 +79,8 @@ void BM_PeakHookStepExplain(benchmark::State& state) {
       frame_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     ++k;
   }
-  state.counters["frame_p50_us"] = percentile(frame_us, 0.50);
-  state.counters["frame_p95_us"] = percentile(frame_us, 0.95);
+  state.counters["frame_p50_us"] = core::percentile_linear(frame_us, 50.0);
+  state.counters["frame_p95_us"] = core::percentile_linear(frame_us, 95.0);
 }
 
 // The share of the wave speed estimate: one profile observation per frame.
@@ -103,11 +96,10 @@ void BM_WaveMotionObserve(benchmark::State& state) {
   }
 }
 
-double p95(const std::vector<double>& v) { return percentile(v, 0.95); }
 
 }  // namespace
 
-BENCHMARK(BM_PeakHookStepExplain)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", p95);
-BENCHMARK(BM_WaveMotionObserve)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", p95);
+BENCHMARK(BM_PeakHookStepExplain)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_WaveMotionObserve)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "support/bench_stats.h"
 #include "scene/line_readout.h"
 #include "scene/scene.h"
 #include "vision/detection.h"
@@ -65,18 +66,10 @@ void expect_path(const cv::Mat& frame, const char* digits_method, double max_sta
     throw std::runtime_error("unexpected path: " + d.dump());
 }
 
-double percentile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double at = q * (v.size() - 1);
-  const auto lo = static_cast<std::size_t>(at);
-  const std::size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (at - lo);
-}
-
 void add_statistics(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond)
       ->UseRealTime()
-      ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); });
+      ->ComputeStatistics("p95", bench::p95);
 }
 
 void BM_LineReadFixedPath(benchmark::State& state) {

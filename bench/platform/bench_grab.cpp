@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "support/bench_stats.h"
 #include "core/pynum.h"
 #include "platform/screen_grabber.h"
 #include "support/xvfb.h"
@@ -31,7 +32,6 @@ void BM_Grab(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(width) * height * 4);
 }
 
-double p95(const std::vector<double>& values) { return core::percentile_linear(values, 95.0); }
 
 BENCHMARK(BM_Grab)
     ->ArgNames({"w", "h", "shm"})
@@ -40,7 +40,7 @@ BENCHMARK(BM_Grab)
     ->Args({1920, 1080, 0})
     ->Args({670, 380, 0})
     ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("p95", p95);
+    ->ComputeStatistics("p95", bench::p95);
 
 }  // namespace
 

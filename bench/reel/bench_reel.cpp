@@ -10,6 +10,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "support/bench_stats.h"
 #include "core/pynum.h"
 #include "scene/scene.h"
 #include "scene_reel/reel_hud.h"
@@ -76,16 +77,15 @@ void BM_PairedEdgeSearch(benchmark::State& state) {
   }
 }
 
-double p95(const std::vector<double>& values) { return core::percentile_linear(values, 95.0); }
 
-BENCHMARK(BM_BestRectangle)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", p95);
+BENCHMARK(BM_BestRectangle)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
 BENCHMARK(BM_PairedEdgeSearch)
     ->ArgNames({"stripe", "adaptive"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("p95", p95);
+    ->ComputeStatistics("p95", bench::p95);
 
 }  // namespace
 

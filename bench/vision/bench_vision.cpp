@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "support/bench_stats.h"
 #include "scene/scene.h"
 #include "vision/assets.h"
 #include "vision/fish_choice_vision.h"
@@ -40,18 +41,10 @@ cv::Mat grey_frame() {
   return gray;
 }
 
-double percentile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double at = q * (v.size() - 1);
-  const auto lo = static_cast<std::size_t>(at);
-  const std::size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (at - lo);
-}
-
 void add_statistics(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)
       ->UseRealTime()
-      ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); });
+      ->ComputeStatistics("p95", bench::p95);
 }
 
 void BM_HudSearchCoarseFullFrame(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
+#include "support/bench_stats.h"
 #include "core/json.h"
 #include "scene/bite_line.h"
 #include "scene/scene.h"
@@ -46,18 +47,9 @@ void BM_VisionWave(benchmark::State& state) {
   }
 }
 
-double p95(const std::vector<double>& v) {
-  std::vector<double> s(v);
-  std::sort(s.begin(), s.end());
-  const double pos = 0.95 * static_cast<double>(s.size() - 1);
-  const auto lo = static_cast<std::size_t>(std::floor(pos));
-  const auto hi = std::min(lo + 1, s.size() - 1);
-  return s[lo] + (s[hi] - s[lo]) * (pos - static_cast<double>(lo));
-}
-
 }  // namespace
 
 // Arg 1: needle, pulses and four waves; arg 0: the needle alone.
-BENCHMARK(BM_VisionWave)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", p95);
+BENCHMARK(BM_VisionWave)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
 
 BENCHMARK_MAIN();
