@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/channel_stream.h"
+#include "app/line_reader.h"
 #include "app/worker_session.h"
 #include "app/worker_startup.h"
 #include "channel_fake_worker.h"
 #include "core/json.h"
+#include "core/pyjson.h"
 #include "core/threads.h"
 #include "platform/child_process.h"
 #include "platform/loopback_socket.h"
@@ -268,6 +273,70 @@ TEST_F(Channel, WorkerStartedFromAShellIsRefused) {
   if (!status) shell->terminate();
   EXPECT_EQ(status, 2);
   EXPECT_FALSE(listener.accept(0.0).has_value()) << "a refused worker never connects";
+}
+
+// The GUI played by hand: this executable started as the worker of a listener the test owns, so
+// the bytes of the boot line, and what comes in the same write, are the test's own.
+struct HandPlayedCase {
+  const char* name;
+  std::string gui_sends;  // sent in one write right after the hello line
+  bool gui_closes;        // the GUI ends its side after sending
+  int code;
+  std::vector<std::string> events;  // "event" of each event line, "stopped" with its reason
+};
+
+// A boot line of exactly `chars` characters (line end not included) whose run emits "ran".
+std::string boot_of_length(std::size_t chars) {
+  core::Json config{{"line_lock_meters", 3.0}, {"script", {{{"op", "emit"}, {"event", "ran"}}}}, {"pad", ""}};
+  const std::size_t bare = core::dumps(core::Json{{"config", config}, {"fish_action", "keep"}}).size();
+  config["pad"] = std::string(chars - bare, 'p');
+  return core::dumps(core::Json{{"config", config}, {"fish_action", "keep"}});
+}
+
+TEST_F(Channel, WorkerStartUpAgainstAHandPlayedGui) {
+  const std::string wait_stop_boot =
+      core::dumps(core::Json{{"config", config({{{"op", "wait_stop"}}})}, {"fish_action", "keep"}});
+  const std::vector<HandPlayedCase> cases = {
+      {"a stop in the same write as the boot line is not lost",
+       wait_stop_boot + "\n{\"command\": \"stop\", \"source\": \"telegram\"}\n", false, 0, {"stopped telegram"}},
+      {"boot line of 32768 characters", boot_of_length(32768) + "\n", false, 0, {"ran"}},
+      {"boot line of 32769 characters is cut and fails", boot_of_length(32769) + "\n", false, 1, {}},
+      {"boot line that is a JSON array", "[1, 2]\n", false, 1, {}},
+      {"GUI closes before the boot line", "", true, 1, {}},
+  };
+  const std::string token(43, 'T');
+  for (const HandPlayedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::LoopbackListener listener(1);
+    platform::SpawnRequest request;
+    request.program = platform::process_executable();
+    request.arguments = {"--worker"};
+    request.environment = {{app::kTokenVariable, token},
+                           {app::kPortVariable, std::to_string(listener.port())},
+                           {app::kParentVariable, std::to_string(platform::current_process_id())}};
+    std::unique_ptr<platform::Process> worker = platform::Process::spawn(request);
+    std::optional<platform::Socket> accepted = listener.accept(kBound);
+    ASSERT_TRUE(accepted.has_value());
+    auto gui = std::make_shared<platform::Socket>(std::move(*accepted));
+    gui->set_timeout(kBound);
+    std::string hello;
+    char byte = 0;
+    while ((hello.empty() || hello.back() != '\n') && gui->recv_some(&byte, 1) == 1) hello += byte;
+    EXPECT_EQ(hello, "{\"token\": \"" + token + "\"}\r\n");
+
+    gui->send_all(c.gui_sends);
+    if (c.gui_closes) ::shutdown(gui->fd(), SHUT_WR);
+    std::vector<std::string> events;
+    const std::unique_ptr<app::LineReader> lines = app::socket_line_reader(gui);
+    for (std::string line; !(line = lines->read_line(app::kEventLineLimit, app::LineLimit::refuse)).empty();) {
+      const core::Json event = core::loads(line);
+      const std::string reason = event.value("reason", "");
+      events.push_back(event.value("event", "") + (reason.empty() ? "" : " " + reason));
+    }
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(worker->wait(kBound), c.code);
+    worker->terminate();
+  }
 }
 
 TEST_F(Channel, SlowImpostorConnectionsAreDropped) {
