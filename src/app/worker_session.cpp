@@ -212,10 +212,20 @@ void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared
     }
     post("worker_exit", core::Json{{"code", code}, {"requested", requested}});
   } catch (...) {
+    // Waiting on the worker failed (a failed poll): end it and still tell the window it is gone,
+    // so every worker gives exactly one "worker_exit".
     core::Logger::root().exception("Worker session reader failed");
-    process->terminate();
-    std::lock_guard guard(state_lock_);
-    if (proc_ == process) proc_.reset();
+    try {
+      process->terminate();
+    } catch (...) {
+      core::Logger::root().exception("Worker could not be terminated");
+    }
+    {
+      std::lock_guard guard(state_lock_);
+      if (proc_ == process) proc_.reset();
+    }
+    post("worker_exit", core::Json{{"code", platform::Process::kTerminatedStatus},
+                                   {"requested", stop_requested_.load()}});
   }
 }
 

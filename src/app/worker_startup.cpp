@@ -64,10 +64,11 @@ void prepare_engine(const WorkerServices& services, EngineContext& context,
   if (!host) throw core::CodedError("side_tasks_unavailable", "no side-task host was built");
   context.extensions = host.get();
   context.bridge.set_observe_alerts(core::json_is_true(context.config, "observe_fishing_alerts"));
+  context.arguments = engine_arguments(program_path, fish_action, context.config);
+  // Last step: nothing after it can fail, so the observer never outlives the host on an error path.
   SideTaskHost* observed = host.get();
   context.bridge.set_observer(
       [observed](const std::string& event, const core::Json& values) { observed->observe_event(event, values); });
-  context.arguments = engine_arguments(program_path, fish_action, context.config);
 }
 
 }  // namespace
