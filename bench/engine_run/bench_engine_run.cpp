@@ -1,0 +1,150 @@
+// The engine's frame readers as the engine loop calls them, grab included: whole-client frames at
+// 1920x1080 (no resize), 1280x720 and 2560x1440 (resized), tracking windows round a moving anchor,
+// and the keep-or-release region. The grabs are real XShm grabs on a private Xvfb showing a painted
+// frame; without Xvfb the fake grabber serves (a copy of a painted screen).
+// Targets: 1920x1080 whole <= 4 ms, tracking <= 1.5 ms.
+// Run with --benchmark_repetitions=15 --benchmark_report_aggregates_only=true for median and p95.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "core/pynum.h"
+#include "engine/run/frame_readers.h"
+#include "platform/screen_grabber.h"
+#include "support/fake_screen_grabber.h"
+#include "support/xvfb.h"
+#include "vision/detection.h"
+
+// Last: Xlib defines macros (Status, None) that other headers must not see.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+constexpr int kScreenWidth = 2600;
+constexpr int kScreenHeight = 1500;
+
+std::string display_name;
+
+cv::Mat painted_screen() {
+  cv::Mat screen(kScreenHeight, kScreenWidth, CV_8UC3);
+  cv::RNG rng(3);
+  rng.fill(screen, cv::RNG::UNIFORM, 0, 256);
+  return screen;
+}
+
+// Paints the root window of the Xvfb with the noise picture, so that the grabs carry real pixels.
+void paint_root(const std::string& name, const cv::Mat& screen) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (display == nullptr) return;
+  const int number = DefaultScreen(display);
+  cv::Mat bgrx;
+  cv::cvtColor(screen, bgrx, cv::COLOR_BGR2BGRA);
+  XImage* image = XCreateImage(display, DefaultVisual(display, number), 24, ZPixmap, 0,
+                               reinterpret_cast<char*>(bgrx.data), kScreenWidth, kScreenHeight, 32, 0);
+  if (image != nullptr) {
+    GC gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
+    XPutImage(display, DefaultRootWindow(display), gc, image, 0, 0, 0, 0, kScreenWidth, kScreenHeight);
+    XFreeGC(display, gc);
+    image->data = nullptr;
+    XDestroyImage(image);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+std::unique_ptr<platform::ScreenGrabber> grabber() {
+  if (!display_name.empty()) return platform::make_screen_grabber(display_name);
+  auto fake = std::make_unique<test_support::FakeScreenGrabber>();
+  fake->set_screen(painted_screen());
+  return fake;
+}
+
+platform::Box client(const benchmark::State& state) {
+  return platform::Box{40, 30, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+}
+
+double p95(const std::vector<double>& values) { return core::percentile_linear(values, 95.0); }
+
+// Arguments: client width, height.
+void BM_WholeClient(benchmark::State& state) {
+  auto screen = grabber();
+  const platform::Box box = client(state);
+  engine::FrameReaders readers;
+  readers.read_game_frame(*screen, box);
+  for (auto _ : state) benchmark::DoNotOptimize(readers.read_game_frame(*screen, box).data);
+}
+
+// Arguments: client width, height, phase (0 hook, 1 cast_power, 2 cast), moving (1: the anchor
+// moves by one pixel every frame, so the sampling maps are made anew each time; 0: it stays, as
+// the hook and reel anchors mostly do).
+void BM_Tracking(benchmark::State& state) {
+  static const char* const phases[] = {"hook", "cast_power", "cast"};
+  auto screen = grabber();
+  const platform::Box box = client(state);
+  const int moving = static_cast<int>(state.range(3));
+  engine::FrameReaders readers;
+  vision::Detection anchor(phases[state.range(2)], 0.9, 900, 500);
+  int step = 0;
+  for (auto _ : state) {
+    anchor.x = 900 + moving * (step++ % 2);
+    benchmark::DoNotOptimize(readers.read_game_frame(*screen, box, &anchor).data);
+  }
+}
+
+void BM_ChoiceRegion(benchmark::State& state) {
+  auto screen = grabber();
+  const platform::Box box = client(state);
+  engine::FrameReaders readers;
+  for (auto _ : state) benchmark::DoNotOptimize(readers.read_choice_region(*screen, box).data);
+}
+
+BENCHMARK(BM_WholeClient)
+    ->ArgNames({"w", "h"})
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->Args({2560, 1440})
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("p95", p95);
+BENCHMARK(BM_Tracking)
+    ->ArgNames({"w", "h", "phase", "moving"})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({1920, 1080, 2, 1})
+    ->Args({1280, 720, 0, 0})
+    ->Args({1280, 720, 0, 1})
+    ->Args({2560, 1440, 0, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("p95", p95);
+BENCHMARK(BM_ChoiceRegion)
+    ->ArgNames({"w", "h"})
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("p95", p95);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  cv::setNumThreads(2);  // as the engine runs
+  std::unique_ptr<test_support::XvfbDisplay> xvfb;
+  if (!test_support::XvfbDisplay::program().empty()) {
+    xvfb = std::make_unique<test_support::XvfbDisplay>(kScreenWidth, kScreenHeight);
+    display_name = xvfb->name();
+    paint_root(display_name, painted_screen());
+    std::fprintf(stderr, "bench_engine_run: XShm grabs on Xvfb %s\n", display_name.c_str());
+  } else {
+    std::fprintf(stderr, "bench_engine_run: Xvfb is not installed; the fake grabber serves\n");
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
