@@ -31,10 +31,48 @@ void forward(const cv::Mat& real, cv::Mat& spectrum, int nonzero_rows) {
   cv::dft(real, spectrum, 0, nonzero_rows);
 }
 
+namespace {
+
+// a * conj(b) of two spectra in the library's packed real layout (CCS), element by element: the
+// interior columns of every row hold complex pairs; the first and, for an even width, the last
+// column hold the real transforms of their columns, packed the same way down the rows.
+void multiply_conjugate(const cv::Mat& a, const cv::Mat& b, cv::Mat& product) {
+  CV_Assert(a.type() == CV_32FC1 && b.type() == CV_32FC1 && a.size() == b.size());
+  product.create(a.size(), CV_32FC1);
+  const int rows = a.rows, cols = a.cols;
+  const int pairs_end = cols % 2 == 0 ? cols - 1 : cols;  // one past the interior pairs
+  for (int y = 0; y < rows; ++y) {
+    const float* pa = a.ptr<float>(y);
+    const float* pb = b.ptr<float>(y);
+    float* p = product.ptr<float>(y);
+    for (int x = 1; x + 1 < pairs_end; x += 2) {
+      const float ar = pa[x], ai = pa[x + 1], br = pb[x], bi = pb[x + 1];
+      p[x] = ar * br + ai * bi;
+      p[x + 1] = ai * br - ar * bi;
+    }
+  }
+  const int edge_columns[2] = {0, cols - 1};
+  for (int e = 0; e < (cols % 2 == 0 && cols > 1 ? 2 : 1); ++e) {
+    const int x = edge_columns[e];
+    product.at<float>(0, x) = a.at<float>(0, x) * b.at<float>(0, x);
+    int y = 1;
+    for (; y + 1 < rows; y += 2) {
+      const float ar = a.at<float>(y, x), ai = a.at<float>(y + 1, x);
+      const float br = b.at<float>(y, x), bi = b.at<float>(y + 1, x);
+      product.at<float>(y, x) = ar * br + ai * bi;
+      product.at<float>(y + 1, x) = ai * br - ar * bi;
+    }
+    if (y < rows) product.at<float>(y, x) = a.at<float>(y, x) * b.at<float>(y, x);
+  }
+}
+
+}  // namespace
+
 void correlate(const cv::Mat& image_spectrum, const cv::Mat& templ_spectrum, cv::Mat& out,
                int needed_rows) {
-  cv::Mat product;
-  cv::mulSpectrums(image_spectrum, templ_spectrum, product, 0, true);
+  // The product is scratch: one per thread, reused from call to call.
+  thread_local cv::Mat product;
+  multiply_conjugate(image_spectrum, templ_spectrum, product);
   cv::dft(product, out, cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT, needed_rows);
 }
 

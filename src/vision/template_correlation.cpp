@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -19,25 +20,41 @@ constexpr std::size_t kKeptSpectra = 16;
 
 // Integral images of the values and of their squares, in double: (rows + 1) x (cols + 1).
 void integrals(const cv::Mat& image, cv::Mat& sum, cv::Mat& sqsum) {
-  sum.create(image.rows + 1, image.cols + 1, CV_64F);
-  sqsum.create(image.rows + 1, image.cols + 1, CV_64F);
-  sum.row(0).setTo(0.0);
-  sqsum.row(0).setTo(0.0);
-  for (int y = 0; y < image.rows; ++y) {
-    const float* in = image.ptr<float>(y);
-    const double* s_above = sum.ptr<double>(y);
-    const double* q_above = sqsum.ptr<double>(y);
-    double* s = sum.ptr<double>(y + 1);
-    double* q = sqsum.ptr<double>(y + 1);
-    s[0] = q[0] = 0.0;
-    double row_sum = 0.0, row_sq = 0.0;
-    for (int x = 0; x < image.cols; ++x) {
-      const double v = in[x];
-      row_sum += v;
-      row_sq += v * v;
-      s[x + 1] = s_above[x + 1] + row_sum;
-      q[x + 1] = q_above[x + 1] + row_sq;
-    }
+  cv::integral(image, sum, sqsum, CV_64F, CV_64F);
+}
+
+// One row of window_deviations. The window's sum of squared deviations is taken in double from
+// the integral images' rows above (s0, q0) and below (s1, q1) the windows, as the library does;
+// the reciprocal square root in float, four windows at a time where the machine has vectors.
+void inverse_deviations_row(const double* s0, const double* s1, const double* q0,
+                            const double* q1, int tw, double inv_area, float* row, int count) {
+  int x = 0;
+#if CV_SIMD128_64F
+  const cv::v_float64x2 zero = cv::v_setzero_f64(), half = cv::v_setall_f64(0.5);
+  const cv::v_float64x2 epsilon = cv::v_setall_f64(10 * FLT_EPSILON);
+  const cv::v_float64x2 area = cv::v_setall_f64(inv_area);
+  const cv::v_float32x4 one = cv::v_setall_f32(1.0f), none = cv::v_setzero_f32();
+  // A flat window's variance is reported as 0 and its result set to 0 below.
+  const auto variance = [&](int i) {
+    const cv::v_float64x2 sum = cv::v_load(s0 + i) - cv::v_load(s0 + i + tw) -
+                                cv::v_load(s1 + i) + cv::v_load(s1 + i + tw);
+    const cv::v_float64x2 sq = cv::v_load(q0 + i) - cv::v_load(q0 + i + tw) -
+                               cv::v_load(q1 + i) + cv::v_load(q1 + i + tw);
+    const cv::v_float64x2 diff2 = cv::v_max(sq - sum * sum * area, zero);
+    return cv::v_select(diff2 <= cv::v_min(half, epsilon * sq), zero, diff2);
+  };
+  for (; x + 4 <= count; x += 4) {
+    const cv::v_float32x4 diff2 = cv::v_cvt_f32(variance(x), variance(x + 2));
+    cv::v_store(row + x, cv::v_select(diff2 == none, none, one / cv::v_sqrt(diff2)));
+  }
+#endif
+  for (; x < count; ++x) {
+    const double sum = s0[x] - s0[x + tw] - s1[x] + s1[x + tw];
+    const double sq = q0[x] - q0[x + tw] - q1[x] + q1[x + tw];
+    const double diff2 = std::max(sq - sum * sum * inv_area, 0.0);
+    const float variance =
+        diff2 <= std::min(0.5, 10 * FLT_EPSILON * sq) ? 0.0f : static_cast<float>(diff2);
+    row[x] = variance == 0.0f ? 0.0f : 1.0f / std::sqrt(variance);
   }
 }
 
@@ -99,11 +116,16 @@ void CorrelationImage::prepare() const {
     cv::parallel_for_(cv::Range(0, 2), [this](const cv::Range& tasks) {
       for (int task = tasks.start; task < tasks.end; ++task) {
         if (task == 0) {
-          cv::Mat padded;
-          cv::copyMakeBorder(image_, padded, 0, shared_->transform.height - image_.rows, 0,
-                             shared_->transform.width - image_.cols, cv::BORDER_CONSTANT,
-                             cv::Scalar(0));
-          spectral::forward(padded, shared_->spectrum, image_.rows);
+          if (image_.size() == shared_->transform && image_.isContinuous()) {
+            spectral::forward(image_, shared_->spectrum, image_.rows);
+          } else {
+            thread_local cv::Mat padded;  // scratch, reused from call to call
+            padded.create(shared_->transform, CV_32F);
+            image_.copyTo(padded(cv::Rect(0, 0, image_.cols, image_.rows)));
+            padded(cv::Rect(image_.cols, 0, padded.cols - image_.cols, image_.rows)).setTo(0);
+            padded.rowRange(image_.rows, padded.rows).setTo(0);
+            spectral::forward(padded, shared_->spectrum, image_.rows);
+          }
         } else {
           integrals(image_, shared_->sum, shared_->sqsum);
         }
@@ -123,19 +145,9 @@ const cv::Mat& CorrelationImage::window_deviations(cv::Size templ) const {
   cv::Mat& out = it->second;
   out.create(image_.rows - th + 1, image_.cols - tw + 1, CV_32F);
   for (int y = 0; y < out.rows; ++y) {
-    const double* s0 = shared_->sum.ptr<double>(y);
-    const double* s1 = shared_->sum.ptr<double>(y + th);
-    const double* q0 = shared_->sqsum.ptr<double>(y);
-    const double* q1 = shared_->sqsum.ptr<double>(y + th);
-    float* row = out.ptr<float>(y);
-    for (int x = 0; x < out.cols; ++x) {
-      const double window_sum = s0[x] - s0[x + tw] - s1[x] + s1[x + tw];
-      const double window_sq = q0[x] - q0[x + tw] - q1[x] + q1[x + tw];
-      const double diff2 = std::max(window_sq - window_sum * window_sum * inv_area, 0.0);
-      row[x] = diff2 <= std::min(0.5, 10 * FLT_EPSILON * window_sq)
-                   ? 0.0f
-                   : static_cast<float>(1.0 / std::sqrt(diff2));
-    }
+    inverse_deviations_row(shared_->sum.ptr<double>(y), shared_->sum.ptr<double>(y + th),
+                           shared_->sqsum.ptr<double>(y), shared_->sqsum.ptr<double>(y + th), tw,
+                           inv_area, out.ptr<float>(y), out.cols);
   }
   return out;
 }
@@ -155,7 +167,7 @@ void CorrelationImage::match(const PreparedTemplate& templ, cv::Mat& scores) con
   prepare();
   // Circular correlation over a transform at least as large as the image: the placements that
   // keep the template inside the image never wrap around.
-  cv::Mat correlation;
+  thread_local cv::Mat correlation;  // scratch, reused from call to call
   spectral::correlate(shared_->spectrum, templ.spectrum(shared_->transform), correlation,
                       out.height);
   const cv::Mat& inverse_deviations = window_deviations(templ.image().size());
