@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
@@ -30,6 +31,22 @@ std::size_t table_index(const HudTextSearch::TemplateMap& table, const std::stri
   for (std::size_t i = 0; i < table.size(); ++i)
     if (table[i].first == name) return i;
   throw std::out_of_range("no phase template named '" + name + "'");
+}
+
+// Runs the two tasks on the library's threads at once; the first failure is rethrown after both.
+void side_by_side(const std::function<void()>& first, const std::function<void()>& second) {
+  std::exception_ptr failures[2];
+  cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
+    for (int task = range.start; task < range.end; ++task) {
+      try {
+        (task == 0 ? first : second)();
+      } catch (...) {
+        failures[task] = std::current_exception();
+      }
+    }
+  });
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -105,16 +122,23 @@ std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box,
   cv::cvtColor(image(cv::Rect(box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1)), crop,
                cv::COLOR_BGR2GRAY);
 
-  // Coarse stage: every fitting template's half-size maximum, from one spectrum of the half-size
-  // crop.
+  // The half-size template maps and the word search are independent and of about equal cost
+  // over a whole frame: they run side by side (each then works through its own maps in turn).
   std::vector<cv::Mat> coarse_maps;
-  if (coarse) {
+  std::vector<HudHit> hits;
+  const auto coarse_templates = [&] {
     cv::Mat small;
     cv::resize(crop, small, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
     std::vector<const PreparedTemplate*> halves;
     for (std::size_t i : indices)
       halves.push_back(fits(crop, templates[i].second.size()) ? &half_templates_[i] : nullptr);
     coarse_maps = shared_score_maps(small, halves);
+  };
+  const auto words = [&] { hits = text_search.match(crop, names, coarse); };
+  if (coarse) {
+    side_by_side(coarse_templates, words);
+  } else {
+    words();
   }
 
   for (std::size_t n = 0; n < indices.size(); ++n) {
@@ -129,9 +153,7 @@ std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box,
     found.emplace_back(phase_of_template(name), score, box.x1 + window.x + at.x,
                        box.y1 + window.y + at.y, core::Json::object(), name);
   }
-
-  for (Detection& d : hud_text_candidates(text_search.match(crop, names, coarse), box.x1, box.y1))
-    found.push_back(std::move(d));
+  for (Detection& d : hud_text_candidates(hits, box.x1, box.y1)) found.push_back(std::move(d));
   return found;
 }
 
