@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
       {"cast-ready", probe::cast_ready_command},
       {"rings", probe::rings_command},
       {"reel", probe::reel_command},
+      {"find", probe::find_command},
   };
   if (argc < 3 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");
