@@ -9,7 +9,7 @@
 #include "core/pynum.h"
 #include "vision/cast/aim_marker.h"
 #include "vision/engine/candidate_order.h"
-#include "vision/engine/config_values.h"
+#include "vision/config_values.h"
 #include "vision/engine/vision.h"
 #include "vision/reel/anchor_recovery.h"
 

@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "vision/assets.h"
 #include "vision/cast/aim_rings.h"
-#include "vision/engine/config_values.h"
+#include "vision/config_values.h"
 #include "vision/reel/anchor_recovery.h"
 #include "vision/reel/reel_hud_location.h"
 #include "vision/waves/bite_wave.h"

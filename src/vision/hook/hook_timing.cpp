@@ -5,25 +5,11 @@
 #include <string>
 
 #include "core/errors.h"
+#include "vision/config_values.h"
 #include "vision/hook/peak_fields.h"
 
 namespace vision {
 namespace {
-
-const core::Json& required_key(const core::Json& cfg, std::string_view key) {
-  const core::Json* value = core::json_find(cfg, key);
-  if (value == nullptr)
-    throw core::CodedError("config_key_missing", "KeyError: '" + std::string(key) + "'");
-  return *value;
-}
-
-double required_number(const core::Json& cfg, std::string_view key) {
-  const core::Json& value = required_key(cfg, key);
-  if (!value.is_number())
-    throw core::CodedError("config_key_missing",
-                           "configuration value '" + std::string(key) + "' is not a number");
-  return value.get<double>();
-}
 
 constexpr double kLargeHeightFloor = 24.0;   // least height of a large record without a verdict
 constexpr double kLargeMemorySeconds = 0.15;  // a medium reading still belongs to a large wave
@@ -42,7 +28,7 @@ HookSettings HookSettings::from_config(const core::Json& cfg) {
   s.max_frame_age_seconds = required_number(cfg, "max_frame_age_seconds");
   s.wave_min_height = required_number(cfg, "wave_min_height");
   s.hook_cooldown_seconds = required_number(cfg, "hook_cooldown_seconds");
-  s.require_distinct_shade = core::json_truthy(required_key(cfg, "require_distinct_shade"));
+  s.require_distinct_shade = required_truth(cfg, "require_distinct_shade");
   return s;
 }
 

@@ -5,24 +5,14 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "vision/config_values.h"
 
 namespace vision {
-namespace {
-
-double required(const core::Json& cfg, std::string_view key) {
-  const core::Json* value = core::json_find(cfg, key);
-  if (value == nullptr || !core::json_is_number(*value))
-    throw core::CodedError("config_key_missing", "KeyError: '" + std::string(key) + "'");
-  return value->get<double>();
-}
-
-}  // namespace
-
 WaveSettings WaveSettings::from_config(const core::Json& cfg) {
   WaveSettings s;
-  s.min_height = required(cfg, "wave_min_height");
-  s.min_width = required(cfg, "wave_min_width");
-  s.shade_reference_min = required(cfg, "wave_shade_reference_min");
+  s.min_height = required_number(cfg, "wave_min_height");
+  s.min_width = required_number(cfg, "wave_min_width");
+  s.shade_reference_min = required_number(cfg, "wave_shade_reference_min");
   s.large_min_height = core::json_num(cfg, "wave_large_min_height", s.large_min_height);
   s.large_ratio = core::json_num(cfg, "wave_large_ratio", s.large_ratio);
   s.large_fallback_height = core::json_num(cfg, "wave_large_fallback_height", s.large_fallback_height);

@@ -1,4 +1,4 @@
-#include "vision/engine/config_values.h"
+#include "vision/config_values.h"
 
 #include <string>
 

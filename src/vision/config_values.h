@@ -1,5 +1,5 @@
 #pragma once
-// Required values of the engine configuration, read by name when an operation needs them.
+// Required values of the engine configuration, read by name where the vision needs them.
 #include <string_view>
 
 #include "core/json_fwd.h"
