@@ -72,6 +72,18 @@ platform::Box client(const benchmark::State& state) {
 
 double p95(const std::vector<double>& values) { return core::percentile_linear(values, 95.0); }
 
+// The grab alone, for comparison: arguments width, height of the grabbed region.
+void BM_GrabOnly(benchmark::State& state) {
+  auto screen = grabber();
+  const platform::Box region = client(state);
+  cv::Mat pixels;
+  screen->grab_into(region, pixels);
+  for (auto _ : state) {
+    screen->grab_into(region, pixels);
+    benchmark::DoNotOptimize(pixels.data);
+  }
+}
+
 // Arguments: client width, height.
 void BM_WholeClient(benchmark::State& state) {
   auto screen = grabber();
@@ -105,6 +117,13 @@ void BM_ChoiceRegion(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readers.read_choice_region(*screen, box).data);
 }
 
+BENCHMARK(BM_GrabOnly)
+    ->ArgNames({"w", "h"})
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->Args({672, 382})
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("p95", p95);
 BENCHMARK(BM_WholeClient)
     ->ArgNames({"w", "h"})
     ->Args({1920, 1080})
