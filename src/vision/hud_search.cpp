@@ -142,7 +142,11 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
       break;
     }
   }
-  std::vector<cv::Mat> maps(wanted.size());
+  // Score maps are scratch, kept per calling thread so that each frame's maps reuse the memory.
+  // (A reference, so that the worker threads below write to this thread's maps.)
+  thread_local std::vector<cv::Mat> kept_maps;
+  std::vector<cv::Mat>& maps = kept_maps;
+  maps.resize(wanted.size());
   std::vector<std::exception_ptr> failures(wanted.size());
   cv::parallel_for_(cv::Range(0, static_cast<int>(wanted.size())), [&](const cv::Range& range) {
     for (int i = range.start; i < range.end; ++i) {

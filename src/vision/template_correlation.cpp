@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/intrin.hpp>
@@ -58,6 +59,47 @@ void inverse_deviations_row(const double* s0, const double* s1, const double* q0
   }
 }
 
+// Per-image buffers (spectrum, integral images, deviation maps) of a finished image are kept
+// here and handed to the next image that needs the same size, so a search repeated on every
+// frame reuses its memory instead of faulting fresh pages in. A buffer still referenced
+// elsewhere is not kept.
+class BufferPool {
+ public:
+  static cv::Mat take(int rows, int cols, int type) {
+    {
+      std::lock_guard<std::mutex> lock(mutex());
+      auto& free = buffers();
+      for (auto it = free.begin(); it != free.end(); ++it) {
+        if (it->rows == rows && it->cols == cols && it->type() == type) {
+          cv::Mat found = std::move(*it);
+          free.erase(it);
+          return found;
+        }
+      }
+    }
+    return cv::Mat(rows, cols, type);
+  }
+
+  static void give(cv::Mat& buffer) {
+    if (buffer.empty() || !buffer.u || buffer.u->refcount != 1) return;
+    std::lock_guard<std::mutex> lock(mutex());
+    auto& free = buffers();
+    if (free.size() >= kKeptBuffers) free.erase(free.begin());  // the oldest goes
+    free.push_back(std::move(buffer));
+  }
+
+ private:
+  static constexpr std::size_t kKeptBuffers = 24;
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<cv::Mat>& buffers() {
+    static std::vector<cv::Mat> b;
+    return b;
+  }
+};
+
 }  // namespace
 
 PreparedTemplate::PreparedTemplate(const cv::Mat& templ) {
@@ -95,6 +137,13 @@ struct CorrelationImage::Shared {
   cv::Mat sqsum;
   std::mutex mutex;
   std::map<std::pair<int, int>, cv::Mat> deviations;  // by template size
+
+  ~Shared() {
+    BufferPool::give(spectrum);
+    BufferPool::give(sum);
+    BufferPool::give(sqsum);
+    for (auto& [size, map] : deviations) BufferPool::give(map);
+  }
 };
 
 CorrelationImage::CorrelationImage(const cv::Mat& image)
@@ -116,6 +165,9 @@ void CorrelationImage::prepare() const {
     cv::parallel_for_(cv::Range(0, 2), [this](const cv::Range& tasks) {
       for (int task = tasks.start; task < tasks.end; ++task) {
         if (task == 0) {
+          // (The backend reallocates when its spectrum layout differs from the real one.)
+          shared_->spectrum = BufferPool::take(shared_->transform.height, shared_->transform.width,
+                                               CV_32F);
           if (image_.size() == shared_->transform && image_.isContinuous()) {
             spectral::forward(image_, shared_->spectrum, image_.rows);
           } else {
@@ -127,6 +179,8 @@ void CorrelationImage::prepare() const {
             spectral::forward(padded, shared_->spectrum, image_.rows);
           }
         } else {
+          shared_->sum = BufferPool::take(image_.rows + 1, image_.cols + 1, CV_64F);
+          shared_->sqsum = BufferPool::take(image_.rows + 1, image_.cols + 1, CV_64F);
           integrals(image_, shared_->sum, shared_->sqsum);
         }
       }
@@ -143,7 +197,7 @@ const cv::Mat& CorrelationImage::window_deviations(cv::Size templ) const {
   const int th = templ.height, tw = templ.width;
   const double inv_area = 1.0 / (static_cast<double>(th) * tw);
   cv::Mat& out = it->second;
-  out.create(image_.rows - th + 1, image_.cols - tw + 1, CV_32F);
+  out = BufferPool::take(image_.rows - th + 1, image_.cols - tw + 1, CV_32F);
   for (int y = 0; y < out.rows; ++y) {
     inverse_deviations_row(shared_->sum.ptr<double>(y), shared_->sum.ptr<double>(y + th),
                            shared_->sqsum.ptr<double>(y), shared_->sqsum.ptr<double>(y + th), tw,
