@@ -6,6 +6,8 @@
 #include "app/engine_context.h"
 #include "app/program_entry.h"
 #include "app/worker_startup.h"
+#include "engine/frame/engine_frame_work.h"
+#include "engine/run/engine_entry.h"
 #include "reports/install.h"
 #include "reports/writer_factories.h"
 
@@ -13,6 +15,8 @@ namespace {
 
 // The worker seals its reports and diagnostics for the key of the public configuration and keeps
 // tuning values out of its log; without that key it does not run.
+void run_fishing_engine(app::EngineContext& context) { engine::run_engine(context, engine::make_frame_work()); }
+
 void install_sealed_diagnostics(app::EngineContext& context) {
   auto factories = std::make_shared<reports::WriterFactories>(reports::plain_writer_factories());
   reports::install(*factories);
@@ -23,10 +27,10 @@ void install_sealed_diagnostics(app::EngineContext& context) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
-  // The parts the worker hands its run to (side-task host, engine) and the main window are joined
-  // here as they are built; a worker reaching a missing part ends with status 1 at that step, and
-  // the GUI role reports that it has no window.
+  // The side-task host and the main window are joined here once they are built; until then a worker
+  // ends with status 1 at the host's step, and the GUI role reports that it has no window.
   app::WorkerServices services;
   services.install = install_sealed_diagnostics;
+  services.engine = run_fishing_engine;
   return app::program_main(arguments, services, {});
 }
