@@ -33,7 +33,8 @@ MapComparison compare_with_library(const cv::Mat& image, const cv::Mat& templ) {
 
 TEST(TemplateCorrelation, RandomImagesScoreAsTheLibrary) {
   cv::RNG rng(7);
-  const cv::Size images[] = {{960, 540}, {400, 200}, {333, 97}, {128, 128}};
+  // Padded to the transform size in both directions, in one only, or not at all.
+  const cv::Size images[] = {{960, 540}, {400, 200}, {333, 97}, {400, 97}, {333, 100}, {128, 128}};
   const cv::Size templates[] = {{69, 15}, {138, 30}, {21, 33}, {5, 3}};
   for (const auto isize : images) {
     for (const auto tsize : templates) {
