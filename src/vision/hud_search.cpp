@@ -132,8 +132,8 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
   if (std::none_of(wanted.begin(), wanted.end(), [](const Entry* e) { return e != nullptr; }))
     return hits;
 
-  // The score maps of all names are independent: compute them side by side, then read their
-  // peaks in the order of the names.
+  // The names are independent: each one's score map is computed and read (peaks, refinements)
+  // side by side with the others; the hits are then gathered in the order of the names.
   const cv::Mat searched_image = coarse ? half_text_edges(gray) : text_edges(gray);
   const CorrelationImage searched(searched_image);
   for (const Entry* e : wanted) {
@@ -147,12 +147,21 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
   thread_local std::vector<cv::Mat> kept_maps;
   std::vector<cv::Mat>& maps = kept_maps;
   maps.resize(wanted.size());
+  std::vector<std::vector<HudHit>> hits_by_name(wanted.size());
   std::vector<std::exception_ptr> failures(wanted.size());
   cv::parallel_for_(cv::Range(0, static_cast<int>(wanted.size())), [&](const cv::Range& range) {
     for (int i = range.start; i < range.end; ++i) {
       if (!wanted[i]) continue;
       try {
         searched.match(coarse ? wanted[i]->small : wanted[i]->edges, maps[i]);
+        if (coarse) {
+          refine_peaks(gray, *wanted[i], maps[i], hits_by_name[i]);
+        } else {
+          double best = 0.0;
+          cv::Point at;
+          cv::minMaxLoc(maps[i], nullptr, &best, nullptr, &at);
+          hits_by_name[i].push_back({wanted[i]->name, best, at.x, at.y});
+        }
       } catch (...) {
         failures[i] = std::current_exception();
       }
@@ -161,17 +170,8 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
   for (const auto& failure : failures)
     if (failure) std::rethrow_exception(failure);
 
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (!wanted[i]) continue;
-    if (coarse) {
-      refine_peaks(gray, *wanted[i], maps[i], hits);
-    } else {
-      double best = 0.0;
-      cv::Point at;
-      cv::minMaxLoc(maps[i], nullptr, &best, nullptr, &at);
-      hits.push_back({wanted[i]->name, best, at.x, at.y});
-    }
-  }
+  for (auto& name_hits : hits_by_name)
+    hits.insert(hits.end(), name_hits.begin(), name_hits.end());
   return hits;
 }
 
