@@ -84,12 +84,19 @@ class BufferPool {
     if (buffer.empty() || !buffer.u || buffer.u->refcount != 1) return;
     std::lock_guard<std::mutex> lock(mutex());
     auto& free = buffers();
-    if (free.size() >= kKeptBuffers) free.erase(free.begin());  // the oldest goes
     free.push_back(std::move(buffer));
+    // The oldest go first when the pool holds too many buffers or too many bytes.
+    std::size_t bytes = 0;
+    for (const cv::Mat& kept : free) bytes += kept.total() * kept.elemSize();
+    while (free.size() > kKeptBuffers || bytes > kKeptBytes) {
+      bytes -= free.front().total() * free.front().elemSize();
+      free.erase(free.begin());
+    }
   }
 
  private:
   static constexpr std::size_t kKeptBuffers = 24;
+  static constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
   static std::mutex& mutex() {
     static std::mutex m;
     return m;
