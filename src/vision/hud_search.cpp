@@ -9,7 +9,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/spectral_backend.h"
+#include "vision/fft_backend.h"
 
 namespace vision {
 namespace {

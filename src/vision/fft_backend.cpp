@@ -1,4 +1,4 @@
-#include "vision/spectral_backend.h"
+#include "vision/fft_backend.h"
 
 #include <opencv2/core.hpp>
 
