@@ -36,6 +36,7 @@
 #include "support/fake_processes.h"
 #include "support/fake_screen_grabber.h"
 #include "support/test_env.h"
+#include "engine_test_support.h"
 
 namespace engine {
 namespace {
@@ -43,51 +44,10 @@ namespace {
 using core::Json;
 namespace fs = std::filesystem;
 
-constexpr platform::WindowId kGame = 0x400001;
-constexpr platform::WindowId kOther = 0x600001;
-constexpr long kGamePid = 1234;
+using namespace engine::test;
+
 constexpr platform::Box kBox{100, 50, 1280, 720};
-constexpr double kStart = 1000.0;
 const std::string kCloseLine = "ЛКМ отпущена. Скрипт остановлен.";
-
-// Monotonic time that moves only when the engine sleeps or a fake spends time; script entries run
-// as soon as their moment has come. Running past `limit` fails the run.
-class ScriptClock final : public core::Clock {
- public:
-  double now() const override { return now_; }
-  void sleep(double seconds) override {
-    sleeps.push_back(seconds);
-    if (seconds > 0) advance(seconds);
-  }
-  void advance(double seconds) {
-    now_ += seconds;
-    if (now_ > limit) throw std::runtime_error("the script ran past its end");
-    while (!script_.empty() && script_.front().first <= now_) {
-      auto action = std::move(script_.front().second);
-      script_.pop_front();
-      action();
-    }
-  }
-  // Entries must be added in time order.
-  void at(double offset, std::function<void()> action) { script_.emplace_back(kStart + offset, std::move(action)); }
-
-  double limit = kStart + 30.0;
-  std::vector<double> sleeps;
-
- private:
-  double now_ = kStart;
-  std::deque<std::pair<double, std::function<void()>>> script_;
-};
-
-class LinesConsole final : public Console {
- public:
-  void line(std::string_view text) override {
-    if (fail_on && text == *fail_on) throw std::runtime_error("console closed");
-    lines.emplace_back(text);
-  }
-  std::vector<std::string> lines;
-  std::optional<std::string> fail_on;
-};
 
 // Stands in for the side-task host with every chore off; `owns` decides which steps a chore takes.
 class FakeHost final : public app::SideTaskHost, public SideTasks {
@@ -147,44 +107,11 @@ class FakeFrameWork final : public FrameWork {
   ScriptClock& clock_;
 };
 
-std::vector<Json> json_lines(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<Json> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) out.push_back(core::loads(line));
-  }
-  return out;
-}
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-struct EngineHarness {
+struct EngineHarness : CapturedBridge {
   EngineHarness() {
     fs::create_directories(runtime_dir());
-    desktop.add_window(kGame, kGamePid, kBox);
-    desktop.add_window(kOther, 77, platform::Box{0, 0, 800, 600});
-    processes.set_image(kGamePid, "NG_Client_GameProcess.exe");
-    processes.set_image(77, "editor");
-    desktop.set_foreground(kGame);
-
-    auto [a, b] = platform::Socket::pair();
-    worker_end_ = std::make_shared<platform::Socket>(std::move(a));
-    gui_end_ = std::move(b);
-    bridge = std::make_unique<app::GuiBridge>(app::socket_line_reader(worker_end_),
-                                              std::make_unique<app::LineWriter>(worker_end_, "\r\n"));
-    bridge->set_observer([this](const std::string& event, const Json& values) {
-      Json line = Json{{"event", event}};
-      if (values.is_object())
-        for (const auto& [key, value] : values.items()) line[key] = value;
-      events.push_back(line);
-    });
+    add_game_and_editor(desktop, processes, kBox);
+    clock.limit = kStart + 30.0;
     log.add_sink(memory);
     reports::WriterEnv env;
     env.log = &log;
@@ -246,10 +173,6 @@ struct EngineHarness {
   core::Logger log{"root"};
   std::shared_ptr<core::MemorySink> memory = std::make_shared<core::MemorySink>();
   core::FakeWallClock wall{1714547289.5};
-  std::shared_ptr<platform::Socket> worker_end_;
-  platform::Socket gui_end_;
-  std::unique_ptr<app::GuiBridge> bridge;
-  std::vector<Json> events;
   std::shared_ptr<const reports::WriterFactories> writers;
   FakeHost host;
   FrameScript frame;

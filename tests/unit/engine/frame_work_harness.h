@@ -32,60 +32,16 @@
 #include "support/fake_screen_grabber.h"
 #include "support/side_task_host_double.h"
 #include "support/test_env.h"
+#include "engine_test_support.h"
 
 namespace engine::frame_test {
 
 using core::Json;
 namespace fs = std::filesystem;
 
-inline constexpr platform::WindowId kGame = 0x400001;
-inline constexpr platform::WindowId kOther = 0x600001;
-inline constexpr long kGamePid = 1234;
+using namespace engine::test;
+
 inline constexpr platform::Box kBox{0, 0, 1920, 1080};
-inline constexpr double kStart = 1000.0;
-
-// Time moves only when the engine sleeps or a fake spends time; script entries run once their
-// moment has come. Running past `limit` fails the run.
-class ScriptClock final : public core::Clock {
- public:
-  double now() const override { return now_; }
-  void sleep(double seconds) override {
-    sleeps.push_back(seconds);
-    sleep_log.emplace_back(now_, seconds);
-    if (seconds > 0) advance(seconds);
-  }
-  void advance(double seconds) {
-    now_ += seconds;
-    if (now_ > limit) throw std::runtime_error("the script ran past its end");
-    while (!script_.empty() && script_.front().first <= now_) {
-      auto action = std::move(script_.front().second);
-      script_.pop_front();
-      action();
-    }
-  }
-  // `offset` from kStart; entries of one moment run in the order they were added.
-  void at(double offset, std::function<void()> action) {
-    const double when = kStart + offset;
-    auto place = script_.begin();
-    while (place != script_.end() && place->first <= when) ++place;
-    script_.emplace(place, when, std::move(action));
-  }
-  // The start and length of every sleep.
-  std::vector<std::pair<double, double>> sleep_log;
-
-  double limit = kStart + 60.0;
-  std::vector<double> sleeps;
-
- private:
-  double now_ = kStart;
-  std::deque<std::pair<double, std::function<void()>>> script_;
-};
-
-class LinesConsole final : public Console {
- public:
-  void line(std::string_view text) override { lines.emplace_back(text); }
-  std::vector<std::string> lines;
-};
 
 class RecordingHookTimer final : public HookTimer {
  public:
@@ -297,37 +253,10 @@ inline vision::FishChoice dialog(double keep_x = 850.5, double keep_y = 820.0, b
   return c;
 }
 
-inline std::vector<Json> json_lines(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<Json> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) out.push_back(core::loads(line));
-  }
-  return out;
-}
-
-struct FrameHarness {
+struct FrameHarness : CapturedBridge {
   FrameHarness() {
     fs::create_directories(root);
-    desktop.add_window(kGame, kGamePid, kBox);
-    desktop.add_window(kOther, 77, platform::Box{0, 0, 800, 600});
-    processes.set_image(kGamePid, "NG_Client_GameProcess.exe");
-    processes.set_image(77, "editor");
-    desktop.set_foreground(kGame);
-    auto [a, b] = platform::Socket::pair();
-    worker_end_ = std::make_shared<platform::Socket>(std::move(a));
-    gui_end_ = std::move(b);
-    bridge = std::make_unique<app::GuiBridge>(app::socket_line_reader(worker_end_),
-                                              std::make_unique<app::LineWriter>(worker_end_, "\r\n"));
-    bridge->set_observer([this](const std::string& event, const Json& values) {
-      if (on_event) on_event(event);
-      Json line = Json{{"event", event}};
-      if (values.is_object())
-        for (const auto& [key, value] : values.items()) line[key] = value;
-      events.push_back(line);
-    });
+    add_game_and_editor(desktop, processes, kBox);
     host.set_emitter([this](const std::string& event, const Json& values) { bridge->emit(event, values); });
     log.add_sink(memory);
     reports::WriterEnv env;
@@ -423,16 +352,11 @@ struct FrameHarness {
   core::Logger log{"root"};
   std::shared_ptr<core::MemorySink> memory = std::make_shared<core::MemorySink>();
   core::FakeWallClock wall{1714547289.5};  // 07:08:09 UTC
-  std::shared_ptr<platform::Socket> worker_end_;
-  platform::Socket gui_end_;
-  std::unique_ptr<app::GuiBridge> bridge;
-  std::vector<Json> events;
   reports::WriterFactories writers;
   test_support::SideTaskHostDouble host;
   FrameParts parts;
   Json config = Json{{"target_fps", 60}};
 
-  std::function<void(const std::string& event)> on_event;
   std::function<std::unique_ptr<platform::ScreenGrabber>()> open_screen;  // default: a black screen
   std::function<void(ScriptedVision&)> on_vision;
   std::function<void(ScriptedController&)> on_controller;
