@@ -1,5 +1,4 @@
 // QUORVA_FISH entry: without arguments the GUI role, with "--worker" the worker role.
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,19 +8,10 @@
 #include "engine/frame/engine_frame_work.h"
 #include "engine/run/engine_entry.h"
 #include "reports/install.h"
-#include "reports/writer_factories.h"
 
 namespace {
 
-// The worker seals its reports and diagnostics for the key of the public configuration and keeps
-// tuning values out of its log; without that key it does not run.
 void run_fishing_engine(app::EngineContext& context) { engine::run_engine(context, engine::make_frame_work()); }
-
-void install_sealed_diagnostics(app::EngineContext& context) {
-  auto factories = std::make_shared<reports::WriterFactories>(reports::plain_writer_factories());
-  reports::install(*factories);
-  context.writers = std::move(factories);
-}
 
 }  // namespace
 
@@ -30,7 +20,9 @@ int main(int argc, char** argv) {
   // The side-task host and the main window are joined here once they are built; until then a worker
   // ends with status 1 at the host's step, and the GUI role reports that it has no window.
   app::WorkerServices services;
-  services.install = install_sealed_diagnostics;
+  // The worker seals its reports and diagnostics for the key of the public configuration and keeps
+  // tuning values out of its log; without that key it does not run.
+  services.install = reports::install_sealed;
   services.engine = run_fishing_engine;
   return app::program_main(arguments, services, {});
 }

@@ -1,5 +1,8 @@
 #include "reports/install.h"
 
+#include <memory>
+
+#include "app/engine_context.h"
 #include "app/signed_envelope.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -42,5 +45,11 @@ void install(WriterFactories& engine, const core::Json& public_config, core::Log
 }
 
 void install(WriterFactories& engine) { install(engine, app::public_config(), core::Logger::root()); }
+
+void install_sealed(app::EngineContext& context) {
+  auto factories = std::make_shared<WriterFactories>(plain_writer_factories());
+  install(*factories);
+  context.writers = std::move(factories);
+}
 
 }  // namespace reports

@@ -4,6 +4,10 @@
 #include "core/log.h"
 #include "reports/writer_factories.h"
 
+namespace app {
+struct EngineContext;
+}
+
 namespace reports {
 
 // Log filter for the worker's root logger: the SESSION record keeps only the version, and the hook
@@ -21,5 +25,8 @@ struct RedactTuning {
 void install(WriterFactories& engine, const core::Json& public_config, core::Logger& root, WriterEnv env = {});
 // The worker's call: the program's public configuration and the process-wide root logger.
 void install(WriterFactories& engine);
+// The worker's diagnostics installer: the run's writers become the sealed ones of install(engine),
+// which the engine then reports with.
+void install_sealed(app::EngineContext& context);
 
 }  // namespace reports
