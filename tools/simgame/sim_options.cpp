@@ -1,12 +1,24 @@
 #include "sim_options.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace simgame {
 
 const char* const kUsage =
     "usage: ng_sim_gameprocess [--display NAME] [--x N] [--y N] [--width N] [--height N]\n"
-    "                          [--image PNG | --color RRGGBB] [--log PATH] [--title TEXT] [--focus]\n";
+    "                          [--image PNG | --color RRGGBB] [--log PATH] [--title TEXT] [--focus]\n"
+    "       ng_sim_gameprocess --play [window options] [--seed N] [--noise SIGMA] [--jitter-ms MS]\n"
+    "                          [--distractors N] [--inventory-full] [--screenshots DIR] [--stats]\n"
+    "                          [--ring-speed PX_PER_S] [--cast-tolerance PX]\n"
+    "                          [--wave-speed-min PX_PER_S] [--wave-speed-max PX_PER_S]\n"
+    "                          [--hook-tolerance COLUMNS] [--bite-delay-min S] [--bite-delay-max S]\n"
+    "                          [--line-speed M_PER_S] [--marker-speed PX_PER_S]\n"
+    "                          [--progress-fill PER_S] [--progress-drain PER_S]\n"
+    "       ng_sim_gameprocess --render STATE --out PNG [--width N] [--height N] [--seed N]\n"
+    "                          [--noise SIGMA] [--distractors N] [--inventory-full]\n"
+    "  STATE: ready, water, cast_power, waiting, bite, reel or result\n";
 
 namespace {
 
@@ -14,6 +26,30 @@ bool parse_int(const std::string& text, int& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
+}
+
+bool parse_int_in(const std::string& text, int& out, int low, int high) {
+  int value = 0;
+  if (!parse_int(text, value) || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+bool parse_seed(const std::string& text, std::uint64_t& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+// A finite decimal number within [low, high]; `above_low` excludes low itself.
+bool parse_number(const std::string& text, double& out, double low, double high = 1e9, bool above_low = false) {
+  const char* end = text.data() + text.size();
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return false;
+  if (value < low || (above_low && value == low) || value > high) return false;
+  out = value;
+  return true;
 }
 
 bool parse_color(const std::string& text, std::array<int, 3>& out) {
@@ -26,14 +62,60 @@ bool parse_color(const std::string& text, std::array<int, 3>& out) {
   return true;
 }
 
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
+// The options that take a value; false for an unknown name or a refused value.
+bool take_value(SimOptions& o, const std::string& name, const std::string& value) {
+  RulesSettings& r = o.rules;
+  if (name == "--display") o.display = value;
+  else if (name == "--x") return parse_int(value, o.x);
+  else if (name == "--y") return parse_int(value, o.y);
+  else if (name == "--width") return parse_int(value, o.width) && o.width > 0;
+  else if (name == "--height") return parse_int(value, o.height) && o.height > 0;
+  else if (name == "--image") o.image = value;
+  else if (name == "--color") return parse_color(value, o.color);
+  else if (name == "--log") o.log = value;
+  else if (name == "--title") o.title = value;
+  else if (name == "--seed") return parse_seed(value, r.seed);
+  else if (name == "--noise") return parse_number(value, o.noise, 0.0, 100.0);
+  else if (name == "--jitter-ms") return parse_number(value, o.jitter_ms, 0.0, 1000.0);
+  else if (name == "--distractors") return parse_int_in(value, o.distractors, 0, 1000);
+  else if (name == "--screenshots") o.screenshots = value;
+  else if (name == "--ring-speed") return parse_number(value, r.ring_speed, 0.0, 1e9, true);
+  else if (name == "--cast-tolerance") return parse_int_in(value, r.cast_tolerance, 0, kIntMax);
+  else if (name == "--wave-speed-min") return parse_number(value, r.wave_speed_min, 0.0, 1e9, true);
+  else if (name == "--wave-speed-max") return parse_number(value, r.wave_speed_max, 0.0, 1e9, true);
+  else if (name == "--hook-tolerance") return parse_int_in(value, r.hook_tolerance, 0, kIntMax);
+  else if (name == "--bite-delay-min") return parse_number(value, r.bite_delay_min, 0.0);
+  else if (name == "--bite-delay-max") return parse_number(value, r.bite_delay_max, 0.0);
+  else if (name == "--line-speed") return parse_number(value, r.line_speed, 0.0, 1e9, true);
+  else if (name == "--marker-speed") return parse_number(value, r.marker_speed, 0.0);
+  else if (name == "--progress-fill") return parse_number(value, r.progress_fill, 0.0);
+  else if (name == "--progress-drain") return parse_number(value, r.progress_drain, 0.0);
+  else if (name == "--render") return (o.render = stage_from_name(value)).has_value();
+  else if (name == "--out") o.out = value;
+  else return false;
+  return true;
+}
+
 }  // namespace
+
+std::optional<Stage> stage_from_name(const std::string& name) {
+  for (Stage s : {Stage::ready, Stage::water, Stage::cast_power, Stage::waiting, Stage::bite, Stage::reel,
+                  Stage::result})
+    if (stage_name(s) == name) return s;
+  return std::nullopt;
+}
 
 std::optional<SimOptions> parse_options(const std::vector<std::string>& args, std::string& error) {
   SimOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
-    if (name == "--focus") {
-      o.focus = true;
+    if (name == "--focus" || name == "--play" || name == "--inventory-full" || name == "--stats") {
+      if (name == "--focus") o.focus = true;
+      if (name == "--play") o.play = true;
+      if (name == "--inventory-full") o.rules.inventory_full = true;
+      if (name == "--stats") o.stats = true;
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -41,21 +123,22 @@ std::optional<SimOptions> parse_options(const std::vector<std::string>& args, st
       return std::nullopt;
     }
     const std::string& value = args[++i];
-    bool ok = true;
-    if (name == "--display") o.display = value;
-    else if (name == "--x") ok = parse_int(value, o.x);
-    else if (name == "--y") ok = parse_int(value, o.y);
-    else if (name == "--width") ok = parse_int(value, o.width) && o.width > 0;
-    else if (name == "--height") ok = parse_int(value, o.height) && o.height > 0;
-    else if (name == "--image") o.image = value;
-    else if (name == "--color") ok = parse_color(value, o.color);
-    else if (name == "--log") o.log = value;
-    else if (name == "--title") o.title = value;
-    else ok = false;
-    if (!ok) {
+    if (!take_value(o, name, value)) {
       error = "bad option " + name + " " + value;
       return std::nullopt;
     }
+  }
+  if (o.rules.wave_speed_min > o.rules.wave_speed_max) {
+    error = "--wave-speed-min is above --wave-speed-max";
+    return std::nullopt;
+  }
+  if (o.rules.bite_delay_min > o.rules.bite_delay_max) {
+    error = "--bite-delay-min is above --bite-delay-max";
+    return std::nullopt;
+  }
+  if (o.render.has_value() != !o.out.empty()) {
+    error = "--render and --out go together";
+    return std::nullopt;
   }
   return o;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/game_view.h"
+
 namespace simgame {
 
 struct SimOptions {
@@ -18,10 +20,28 @@ struct SimOptions {
   std::string log;                          // event log file; empty: standard output
   std::string title = "ng_sim_gameprocess";
   bool focus = false;                       // take the input focus once shown
+
+  // Play mode (--play): the game's rules, fed with the window's input, drive a picture shown at
+  // 60 frames a second instead of the still picture or colour.
+  bool play = false;
+  RulesSettings rules;       // --seed seeds the picture's distractors and noise as well
+  double noise = 0.0;        // Gaussian noise per channel, 8-bit units, fresh every frame
+  double jitter_ms = 0.0;    // each painted frame is shown 0..jitter_ms later
+  int distractors = 0;       // grey words and boxes on the water
+  std::string screenshots;   // folder for the first frame shown in each state; empty: none
+  bool stats = false;        // paint and present times on standard error at the end
+
+  // Still picture (--render STATE --out PNG): the play mode's picture of one state, no display.
+  std::optional<Stage> render;
+  std::string out;
 };
 
-// Parses "--name value" pairs and the flag "--focus"; nullopt with `error` set when refused.
+// Parses "--name value" pairs and the flags "--focus", "--play", "--inventory-full" and
+// "--stats"; nullopt with `error` set when refused.
 std::optional<SimOptions> parse_options(const std::vector<std::string>& args, std::string& error);
+
+// The stage of a state name ("ready", "water", "cast_power", "waiting", "bite", "reel", "result").
+std::optional<Stage> stage_from_name(const std::string& name);
 
 extern const char* const kUsage;
 

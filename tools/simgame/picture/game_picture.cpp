@@ -1,0 +1,32 @@
+#include "picture/game_picture.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "picture/view_elements.h"
+#include "scene/scene.h"
+
+namespace simgame {
+
+GamePicture::GamePicture(const PictureSettings& settings)
+    : settings_(settings),
+      base_(scene::paint(scene::Scene{})),
+      noise_(settings.client, settings.noise_sigma, settings.seed) {
+  CV_Assert(settings.client.width > 0 && settings.client.height > 0);
+  if (settings.distractors > 0) scene::draw_distractors(base_, settings.distractors, settings.seed);
+}
+
+void GamePicture::paint(const GameView& view, cv::Mat& out) {
+  base_.copyTo(reference_);
+  draw_view_elements(reference_, view);
+  const cv::Mat* frame = &reference_;
+  if (settings_.client != reference_.size()) {
+    const bool shrink = settings_.client.width < reference_.cols || settings_.client.height < reference_.rows;
+    cv::resize(reference_, client_, settings_.client, 0, 0, shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
+    frame = &client_;
+  }
+  out.create(settings_.client, CV_8UC4);
+  cv::cvtColor(*frame, out, cv::COLOR_BGR2BGRA);
+  noise_.apply(out);
+}
+
+}  // namespace simgame

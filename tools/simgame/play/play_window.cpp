@@ -1,0 +1,229 @@
+#include "play/play_window.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <random>
+
+#include "core/clock.h"
+#include "core/json.h"
+#include "event_log.h"
+#include "picture/game_picture.h"
+#include "play/frame_queue.h"
+#include "play/frame_stats.h"
+#include "play/screenshot_writer.h"
+#include "play/x_errors.h"
+#include "rules/game_rules.h"
+#include "scene/scene_geometry.h"
+
+// After OpenCV: Xlib's macros would break its headers.
+#include "game_window.h"
+#include "input_log.h"
+#include "play/frame_presenter.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace simgame {
+namespace {
+
+constexpr double kFramePeriod = 1.0 / 60.0;
+
+enum class Wait { timeout, readable, lost };
+
+// Waits up to `seconds` for the connection to become readable. A hang-up or error on it means the
+// server is gone: it is told before Xlib reads or writes, since Xlib ends the process on a broken
+// connection.
+Wait wait_connection(int fd, double seconds) {
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  const double wait = std::max(seconds, 0.0);
+  timespec timeout{};
+  timeout.tv_sec = static_cast<time_t>(wait);
+  timeout.tv_nsec = static_cast<long>((wait - static_cast<double>(timeout.tv_sec)) * 1e9);
+  const int ready = ppoll(&p, 1, &timeout, nullptr);
+  if (ready < 0) return Wait::timeout;  // a signal; the caller goes round again
+  if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) return Wait::lost;
+  return ready > 0 ? Wait::readable : Wait::timeout;
+}
+
+double milliseconds_since(double start) { return (core::SteadyClock::instance().now() - start) * 1000.0; }
+
+}  // namespace
+
+struct PlayWindow::Impl {
+  explicit Impl(const SimOptions& o)
+      : options(o),
+        window(o),
+        presenter(window, {o.width, o.height}),
+        picture({{o.width, o.height}, o.noise, o.distractors, o.rules.seed}),
+        jitter(0.0, o.jitter_ms / 1000.0),
+        jitter_rng(o.rules.seed * 0x94D049BB133111EBull + 3) {
+    // The frames cover the whole client area: no background clears between them.
+    XSetWindowBackgroundPixmap(window.display(), window.id(), None);
+    if (!o.screenshots.empty()) screenshots.emplace(o.screenshots);
+  }
+
+  SimOptions options;
+  core::SteadyClock& clock = core::SteadyClock::instance();
+  GameWindow window;           // outlives everything that sends requests on its connection
+  FramePresenter presenter;
+  GamePicture picture;
+  FrameQueue queue;
+  FrameStats stats;
+  std::uniform_real_distribution<double> jitter;
+  std::mt19937_64 jitter_rng;
+  std::optional<ScreenshotWriter> screenshots;
+  double shown_at = -1.0;  // when the last timed picture was sent; -1: none awaits its completion
+
+  // Checked right before every request that reads or writes the connection, so that a server
+  // that went away is noticed at once and never met by Xlib.
+  bool alive() {
+    if (wait_connection(ConnectionNumber(window.display()), 0.0) != Wait::lost) return true;
+    window.mark_lost();
+    return false;
+  }
+
+  void shown(Stage stage, const cv::Mat& frame) {
+    if (screenshots) screenshots->shown(stage, frame);
+  }
+
+  // Paints the view straight into the window's picture and shows it; `timed`: counted in the
+  // figures (the first frame, which warms every buffer up, is not).
+  void paint_and_show(const GameView& view, bool timed = true) {
+    if (!alive()) return;
+    const double start = clock.now();
+    cv::Mat& canvas = presenter.canvas();
+    const double painting = clock.now();
+    picture.paint(view, canvas);
+    const double painted = clock.now();
+    if (!alive()) return;
+    presenter.show();
+    shown_at = timed ? clock.now() : -1.0;
+    if (timed) {
+      stats.painted((painted - painting) * 1000.0);
+      stats.presented((painting - start) * 1000.0 + milliseconds_since(painted));
+    }
+    shown(view.stage, canvas);
+  }
+
+  // One frame tick: the rules reach `now`, and their view is shown or queued.
+  void tick(GameRules& rules, double now) {
+    rules.advance(now);
+    const GameView& view = rules.view();
+    if (options.jitter_ms <= 0.0) {
+      paint_and_show(view);
+      return;
+    }
+    const double start = clock.now();
+    picture.paint(view, queue.prepare());
+    stats.painted(milliseconds_since(start));
+    queue.push(view.stage, now + jitter(jitter_rng));
+  }
+
+  // Shows the newest queued frame that is due.
+  void show_due(double now) {
+    const FrameQueue::Frame* frame = queue.take_due(now);
+    if (!frame || !alive()) return;
+    const double start = clock.now();
+    cv::Mat& canvas = presenter.canvas();
+    frame->pixels.copyTo(canvas);
+    if (!alive()) return;
+    presenter.show();
+    shown_at = clock.now();
+    stats.presented(milliseconds_since(start));
+    shown(frame->stage, canvas);
+  }
+
+  void feed(GameRules& rules, const XEvent& e, double now) {
+    const double width = options.width, height = options.height;
+    if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.button == Button1) {
+      const cv::Point2d where(e.xbutton.x * scene::kFrameWidth / width, e.xbutton.y * scene::kFrameHeight / height);
+      rules.left_button(e.type == ButtonPress, where, now);
+    } else if (e.type == KeyPress) {
+      XKeyEvent key = e.xkey;
+      const KeySym sym = XLookupKeysym(&key, 0);
+      if (sym == XK_r || sym == XK_R) rules.lock_key(now);
+    }
+  }
+
+  // Handles the events Xlib holds; false once the window is closed.
+  bool handle_events(EventLog& log, GameRules& rules) {
+    Display* d = window.display();
+    while (XEventsQueued(d, QueuedAlready) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      const double now = clock.now();
+      if (window.closes(e)) return false;
+      if (presenter.is_completion(e)) {
+        if (shown_at >= 0.0) stats.completed((now - shown_at) * 1000.0);
+        shown_at = -1.0;
+        continue;
+      }
+      log_input_event(log, e);
+      feed(rules, e, now);
+      if (e.type == Expose && e.xexpose.count == 0 && alive()) presenter.show();  // what was shown last
+    }
+    return true;
+  }
+
+  void play(EventLog& log) {
+    Display* d = window.display();
+    const int fd = ConnectionNumber(d);
+    GameRules rules(options.rules, [&log](const std::string& name, const core::Json& fields) { log.write(name, fields); },
+                    clock.now());
+    window.show();
+    if (options.focus) window.take_focus();
+    // The first frame is on the screen before "ready", whatever the jitter.
+    rules.advance(clock.now());
+    paint_and_show(rules.view(), false);
+    XSync(d, False);
+    log.write("ready", window.ready_fields());
+
+    double next_tick = clock.now() + kFramePeriod;
+    for (;;) {
+      if (XEventsQueued(d, QueuedAlready) == 0) {
+        double wake = next_tick;
+        if (const auto due = queue.next_due()) wake = std::min(wake, *due);
+        const Wait w = wait_connection(fd, wake - clock.now());
+        if (w == Wait::lost) {
+          window.mark_lost();
+          return;
+        }
+        if (w == Wait::readable) XEventsQueued(d, QueuedAfterReading);
+      }
+      if (!handle_events(log, rules)) return;
+      const double now = clock.now();
+      if (now >= next_tick) {
+        tick(rules, now);
+        next_tick += kFramePeriod;
+        if (next_tick <= now) {  // a frame was missed: keep the rhythm from here
+          stats.late_tick();
+          next_tick = now + kFramePeriod;
+        }
+      }
+      show_due(clock.now());
+      if (window.lost()) return;
+    }
+  }
+};
+
+PlayWindow::PlayWindow(const SimOptions& options) {
+  count_x_errors();
+  // A write to a server that went away fails instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  impl_ = std::make_unique<Impl>(options);
+}
+
+PlayWindow::~PlayWindow() = default;
+
+void PlayWindow::run(EventLog& log) {
+  impl_->play(log);
+  if (impl_->options.stats)
+    std::fprintf(stderr, "ng_sim_gameprocess: stats %s\n",
+                 impl_->stats.summary(impl_->queue.dropped(), impl_->presenter.shared()).c_str());
+}
+
+}  // namespace simgame
