@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench
+.PHONY: deps configure build test run bench demo
 
 deps:
 	scripts/install-deps
@@ -24,3 +24,9 @@ bench: build
 	@set -e; for b in $(BUILD)/bench_*; do \
 	  echo "== $$b"; "$$b" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true; \
 	done
+	@echo "== end to end: a minute of fishing the simulated game"
+	$(BUILD)/qf-e2e-demo --seconds 60
+
+# A minute of the worker fishing the simulated game under Xvfb, with a picture of each game state.
+demo: build
+	$(BUILD)/qf-e2e-demo --seconds 60 --screenshots $(BUILD)/demo

@@ -1,0 +1,180 @@
+// The worker fishes the simulated game under a private Xvfb, started by the real worker session:
+// real capture, recognition, timing, control, XTest input and sealed reports, judged by the game.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fishing_world.h"
+#include "run_figures.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kCycles = 10;
+constexpr double kCyclesSeconds = 240.0;  // bound for the cycles of one client size
+constexpr double kExitSeconds = 30.0;
+
+// A window of the test that takes the keyboard focus from the game, as another program would.
+class FocusThief {
+ public:
+  explicit FocusThief(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    if (!display_) throw std::runtime_error("cannot open the display " + display);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 400, 300, 0, 0, 0xFFFFFF);
+    XSelectInput(display_, window_, StructureNotifyMask);
+    XMapRaised(display_, window_);
+    XEvent e;
+    do XNextEvent(display_, &e);
+    while (e.type != MapNotify);
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+  }
+  ~FocusThief() {
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  FocusThief(const FocusThief&) = delete;
+  FocusThief& operator=(const FocusThief&) = delete;
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
+std::vector<std::string> states_of(const FishingWorld& world) {
+  std::vector<std::string> states;
+  for (const core::Json& e : world.worker_events())
+    if (e.value("event", "") == "state") states.push_back(e.value("state", ""));
+  return states;
+}
+
+// The keys and buttons that the game saw go down and not come up again.
+std::vector<std::string> left_held(const GameLog& game) {
+  std::map<std::string, bool> down;
+  for (const core::Json& e : game.events()) {
+    const std::string name = e.value("event", "");
+    if (name == "button_press" || name == "button_release")
+      down["button " + std::to_string(e.value("button", 0))] = name == "button_press";
+    if (name == "key_press" || name == "key_release")
+      down["key " + e.value("keysym", std::string())] = name == "key_press";
+  }
+  std::vector<std::string> held;
+  for (const auto& [input, is_down] : down)
+    if (is_down) held.push_back(input);
+  return held;
+}
+
+void expect_event_order(const FishingWorld& world) {
+  const std::vector<std::string> names = world.worker_event_names();
+  const std::vector<std::string> states = states_of(world);
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states[0], "waiting");
+  EXPECT_EQ(states[1], "active");
+  bool active = false, reel_seen = false;
+  int attempts = 0, outcomes = 0;
+  for (const core::Json& e : world.worker_events()) {
+    const std::string name = e.value("event", "");
+    if (name == "state" && e.value("state", "") == "active") active = true;
+    if (name == "phase") {
+      EXPECT_TRUE(active) << "a phase before the run became active";
+      if (e.value("phase", "") == "reel") reel_seen = true;
+    }
+    if (name == "attempt") ++attempts;
+    if (name == "outcome") {
+      EXPECT_LE(++outcomes, attempts) << "an outcome without its attempt";
+    }
+    if (name == "result") {
+      EXPECT_TRUE(reel_seen) << "a result without a reel phase before it";
+      reel_seen = false;
+    }
+  }
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), "stopped");
+}
+
+struct ClientSize {
+  int width;
+  int height;
+  std::uint64_t seed;
+};
+
+void PrintTo(const ClientSize& size, std::ostream* out) {
+  *out << size.width << "x" << size.height << " seed " << size.seed;
+}
+
+class FishingEndToEnd : public ::testing::TestWithParam<ClientSize> {};
+
+TEST_P(FishingEndToEnd, CatchesFishUntilStopped) {
+  QF_REQUIRE_XVFB();
+  const ClientSize size = GetParam();
+  FishingWorld world(WorldOptions{.width = size.width, .height = size.height, .seed = size.seed});
+  world.start_worker();
+
+  ASSERT_TRUE(world.run_until([&] { return world.game().cycles() >= kCycles; }, kCyclesSeconds))
+      << "the game ended " << world.game().cycles() << " cycles; worker events: " << world.worker_events().size();
+  world.stop_worker();
+  ASSERT_TRUE(world.run_until([&] { return world.worker_exit().has_value(); }, kExitSeconds));
+  EXPECT_EQ(*world.worker_exit(), (core::Json{{"code", 0}, {"requested", true}}));
+  EXPECT_TRUE(world.other_gui_events().empty());
+
+  world.game().poll();
+  const RunFigures figures = run_figures(world.game(), world.data_folder());
+  std::printf("[ FIGURES  ] %dx%d %s\n", size.width, size.height, figures.text().c_str());
+  RecordProperty("figures", figures.text());
+  EXPECT_GE(figures.catch_rate(), 0.9) << figures.text();
+
+  expect_event_order(world);
+  int results = 0;
+  for (const std::string& name : world.worker_event_names()) results += name == "result" ? 1 : 0;
+  EXPECT_EQ(results, static_cast<int>(world.game().named("choice").size())) << "one result per answered dialog";
+
+  int locked_at_target = 0;
+  for (const core::Json& lock : world.game().named("line_lock")) {
+    const double meters = lock.value("meters", 0.0);
+    if (meters >= 1.5 && meters <= 1.6) ++locked_at_target;
+  }
+  EXPECT_GE(locked_at_target * 2, world.game().cycles()) << "the line is locked by R at 1.5 m in most cycles";
+
+  EXPECT_EQ(left_held(world.game()), std::vector<std::string>{}) << "every key and button is let go";
+
+  EXPECT_FALSE(sealed_files(world.data_folder()).empty());
+  const std::vector<core::Json> diagnostics = sealed_diagnostics(world.data_folder());
+  EXPECT_FALSE(diagnostics.empty()) << "the sealed diagnostics open with the development key";
+  EXPECT_EQ(figures.hook_clicks, static_cast<int>(world.game().named("hook").size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientSizes, FishingEndToEnd,
+                         ::testing::Values(ClientSize{1920, 1080, 11}, ClientSize{1280, 720, 12}),
+                         [](const ::testing::TestParamInfo<ClientSize>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+TEST(FishingEndToEndFocus, AnotherWindowInFrontPausesAndEndsTheRun) {
+  QF_REQUIRE_XVFB();
+  FishingWorld world(WorldOptions{.width = 1280, .height = 720, .seed = 13});
+  world.start_worker();
+  ASSERT_TRUE(world.run_until(
+      [&] {
+        const std::vector<std::string> states = states_of(world);
+        return std::find(states.begin(), states.end(), "active") != states.end();
+      },
+      kExitSeconds));
+  const FocusThief thief(world.display());
+  ASSERT_TRUE(world.run_until([&] { return world.worker_exit().has_value(); }, kExitSeconds));
+
+  EXPECT_EQ(states_of(world), (std::vector<std::string>{"waiting", "active", "paused"}));
+  ASSERT_FALSE(world.worker_events().empty());
+  EXPECT_EQ(world.worker_events().back().value("event", ""), "stopped");
+  EXPECT_EQ(*world.worker_exit(), (core::Json{{"code", 0}, {"requested", false}}));
+  EXPECT_EQ(left_held(world.game()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,123 @@
+#include "fishing_world.h"
+
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/profile_store.h"
+#include "app/worker_session.h"
+
+namespace e2e {
+namespace {
+
+// A folder of the world's own, mode 0700 (as a per-user runtime folder must be).
+std::string private_folder(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path);
+  ::chmod(path.c_str(), 0700);
+  return path.string();
+}
+
+std::vector<std::string> game_command(const WorldOptions& o, const std::string& display,
+                                      const std::filesystem::path& log) {
+  std::vector<std::string> argv = {QF_SIMGAME_PATH,
+                                   "--play",
+                                   "--display", display,
+                                   "--x", "0", "--y", "0",
+                                   "--width", std::to_string(o.width),
+                                   "--height", std::to_string(o.height),
+                                   "--focus",
+                                   "--seed", std::to_string(o.seed),
+                                   "--noise", std::to_string(o.noise),
+                                   "--jitter-ms", std::to_string(o.jitter_ms),
+                                   "--distractors", std::to_string(o.distractors),
+                                   "--log", log.string()};
+  if (!o.screenshots.empty()) argv.insert(argv.end(), {"--screenshots", o.screenshots.string()});
+  argv.insert(argv.end(), o.game_arguments.begin(), o.game_arguments.end());
+  return argv;
+}
+
+// Puts the pointer over the middle of the client area, where a real player's pointer rests.
+void pointer_to_game(const std::string& display, int width, int height) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) throw std::runtime_error("cannot open the display " + display);
+  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, width / 2, height / 2);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+}  // namespace
+
+FishingWorld::FishingWorld(WorldOptions options)
+    : options_(std::move(options)),
+      data_folder_(root_.path() / "appdata" / "QUORVA_FISH"),
+      xvfb_(std::max(options_.width, 1920), std::max(options_.height, 1080)),
+      display_env_("DISPLAY", xvfb_.name()),
+      data_env_("LOCALAPPDATA", private_folder(root_.path() / "appdata")),
+      runtime_env_("XDG_RUNTIME_DIR", private_folder(root_.path() / "run")),
+      game_log_(root_.path() / "game.jsonl") {
+  test_support::ChildProcess::Options game;
+  game.argv = game_command(options_, xvfb_.name(), root_.path() / "game.jsonl");
+  game_ = std::make_unique<test_support::ChildProcess>(std::move(game));
+  const bool ready = test_support::wait_until(
+      [this] {
+        game_log_.poll();
+        return !game_log_.named("ready").empty();
+      },
+      20.0, 0.01);
+  if (!ready) throw std::runtime_error("the simulated game did not get ready");
+  game_window_ = game_log_.named("ready").front()["window"].get<unsigned long>();
+  pointer_to_game(xvfb_.name(), options_.width, options_.height);
+}
+
+FishingWorld::~FishingWorld() {
+  session_.reset();  // terminates a worker that still runs
+  game_.reset();
+}
+
+void FishingWorld::start_worker() {
+  session_ = std::make_unique<app::WorkerSession>(
+      [this](const std::string& event, const core::Json& data) { gui_events_.push({event, data}); });
+  core::Json config = app::ENGINE_CONFIG();
+  config["line_lock_meters"] = options_.line_lock_meters;
+  if (!session_->start(config, options_.fish_action)) throw std::runtime_error("the worker did not start");
+}
+
+void FishingWorld::stop_worker() {
+  if (session_) session_->stop("hotkey");
+}
+
+bool FishingWorld::run_until(const std::function<bool()>& done, double timeout_seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+  for (;;) {
+    game_log_.poll();
+    if (done()) return true;
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    if (std::optional<GuiEvent> event = gui_events_.pop(std::min(left, 0.05))) take_gui_event(std::move(*event));
+  }
+}
+
+void FishingWorld::take_gui_event(GuiEvent event) {
+  if (event.first == "worker_event") {
+    worker_events_.push_back(event.second.value("message", core::Json::object()));
+  } else if (event.first == "worker_exit") {
+    worker_exit_ = event.second;
+  } else {
+    other_events_.push_back(std::move(event));
+  }
+}
+
+std::vector<std::string> FishingWorld::worker_event_names() const {
+  std::vector<std::string> names;
+  for (const core::Json& e : worker_events_) names.push_back(e.value("event", ""));
+  return names;
+}
+
+bool FishingWorld::saw_worker_event(const std::string& name) const {
+  const std::vector<std::string> names = worker_event_names();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace e2e

@@ -1,0 +1,124 @@
+#include "run_figures.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/signed_envelope.h"
+#include "core/pynum.h"
+#include "core/pyjson.h"
+#include "game_log.h"
+#include "platform/paths.h"
+#include "support/sealed_reader.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kEngineLog = "fishing_experimental.log";
+constexpr const char* kDevelopmentKey = "dev-keys/diagnostics_x25519.key";
+
+std::optional<double> median(const std::vector<double>& values) {
+  if (values.empty()) return std::nullopt;
+  return core::median_mean(values);
+}
+
+std::string figure(const char* name, const std::optional<double>& value, int decimals) {
+  char text[64];
+  if (value) std::snprintf(text, sizeof text, " %s=%.*f", name, decimals, *value);
+  else std::snprintf(text, sizeof text, " %s=-", name);
+  return text;
+}
+
+// The PERF records of the engine log, as (fps, capture p50, vision p50, total p95).
+void read_perf(const std::filesystem::path& log, RunFigures& f) {
+  std::ifstream in(log);
+  std::vector<double> fps, capture, vision, total;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("PERF frames=");
+    if (at == std::string::npos) continue;
+    long long frames = 0;
+    double values[4];
+    if (std::sscanf(line.c_str() + at, "PERF frames=%lld fps=%lf capture_ms_p50=%lf vision_ms_p50=%lf total_ms_p95=%lf",
+                    &frames, &values[0], &values[1], &values[2], &values[3]) != 5) {
+      continue;
+    }
+    fps.push_back(values[0]);
+    capture.push_back(values[1]);
+    vision.push_back(values[2]);
+    total.push_back(values[3]);
+  }
+  f.perf_records = static_cast<int>(fps.size());
+  f.reader_fps = median(fps);
+  f.capture_ms_p50 = median(capture);
+  f.vision_ms_p50 = median(vision);
+  f.total_ms_p95 = median(total);
+}
+
+}  // namespace
+
+std::string RunFigures::text() const {
+  std::string out = "cycles=" + std::to_string(cycles) + " caught=" + std::to_string(caught);
+  char rate[32];
+  std::snprintf(rate, sizeof rate, " rate=%.0f%%", catch_rate() * 100.0);
+  out += rate;
+  out += " perf_records=" + std::to_string(perf_records);
+  out += figure("reader_fps", reader_fps, 1);
+  out += figure("capture_ms_p50", capture_ms_p50, 2);
+  out += figure("vision_ms_p50", vision_ms_p50, 2);
+  out += figure("total_ms_p95", total_ms_p95, 2);
+  out += " hook_clicks=" + std::to_string(hook_clicks);
+  out += figure("click_late_ms_p95", click_late_ms_p95, 2);
+  out += figure("apex_offset_median", apex_offset_median, 1);
+  return out;
+}
+
+std::vector<std::filesystem::path> sealed_files(const std::filesystem::path& data_folder) {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path reports = data_folder / "reports";
+  if (!std::filesystem::exists(reports)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(reports)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".qvr") files.push_back(entry.path());
+  }
+  return files;
+}
+
+std::vector<core::Json> sealed_diagnostics(const std::filesystem::path& data_folder) {
+  std::string key_text = testsupport::read_all(platform::program_root() / kDevelopmentKey);
+  while (!key_text.empty() && (key_text.back() == '\n' || key_text.back() == '\r')) key_text.pop_back();
+  const testsupport::SealedReader reader(app::unb64(key_text));
+  std::vector<core::Json> records;
+  for (const std::filesystem::path& file : sealed_files(data_folder)) {
+    if (file.filename() != "diagnostics.jsonl.qvr") continue;
+    std::istringstream lines(reader.open(file).content());
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) records.push_back(core::loads(line));
+    }
+  }
+  return records;
+}
+
+RunFigures run_figures(const GameLog& game, const std::filesystem::path& data_folder) {
+  RunFigures f;
+  f.cycles = game.cycles();
+  f.caught = game.caught();
+  read_perf(data_folder / kEngineLog, f);
+  std::vector<double> late;
+  for (const core::Json& record : sealed_diagnostics(data_folder)) {
+    if (record.value("event", "") != "hook_input" || record.value("sent", false) != true) continue;
+    const core::Json* details = core::json_find(record, "details");
+    const core::Json* ms = details ? core::json_find(*details, "click_late_ms") : nullptr;
+    if (ms && ms->is_number()) late.push_back(ms->get<double>());
+  }
+  f.hook_clicks = static_cast<int>(late.size());
+  if (!late.empty()) f.click_late_ms_p95 = core::percentile_linear(late, 95);
+  std::vector<double> apex;
+  for (const core::Json& hook : game.named("hook")) {
+    const core::Json* offset = core::json_find(hook, "apex_offset");
+    if (offset && offset->is_number()) apex.push_back(offset->get<double>());
+  }
+  f.apex_offset_median = median(apex);
+  return f;
+}
+
+}  // namespace e2e
