@@ -13,12 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/signed_envelope.h"
 #include "e2e_worker.h"
 #include "fishing_world.h"
-#include "platform/paths.h"
 #include "run_figures.h"
-#include "support/sealed_reader.h"
 
 namespace {
 
@@ -59,11 +56,8 @@ bool parse(const std::vector<std::string>& args, DemoOptions& o) {
   return true;
 }
 
-int open_sealed(const std::filesystem::path& file) {
-  std::string key = testsupport::read_all(platform::program_root() / "dev-keys/diagnostics_x25519.key");
-  while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-  const testsupport::SealedReader reader(app::unb64(key));
-  const std::string content = reader.open(file).content();
+int print_sealed(const std::filesystem::path& file) {
+  const std::string content = e2e::open_sealed(file);
   std::fwrite(content.data(), 1, content.size(), stdout);
   return 0;
 }
@@ -117,7 +111,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return options.open.empty() ? demo(options) : open_sealed(options.open);
+    return options.open.empty() ? demo(options) : print_sealed(options.open);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qf-e2e-demo: %s\n", e.what());
     return 1;

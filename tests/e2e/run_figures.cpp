@@ -82,14 +82,17 @@ std::vector<std::filesystem::path> sealed_files(const std::filesystem::path& dat
   return files;
 }
 
-std::vector<core::Json> sealed_diagnostics(const std::filesystem::path& data_folder) {
+std::string open_sealed(const std::filesystem::path& file) {
   std::string key_text = testsupport::read_all(platform::program_root() / kDevelopmentKey);
   while (!key_text.empty() && (key_text.back() == '\n' || key_text.back() == '\r')) key_text.pop_back();
-  const testsupport::SealedReader reader(app::unb64(key_text));
+  return testsupport::SealedReader(app::unb64(key_text)).open(file).content();
+}
+
+std::vector<core::Json> sealed_diagnostics(const std::filesystem::path& data_folder) {
   std::vector<core::Json> records;
   for (const std::filesystem::path& file : sealed_files(data_folder)) {
     if (file.filename() != "diagnostics.jsonl.qvr") continue;
-    std::istringstream lines(reader.open(file).content());
+    std::istringstream lines(open_sealed(file));
     for (std::string line; std::getline(lines, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) records.push_back(core::loads(line));

@@ -30,6 +30,10 @@ struct RunFigures {
   std::string text() const;
 };
 
+// The plain content of a sealed file, opened with the development key beside the program. Throws
+// std::runtime_error when it does not open.
+std::string open_sealed(const std::filesystem::path& file);
+
 // Every record of the run's sealed diagnostics ("diagnostics.jsonl" of every session folder under
 // the data folder's reports), opened with the development key beside the program. Throws
 // std::runtime_error when a file does not open.
