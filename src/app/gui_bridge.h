@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "core/input_gate.h"
+#include "core/run_channel.h"
 #include "core/json_fwd.h"
 #include "core/threads.h"
 
@@ -23,7 +23,7 @@ class LineWriter;
 // Longest command line the worker reads, its line end included.
 inline constexpr std::size_t kCommandLineLimit = 32768;
 
-class GuiBridge final : public core::InputGate {
+class GuiBridge final : public core::RunChannel {
  public:
   // Sees every event before its line is written, on the emitting thread and outside the write
   // lock; an exception from it reaches the emitter and the line is not written.
@@ -40,25 +40,25 @@ class GuiBridge final : public core::InputGate {
   // `values` is an object (or null for none). A failed write is not raised: it records the stop
   // reason "gui_output_closed", clears the gate and sets stop. Values without a JSON text form
   // (and an observer's failure) raise before anything is written.
-  void emit(const std::string& event, const core::Json& values);
+  void emit(const std::string& event, const core::Json& values) override;
   void emit(const std::string& event);
 
   // True exactly while the gate is set and stop is not.
   bool allowed() const override;
 
   // Stops the worker: records `reason` (the last call wins), clears the gate, sets stop.
-  void expire(const std::string& reason);
+  void expire(const std::string& reason) override;
 
-  core::Event& stop() noexcept { return stop_; }
-  core::Event& gate() noexcept { return gate_; }
+  core::Event& stop() noexcept override { return stop_; }
+  core::Event& gate() noexcept override { return gate_; }
   const core::Event& stop() const noexcept { return stop_; }
   const core::Event& gate() const noexcept { return gate_; }
 
   // Why the worker stops; std::nullopt while nothing has been recorded.
-  std::optional<std::string> stop_reason() const;
+  std::optional<std::string> stop_reason() const override;
 
   // Whether the GUI wants fishing alerts; the side-task host reads it on every tick.
-  bool observe_alerts() const noexcept { return observe_alerts_.load(); }
+  bool observe_alerts() const noexcept override { return observe_alerts_.load(); }
   void set_observe_alerts(bool value) noexcept { observe_alerts_.store(value); }
 
   // Installs the observer of every emitted event (see Observer); an empty one removes it.
