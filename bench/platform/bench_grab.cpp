@@ -3,7 +3,6 @@
 // Run with --benchmark_repetitions=15 --benchmark_report_aggregates_only=true for median and p95.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -11,7 +10,7 @@
 #include "support/bench_stats.h"
 #include "core/pynum.h"
 #include "platform/screen_grabber.h"
-#include "support/xvfb.h"
+#include "support/xvfb_bench.h"
 
 namespace {
 
@@ -44,15 +43,4 @@ BENCHMARK(BM_Grab)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (test_support::XvfbDisplay::program().empty()) {
-    std::fprintf(stderr, "bench_grab: Xvfb is not installed\n");
-    return test_support::XvfbDisplay::required() ? 1 : 0;
-  }
-  test_support::XvfbDisplay xvfb(1920, 1080);
-  display_name = xvfb.name();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_under_xvfb(argc, argv, display_name); }

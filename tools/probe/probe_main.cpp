@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
       {"rings", probe::rings_command},
       {"reel", probe::reel_command},
       {"find", probe::find_command},
+      {"scene", probe::scene_command},
   };
   if (argc < 3 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");

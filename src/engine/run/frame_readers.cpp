@@ -9,14 +9,13 @@
 #include "platform/screen_grabber.h"
 #include "vision/detection.h"
 #include "vision/fish_choice_vision.h"
+#include "vision/reference_grab.h"
 
 namespace engine {
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 }  // namespace
 
@@ -101,15 +100,7 @@ FrameReaders::FrameReaders()
 FrameReaders::~FrameReaders() = default;
 
 void FrameReaders::grab_checked(platform::ScreenGrabber& screen, const platform::Box& region) {
-  if (region.width <= 0 || region.height <= 0) {
-    throw core::CodedError("frame_grab", "nothing to grab: " + size_text(region.width, region.height));
-  }
-  screen.grab_into(region, grabbed_);
-  if (grabbed_.rows != region.height || grabbed_.cols != region.width || grabbed_.type() != CV_8UC4) {
-    throw core::CodedError("frame_grab", "screen grab of " + size_text(region.width, region.height) + " gave " +
-                                             size_text(grabbed_.cols, grabbed_.rows) + " with " +
-                                             std::to_string(grabbed_.channels()) + " channels");
-  }
+  vision::grab_checked(screen, region, grabbed_);
 }
 
 const cv::Mat& FrameReaders::read_game_frame(platform::ScreenGrabber& screen, const platform::Box& box,
