@@ -65,9 +65,9 @@ std::unique_ptr<platform::ScreenGrabber> ScriptedScreenGrabber::open() {
   return std::make_unique<Handle>(*this);
 }
 
-int ScriptedScreenGrabber::grabbers_opened() const {
+int ScriptedScreenGrabber::grabbers_open() const {
   std::lock_guard lock(mutex_);
-  return opened_;
+  return open_now_;
 }
 
 int ScriptedScreenGrabber::grabs() const {

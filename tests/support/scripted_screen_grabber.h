@@ -33,7 +33,7 @@ class ScriptedScreenGrabber {
 
   // A grabber for the code under test (any number; each one counts as opened until destroyed).
   std::unique_ptr<platform::ScreenGrabber> open();
-  int grabbers_opened() const;
+  int grabbers_open() const;  // opened and not yet destroyed
   int grabs() const;
 
  private:

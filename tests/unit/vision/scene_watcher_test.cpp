@@ -213,6 +213,7 @@ TEST(SceneWatcher, AFailureIsLoggedAndReportedOnceAndEndsOnlyTheThread) {
     Harness h(true, [](double) { throw std::runtime_error("handler broke"); });
     c.fail(h);
     ASSERT_TRUE(h.failed.wait(10.0));
+    EXPECT_EQ(h.script.grabbers_open(), 0) << "the thread's grabber is closed";
     // The engine side goes on, and no second thread starts.
     h.update(kMovedBox, true);
     h.update(kBox);
