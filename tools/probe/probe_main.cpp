@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
       {"rings", probe::rings_command},
       {"reel", probe::reel_command},
       {"find", probe::find_command},
+      {"needs", probe::needs_command},
+      {"offer", probe::offer_command},
+      {"trap", probe::trap_command},
   };
   if (argc < 3 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");

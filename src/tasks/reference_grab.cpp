@@ -1,0 +1,43 @@
+#include "tasks/reference_grab.h"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/pynum.h"
+#include "platform/screen_grabber.h"
+
+namespace tasks {
+namespace {
+
+int rounded(double x) { return static_cast<int>(core::round_half_even(x)); }
+
+}  // namespace
+
+platform::Box reference_region(const platform::Box& box, const cv::Rect& rect, MinimumSize minimum) {
+  const double sx = box.width / kReferenceWidth;
+  const double sy = box.height / kReferenceHeight;
+  int width = rounded(rect.width * sx);
+  int height = rounded(rect.height * sy);
+  if (minimum == MinimumSize::one_pixel) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+  }
+  return {box.left + rounded(rect.x * sx), box.top + rounded(rect.y * sy), width, height};
+}
+
+const cv::Mat& ReferenceGrab::grab(platform::ScreenGrabber& screen, const platform::Box& box, const cv::Rect& rect,
+                                   MinimumSize minimum) {
+  screen.grab_into(reference_region(box, rect, minimum), raw_);
+  // Resizing before dropping the fourth byte gives the same pixels (channels are independent)
+  // and skips the resize when the window has the reference size.
+  if (raw_.size() == rect.size()) {
+    cv::cvtColor(raw_, out_, cv::COLOR_BGRA2BGR);
+  } else {
+    cv::resize(raw_, scaled_, rect.size(), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(scaled_, out_, cv::COLOR_BGRA2BGR);
+  }
+  return out_;
+}
+
+}  // namespace tasks
