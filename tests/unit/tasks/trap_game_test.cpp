@@ -23,28 +23,28 @@ using tasks_test::kReferenceBox;
 
 // A strip in strip rows (reference row - 330): dark panel, plain track, green rows, white rows
 // across the marker columns and a stripe row of `stripe_pixels` bright pixels.
-struct StripSpec {
+struct StripLayout {
   std::vector<std::pair<int, int>> green;  // [first, end) strip rows
   std::vector<std::pair<int, int>> white;  // [first, end) strip rows
   int stripe_pixels = 35;
 };
 
-cv::Mat strip(const StripSpec& spec) {
+cv::Mat strip(const StripLayout& layout) {
   cv::Mat s(370, 75, CV_8UC3, cv::Scalar(34, 36, 40));
   s(cv::Rect(47, 28, 10, 324)).setTo(cv::Scalar(66, 70, 74));
-  for (const auto& [a, b] : spec.green) s(cv::Rect(47, a, 10, b - a)).setTo(cv::Scalar(58, 184, 72));
-  for (const auto& [a, b] : spec.white) s(cv::Rect(35, a, 35, b - a)).setTo(cv::Scalar::all(250));
-  if (spec.stripe_pixels > 0) s(cv::Rect(35, 21, spec.stripe_pixels, 1)).setTo(cv::Scalar::all(230));
+  for (const auto& [a, b] : layout.green) s(cv::Rect(47, a, 10, b - a)).setTo(cv::Scalar(58, 184, 72));
+  for (const auto& [a, b] : layout.white) s(cv::Rect(35, a, 35, b - a)).setTo(cv::Scalar::all(250));
+  if (layout.stripe_pixels > 0) s(cv::Rect(35, 21, layout.stripe_pixels, 1)).setTo(cv::Scalar::all(230));
   return s;
 }
 
-std::string measured(const StripSpec& spec) { return core::dumps(tasks::measure(strip(spec)).to_json()); }
+std::string measured(const StripLayout& layout) { return core::dumps(tasks::measure(strip(layout)).to_json()); }
 
 TEST(TrapMeasure, MarkerBandsZonesBridgingAndPresence) {
   const std::pair<int, int> zone{100, 160};  // reference rows 430..489
   const struct {
     const char* name;
-    StripSpec spec;
+    StripLayout layout;
     const char* json;
   } cases[] = {
       {"a band of 1 row is no marker", {{zone}, {{200, 201}}}, R"({"marker": null, "zone": [430, 489], "present": true})"},
@@ -66,7 +66,7 @@ TEST(TrapMeasure, MarkerBandsZonesBridgingAndPresence) {
       {"a stripe row of 9 bright pixels is no stripe", {{zone}, {}, 9}, R"({"marker": null, "zone": [430, 489], "present": false})"},
       {"10 bright pixels are", {{zone}, {}, 10}, R"({"marker": null, "zone": [430, 489], "present": true})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(measured(c.spec), c.json) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(measured(c.layout), c.json) << c.name;
 }
 
 TEST(TrapMeasure, BridgingTakesTheRowSixBelowWhenSixAboveIsPlain) {
