@@ -117,9 +117,8 @@ bool OfferGuard::tick(platform::ScreenGrabber& screen, const platform::Box& box,
   if (!enabled_ || now < next_) return false;
   next_ = now + kOfferPollInterval;
   // The region alone stands for the reference frame: nothing outside it is ever looked at.
-  const cv::Mat& region = grabber_.grab(screen, box, kOfferRegion, MinimumSize::none);
-  cv::cvtColor(region, gray_, cv::COLOR_BGR2GRAY);
-  const std::optional<FoundOffer> found = detector_->find_in_region(gray_);
+  const cv::Mat& gray = grabber_.grab(screen, box, kOfferRegion, MinimumSize::none, GrabPixels::grey);
+  const std::optional<FoundOffer> found = detector_->find_in_region(gray);
   if (!found) {
     seen_ = false;
     return false;

@@ -99,7 +99,6 @@ class OfferGuard {
   bool seen_ = false;  // a sighting waits for its confirming poll
   double pressed_at_ = -1000000000.0;
   ReferenceGrab grabber_;
-  cv::Mat gray_;
 };
 
 }  // namespace tasks

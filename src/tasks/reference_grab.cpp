@@ -27,15 +27,21 @@ platform::Box reference_region(const platform::Box& box, const cv::Rect& rect, M
 }
 
 const cv::Mat& ReferenceGrab::grab(platform::ScreenGrabber& screen, const platform::Box& box, const cv::Rect& rect,
-                                   MinimumSize minimum) {
+                                   MinimumSize minimum, GrabPixels pixels) {
   screen.grab_into(reference_region(box, rect, minimum), raw_);
-  // Resizing before dropping the fourth byte gives the same pixels (channels are independent)
-  // and skips the resize when the window has the reference size.
+  const int to_pixels = pixels == GrabPixels::grey ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGRA2BGR;
   if (raw_.size() == rect.size()) {
-    cv::cvtColor(raw_, out_, cv::COLOR_BGRA2BGR);
+    cv::cvtColor(raw_, out_, to_pixels);
+    return out_;
+  }
+  // Area resizing is the costly step: it runs on three channels rather than four. The grey of the
+  // resized B,G,R is taken afterwards, as the B,G,R picture would give it.
+  cv::cvtColor(raw_, bgr_, cv::COLOR_BGRA2BGR);
+  if (pixels == GrabPixels::bgr) {
+    cv::resize(bgr_, out_, rect.size(), 0, 0, cv::INTER_AREA);
   } else {
-    cv::resize(raw_, scaled_, rect.size(), 0, 0, cv::INTER_AREA);
-    cv::cvtColor(scaled_, out_, cv::COLOR_BGRA2BGR);
+    cv::resize(bgr_, scaled_, rect.size(), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(scaled_, out_, cv::COLOR_BGR2GRAY);
   }
   return out_;
 }

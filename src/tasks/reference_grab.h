@@ -22,15 +22,19 @@ enum class MinimumSize { none, one_pixel };
 // The screen region of reference rectangle `rect` inside `box`.
 platform::Box reference_region(const platform::Box& box, const cv::Rect& rect, MinimumSize minimum);
 
-// Grabs `rect` into `out` (CV_8UC3, B,G,R, exactly rect's size). The buffers are reused from call
-// to call, so a caller that grabs repeatedly keeps one ReferenceGrab.
+// What a grab gives: B,G,R (CV_8UC3), or the grey of those B,G,R (CV_8UC1, the BT.601 weights).
+enum class GrabPixels { bgr, grey };
+
+// Grabs `rect` at exactly rect's size. The buffers are reused from call to call, so a caller that
+// grabs repeatedly keeps one ReferenceGrab; the result is valid until its next grab.
 class ReferenceGrab {
  public:
   const cv::Mat& grab(platform::ScreenGrabber& screen, const platform::Box& box, const cv::Rect& rect,
-                      MinimumSize minimum);
+                      MinimumSize minimum, GrabPixels pixels = GrabPixels::bgr);
 
  private:
   cv::Mat raw_;
+  cv::Mat bgr_;
   cv::Mat scaled_;
   cv::Mat out_;
 };
