@@ -11,6 +11,7 @@ struct FakeScreenGrabber::State {
   mutable std::mutex mutex;
   cv::Mat screen;
   int grabs = 0;
+  std::vector<platform::Box> regions;
 };
 
 FakeScreenGrabber::FakeScreenGrabber() : state_(std::make_unique<State>()) {}
@@ -27,9 +28,15 @@ int FakeScreenGrabber::grabs() const {
   return state_->grabs;
 }
 
+std::vector<platform::Box> FakeScreenGrabber::regions() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->regions;
+}
+
 void FakeScreenGrabber::grab_into(const platform::Box& region, cv::Mat& out) {
   std::lock_guard lock(state_->mutex);
   ++state_->grabs;
+  state_->regions.push_back(region);
   out.create(std::max(region.height, 0), std::max(region.width, 0), CV_8UC4);
   out.setTo(cv::Scalar::all(0));
   const cv::Rect wanted(region.left, region.top, out.cols, out.rows);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/files.h"
+#include "core/pynum.h"
 #include "line_assets.h"
 #include "scene/scene.h"
+#include "tasks/offer_guard.h"
 
 namespace {
 
@@ -54,6 +57,41 @@ void write_cast_ready_templates(const std::filesystem::path& folder) {
   write_png(folder / "cast_ready_options.png", frame(scene::kCastOptions).clone());
 }
 
+// The centroid of the key cap painted inside `cap`, as the offer detector finds it.
+cv::Point2d cap_centre(const std::vector<cv::Point2d>& caps, const cv::Rect& cap) {
+  for (const cv::Point2d& c : caps)
+    if (cap.contains(cv::Point(static_cast<int>(c.x), static_cast<int>(c.y)))) return c;
+  throw std::runtime_error("the painted offer prompt shows no key cap at its place");
+}
+
+cv::Mat cut_cap(const cv::Mat& gray, const cv::Point2d& centre) {
+  const int half = tasks::kKeyCapSide / 2;
+  const cv::Point at(static_cast<int>(core::round_half_even(centre.x)) - half,
+                     static_cast<int>(core::round_half_even(centre.y)) - half);
+  return gray(cv::Rect(at, cv::Size(tasks::kKeyCapSide, tasks::kKeyCapSide))).clone();
+}
+
+// The Y and N key caps, cut 32x32 around their centroids. Telling the letters apart is what makes
+// a swapped pair no offer, so each template must score below the detector's 0.6 on the other cap.
+void write_offer_templates(const std::filesystem::path& folder) {
+  scene::Scene prompt;
+  prompt.offer.emplace();
+  cv::Mat gray;
+  cv::cvtColor(scene::paint(prompt), gray, cv::COLOR_BGR2GRAY);
+  const std::vector<cv::Point2d> caps = tasks::key_caps(gray);
+  const cv::Point2d y_centre = cap_centre(caps, scene::kOfferYCap);
+  const cv::Point2d n_centre = cap_centre(caps, scene::kOfferNCap);
+  const cv::Mat y = cut_cap(gray, y_centre);
+  const cv::Mat n = cut_cap(gray, n_centre);
+  const double n_on_y = tasks::OfferDetector::letter(gray, y_centre, n);
+  const double y_on_n = tasks::OfferDetector::letter(gray, n_centre, y);
+  if (n_on_y >= 0.6 || y_on_n >= 0.6)
+    throw std::runtime_error("the Y and N key caps look alike (N on Y " + std::to_string(n_on_y) + ", Y on N " +
+                             std::to_string(y_on_n) + ")");
+  write_png(folder / "offer_key_n.png", n);
+  write_png(folder / "offer_key_y.png", y);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +106,7 @@ int main(int argc, char** argv) {
     write_choice_templates(folder);
     write_cast_ready_templates(folder);
     line_assets::write_line_assets(folder);
+    write_offer_templates(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_assets: %s\n", e.what());
     return 1;

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
       {"reel", probe::reel_command},
       {"find", probe::find_command},
       {"scene", probe::scene_command},
+      {"needs", probe::needs_command},
+      {"offer", probe::offer_command},
+      {"trap", probe::trap_command},
   };
   if (argc < 3 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");

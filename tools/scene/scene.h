@@ -2,12 +2,14 @@
 // The scene painter: a BGR picture of the game's fishing interface, element by element, at the
 // reference geometry of scene_geometry.h, optionally resized as a game client of another size.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
 
 #include "scene/scene_geometry.h"
+#include "scene/side_task_elements.h"
 
 namespace scene {
 
@@ -28,6 +30,10 @@ struct Scene {
   bool cast_ready = false;         // options element and cast-ready prompt
   cv::Point cast_ready_shift{0, 0};
   AimDot aim_dot = AimDot::none;
+  ChipLook food_chip = ChipLook::hidden;
+  ChipLook water_chip = ChipLook::hidden;
+  std::optional<OfferPrompt> offer;
+  std::optional<TrapStrip> trap;
 
   // Look.
   cv::Mat background;              // BGR picture scaled to the frame; empty: painted water

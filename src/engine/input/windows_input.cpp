@@ -37,6 +37,8 @@ WindowsInput::~WindowsInput() {
   if (watchdog_thread_.joinable()) watchdog_thread_.join();
 }
 
+void WindowsInput::renew_heartbeat() { tick.store(clock_.now()); }
+
 void WindowsInput::set_control_gate(core::InputGate* gate) { control_gate_.store(gate); }
 
 void WindowsInput::set_toggle_keys(std::vector<int> keys) {

@@ -89,6 +89,10 @@ class WindowsInput {
   // start time on the object's clock), then `hwnd` (the result of game_window()).
   std::atomic<double> tick;
   std::atomic<platform::WindowId> hwnd{0};
+  // Sets `tick` to the object's clock now. A step that keeps the engine thread longer than the
+  // heartbeat limit while it still acts (a chore's play loop) calls it on every pass, so the
+  // watchdog does not release that input as if the loop had stalled.
+  void renew_heartbeat();
   // Set once by close(), never cleared.
   core::Event done;
 

@@ -3,6 +3,11 @@
 //   --choice            the keep-or-release dialog;  --inventory-full  with its orange band
 //   --cast-ready        the options element and the cast-ready prompt
 //   --aim white|red     the aim dot
+//   --food normal|low  --water normal|low       the need chips (low: red)
+//   --offer             the offer prompt (Y cap left, N cap right);  --offer-swapped  N left, Y right
+//   --offer-shift X,Y   moves the prompt
+//   --trap TOP,BOTTOM,MARKER[,ROWS]  the trap strip: green zone rows, the marker's first row and height
+//   --no-stripe         the trap strip without its bright stripe
 //   --noise SIGMA  --distractors N  --brightness B  --seed N  --window WxH  --background PNG
 #include <cstdio>
 #include <exception>
@@ -28,6 +33,20 @@ scene::WordPlacement parse_word(const std::string& text) {
   return {name, {x, y}};
 }
 
+scene::ChipLook parse_chip(const std::string& text) {
+  if (text == "normal") return scene::ChipLook::normal;
+  if (text == "low") return scene::ChipLook::low;
+  throw std::invalid_argument("--food and --water take normal|low");
+}
+
+scene::TrapStrip parse_trap(const std::string& text) {
+  scene::TrapStrip strip;
+  const int read = std::sscanf(text.c_str(), "%d,%d,%d,%d", &strip.zone_top, &strip.zone_bottom, &strip.marker_top,
+                               &strip.marker_rows);
+  if (read < 3) throw std::invalid_argument("--trap takes TOP,BOTTOM,MARKER[,ROWS]");
+  return strip;
+}
+
 scene::Scene parse(const std::vector<std::string>& args) {
   scene::Scene s;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -48,6 +67,26 @@ scene::Scene parse(const std::vector<std::string>& args) {
       const std::string& colour = value();
       if (colour != "white" && colour != "red") throw std::invalid_argument("--aim white|red");
       s.aim_dot = colour == "white" ? scene::AimDot::white : scene::AimDot::red;
+    } else if (a == "--food") {
+      s.food_chip = parse_chip(value());
+    } else if (a == "--water") {
+      s.water_chip = parse_chip(value());
+    } else if (a == "--offer") {
+      if (!s.offer) s.offer.emplace();
+    } else if (a == "--offer-swapped") {
+      if (!s.offer) s.offer.emplace();
+      s.offer->swapped = true;
+    } else if (a == "--offer-shift") {
+      if (!s.offer) s.offer.emplace();
+      if (std::sscanf(value().c_str(), "%d,%d", &s.offer->shift.x, &s.offer->shift.y) != 2)
+        throw std::invalid_argument("--offer-shift takes X,Y");
+    } else if (a == "--trap") {
+      const bool stripe = !s.trap || s.trap->stripe;
+      s.trap = parse_trap(value());
+      s.trap->stripe = stripe;
+    } else if (a == "--no-stripe") {
+      if (!s.trap) s.trap.emplace();
+      s.trap->stripe = false;
     } else if (a == "--noise") {
       s.noise_sigma = std::stod(value());
     } else if (a == "--distractors") {
