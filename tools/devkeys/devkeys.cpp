@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "core/crypto.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     const core::Json config{{"api_url", ""},
                             {"update_keys", core::Json::object()},
                             {"diagnostics_key", core::crypto::b64url_encode(pair.public_key)}};
-    core::write_atomic(assets / "security.json", core::dumps(config));
+    platform::write_atomic(assets / "security.json", core::dumps(config));
   } catch (const std::exception& error) {
     std::cerr << "qf_devkeys: " << error.what() << "\n";
     return 1;
