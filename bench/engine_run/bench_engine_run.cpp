@@ -25,6 +25,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/x11/x_resource.h"
+
 namespace {
 
 constexpr int kScreenWidth = 2600;
@@ -41,26 +43,25 @@ cv::Mat painted_screen() {
 
 // Paints the root window of the Xvfb with the noise picture, so that the grabs carry real pixels.
 void paint_root(const std::string& name, const cv::Mat& screen) {
-  Display* display = XOpenDisplay(name.c_str());
-  if (display == nullptr) return;
+  const platform::x11::UniqueDisplay connection(XOpenDisplay(name.c_str()));
+  if (!connection) return;
+  Display* display = connection.get();
   const int number = DefaultScreen(display);
   cv::Mat bgrx;
   cv::cvtColor(screen, bgrx, cv::COLOR_BGR2BGRA);
-  XImage* image = XCreateImage(display, DefaultVisual(display, number), 24, ZPixmap, 0,
-                               reinterpret_cast<char*>(bgrx.data), kScreenWidth, kScreenHeight, 32, 0);
-  if (image != nullptr) {
+  const platform::x11::ImageHeader image(XCreateImage(display, DefaultVisual(display, number), 24, ZPixmap, 0,
+                                                      reinterpret_cast<char*>(bgrx.data), kScreenWidth,
+                                                      kScreenHeight, 32, 0));
+  if (image) {
     GC gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
-    XPutImage(display, DefaultRootWindow(display), gc, image, 0, 0, 0, 0, kScreenWidth, kScreenHeight);
+    XPutImage(display, DefaultRootWindow(display), gc, image.get(), 0, 0, 0, 0, kScreenWidth, kScreenHeight);
     XFreeGC(display, gc);
-    image->data = nullptr;
-    XDestroyImage(image);
   }
   XSync(display, False);
-  XCloseDisplay(display);
 }
 
 std::unique_ptr<platform::ScreenGrabber> grabber() {
-  if (!display_name.empty()) return platform::make_screen_grabber(display_name);
+  if (!display_name.empty()) return platform::make_screen_grabber({display_name});
   auto fake = std::make_unique<test_support::FakeScreenGrabber>();
   fake->set_screen(painted_screen());
   return fake;

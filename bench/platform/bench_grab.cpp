@@ -20,7 +20,7 @@ std::string display_name;
 void BM_Grab(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  auto grabber = platform::make_screen_grabber(display_name, {.shared_memory = state.range(2) != 0});
+  auto grabber = platform::make_screen_grabber({display_name}, {.shared_memory = state.range(2) != 0});
   const platform::Box region{width == 1920 ? 0 : 400, height == 1080 ? 0 : 300, width, height};
   cv::Mat frame;
   grabber->grab_into(region, frame);  // connection and segment set up outside the timing

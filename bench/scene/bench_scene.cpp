@@ -36,7 +36,7 @@ BENCHMARK(BM_ThumbnailAndDifference)->Unit(benchmark::kMillisecond)->ComputeStat
 // Arguments: client width and height.
 void BM_WatcherRound(benchmark::State& state) {
   const platform::Box box{0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  auto screen = platform::make_screen_grabber(display_name);
+  auto screen = platform::make_screen_grabber({display_name});
   vision::ReferenceGrab reference;
   vision::SceneGuard guard;
   double now = 0.0;

@@ -49,7 +49,7 @@ void BM_TrapPassXvfb(benchmark::State& state) {
   const std::string png = (folder.path() / "trap.png").string();
   cv::imwrite(png, painted(trap_scene({1280, 720})));
   x11_test::SimGame game(display_name, {.x = 100, .y = 50, .width = 1280, .height = 720, .image = png});
-  auto screen = platform::make_screen_grabber(display_name);
+  auto screen = platform::make_screen_grabber({display_name});
   core::SteadyClock& clock = core::SteadyClock::instance();
   tasks::TrapGame trap(false, nullptr, clock);
   const platform::Box box{100, 50, 1280, 720};

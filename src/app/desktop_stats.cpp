@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/profile_store.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/fish_table.h"
 #include "core/json.h"
 #include "core/pyjson.h"
@@ -32,7 +32,7 @@ using core::Json;
 // object.
 std::optional<Json> read_object(const std::filesystem::path& path) {
   try {
-    Json value = core::loads(core::read_file(path));
+    Json value = core::loads(platform::read_file(path));
     if (value.is_object()) return value;
   } catch (const std::system_error&) {
   } catch (const core::CodedError&) {
@@ -118,8 +118,8 @@ struct DesktopStats::State {
     return static_cast<long long>(std::max(0.0, std::trunc(clock.now() - *active_at)));
   }
 
-  void write_total() const { core::write_atomic(path, core::dumps(total)); }
-  void write_trophies() const { core::write_atomic(trophy_path, core::dumps(trophy_data)); }
+  void write_total() const { platform::write_atomic(path, core::dumps(total)); }
+  void write_trophies() const { platform::write_atomic(trophy_path, core::dumps(trophy_data)); }
 
   // Per-day counts rebuilt from the "at" times of the trophy entries.
   Json daily_from_trophies() const {

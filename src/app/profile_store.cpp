@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "platform/data_protection.h"
@@ -35,7 +35,7 @@ core::Json load_profile() {
   const std::filesystem::path path = folder() / kPreferencesFile;
   try {
     // A missing file fails the read like any other unreadable one.
-    core::Json value = core::loads(transform(core::read_file(path), true));
+    core::Json value = core::loads(transform(platform::read_file(path), true));
     if (value.is_object()) return value;
   } catch (const std::system_error&) {
   } catch (const core::CodedError&) {
@@ -45,7 +45,7 @@ core::Json load_profile() {
 
 void save_profile(const core::Json& value) {
   const std::filesystem::path path = folder() / kPreferencesFile;
-  core::write_atomic(path, transform(core::dumps(value, core::DumpOptions::raw_utf8())));
+  platform::write_atomic(path, transform(core::dumps(value, core::DumpOptions::raw_utf8())));
 }
 
 core::Json ENGINE_CONFIG() {

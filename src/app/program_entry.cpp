@@ -6,6 +6,7 @@
 #include "app/profile_store.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "platform/files.h"
 #include "platform/loopback_socket.h"
 
 namespace app {
@@ -25,7 +26,7 @@ void record_worker_error(const std::exception_ptr& error) {
     if (!trace.empty()) {
       block += "Worker stack where the error ended it:\n" + trace + (trace.back() == '\n' ? "" : "\n");
     }
-    core::append_file(folder() / "worker_error.log", core::to_crlf(block));
+    platform::append_file(folder() / "worker_error.log", core::to_crlf(block));
   } catch (...) {
   }
 }

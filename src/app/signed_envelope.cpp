@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/crypto.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "core/text.h"
@@ -75,7 +75,7 @@ core::Json verify_or_throw(const core::Json& envelope, const core::Json& keys) {
 
 core::Json public_config() {
   try {
-    core::Json config = core::loads(core::read_file(platform::program_root() / "assets" / "security.json"));
+    core::Json config = core::loads(platform::read_file(platform::program_root() / "assets" / "security.json"));
     if (config.is_object()) return config;
   } catch (const std::system_error&) {
   } catch (const core::CodedError&) {

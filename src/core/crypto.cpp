@@ -6,10 +6,10 @@
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
-#include <sys/random.h>
+#include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -138,15 +138,12 @@ std::string encode_base64(std::string_view data, const char* alphabet, bool pad)
 }  // namespace
 
 std::string random_bytes(std::size_t count) {
+  // OpenSSL's generator, seeded from the system's random source.
   std::string out(count, '\0');
-  std::size_t filled = 0;
-  while (filled < count) {
-    const ssize_t got = getrandom(out.data() + filled, count - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw CodedError("crypto", std::string("crypto: getrandom failed: ") + std::strerror(errno));
-    }
-    filled += static_cast<std::size_t>(got);
+  for (std::size_t filled = 0; filled < count;) {
+    const int chunk = static_cast<int>(std::min<std::size_t>(count - filled, INT_MAX));
+    check(RAND_bytes(bytes(out) + filled, chunk), "random bytes");
+    filled += static_cast<std::size_t>(chunk);
   }
   return out;
 }

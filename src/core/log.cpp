@@ -23,8 +23,9 @@ void write_guarded(LogSink& sink, const LogRecord& record) {
   }
 }
 
-// The record as the lines of a log file: stamp, level, message, then the trace.
-std::string file_text(const LogRecord& record, const FileSink::Options& options) {
+}  // namespace
+
+std::string log_file_text(const LogRecord& record, const LogFileFormat& options) {
   std::string text;
   if (options.with_time_stamp) text += log_time_stamp(record.wall_time) + ' ';
   if (options.with_level) text += std::string(level_name(record.level)) + ' ';
@@ -42,26 +43,6 @@ std::string file_text(const LogRecord& record, const FileSink::Options& options)
     else out += c;
   }
   return out + options.line_end;
-}
-
-}  // namespace
-
-struct FileSink::Impl {
-  Impl(const std::string& path, Options options) : file(path), options(std::move(options)) {}
-  std::mutex mutex;
-  AppendOnlyFile file;
-  Options options;
-};
-
-FileSink::FileSink(const std::string& path, Options options)
-    : impl_(std::make_unique<Impl>(path, std::move(options))) {}
-
-FileSink::~FileSink() = default;
-
-void FileSink::write(const LogRecord& record) {
-  const std::string text = file_text(record, impl_->options);
-  std::lock_guard lock(impl_->mutex);
-  impl_->file.append(text);  // one write per record, unbuffered: nothing waits in memory
 }
 
 void MemorySink::write(const LogRecord& record) {

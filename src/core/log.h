@@ -45,25 +45,17 @@ class LogSink {
   virtual void write(const LogRecord& record) = 0;
 };
 
-// Appends lines to a UTF-8 file: "<YYYY-MM-DD HH:MM:SS,mmm> <LEVEL> <message>" or, without the
+// How a log file writes a record: "<YYYY-MM-DD HH:MM:SS,mmm> <LEVEL> <message>" or, without the
 // level, "<stamp> <message>"; the trace (if any) follows on its own lines. Local time. Every line
-// end inside the record is written as line_end too. One unbuffered write per record (the file is
-// opened O_APPEND | O_CLOEXEC, mode 0600 | umask); throws std::system_error when it cannot open.
-class FileSink final : public LogSink {
- public:
-  struct Options {
-    bool with_time_stamp = true;
-    bool with_level = true;
-    std::string line_end = "\n";
-  };
-  FileSink(const std::string& path, Options options);
-  ~FileSink() override;
-  void write(const LogRecord& record) override;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+// end inside the record is written as line_end too. The file sink is platform::FileSink.
+struct LogFileFormat {
+  bool with_time_stamp = true;
+  bool with_level = true;
+  std::string line_end = "\n";
 };
+
+// The record as the lines of a log file, the last line end included.
+std::string log_file_text(const LogRecord& record, const LogFileFormat& format);
 
 // Local time stamp "YYYY-MM-DD HH:MM:SS,mmm" of an epoch time.
 std::string log_time_stamp(double epoch_seconds);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 struct SpawnRequest {
@@ -53,11 +55,11 @@ class Process {
   void terminate();
 
  private:
-  Process(int pid, int pidfd) noexcept : pid_(pid), pidfd_(pidfd) {}
+  Process(int pid, UniqueHandle process) noexcept : pid_(pid), process_(std::move(process)) {}
   bool reap_if_ended();  // called with lock_ held
 
   const int pid_;
-  const int pidfd_;
+  const UniqueHandle process_;  // the child's process handle (Linux: a pidfd)
   std::mutex lock_;
   bool terminated_ = false;
   std::optional<int> status_;

@@ -22,6 +22,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/display_options.h"
+
 namespace platform {
 
 using WindowId = std::uint64_t;
@@ -47,8 +49,8 @@ class Desktop {
   virtual std::optional<Box> client_box(WindowId window) = 0;
 };
 
-// The desktop of the X display `display_name` (empty: $DISPLAY). Connections are opened lazily,
-// one per calling thread; when no server answers, every call gives "no window" / nullopt.
-std::unique_ptr<Desktop> make_desktop(const std::string& display_name = {});
+// The desktop of the display. Connections are opened lazily, one per calling thread; when no server
+// answers, every call gives "no window" / nullopt.
+std::unique_ptr<Desktop> make_desktop(const DisplayOptions& display = {});
 
 }  // namespace platform

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/display_options.h"
+
 namespace platform {
 
 // Flags of a keyboard record.
@@ -49,8 +51,8 @@ class InputInjector {
   virtual bool set_cursor_pos(int x, int y) = 0;
 };
 
-// The injector of the X display `display_name` (empty: $DISPLAY); one connection per thread.
-// Without a server or without XTest every call gives false.
-std::unique_ptr<InputInjector> make_input_injector(const std::string& display_name = {});
+// The injector of the display; one connection per thread. Without a server or without XTest every
+// call gives false.
+std::unique_ptr<InputInjector> make_input_injector(const DisplayOptions& display = {});
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/display_options.h"
+
 namespace platform {
 
 class KeyState {
@@ -20,6 +22,6 @@ class KeyState {
   virtual bool key_down(int vk) = 0;
 };
 
-std::unique_ptr<KeyState> make_key_state(const std::string& display_name = {});
+std::unique_ptr<KeyState> make_key_state(const DisplayOptions& display = {});
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 // Makes a write to a closed socket or pipe an ordinary error for the whole process. Idempotent.
@@ -20,15 +22,10 @@ void ignore_sigpipe();
 class Socket {
  public:
   Socket() noexcept = default;
-  explicit Socket(int fd) noexcept : fd_(fd) {}
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket();
+  explicit Socket(UniqueHandle handle) noexcept : handle_(std::move(handle)) {}
 
-  bool valid() const noexcept { return fd_ >= 0; }
-  int fd() const noexcept { return fd_; }
+  bool valid() const noexcept { return static_cast<bool>(handle_); }
+  NativeHandle fd() const noexcept { return handle_.get(); }
 
   // Time-out in seconds for every later wait of recv_some and send_all; std::nullopt waits as
   // long as needed. May be changed while no other thread uses the socket.
@@ -44,13 +41,13 @@ class Socket {
   // Shuts both directions down; errors (for example a peer that is already gone) are ignored.
   void shutdown_both() noexcept;
 
-  void close() noexcept;
+  void close() noexcept { handle_.reset(); }
 
   // A connected pair of local stream sockets (AF_UNIX), for in-process channels and tests.
   static std::pair<Socket, Socket> pair();
 
  private:
-  int fd_ = -1;
+  UniqueHandle handle_;
   std::optional<double> timeout_;
 };
 

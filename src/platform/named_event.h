@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 // Linux: the file "<name>.event" in the runtime folder (the same folder and the same name rules
@@ -36,11 +38,11 @@ class NamedEvent {
   const std::filesystem::path& path() const noexcept { return path_; }
 
  private:
-  NamedEvent(std::filesystem::path path, int fd, bool owner) noexcept;
+  NamedEvent(std::filesystem::path path, UniqueHandle file, bool owner) noexcept;
   void close() noexcept;
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  UniqueHandle file_;
   bool owner_ = false;  // this object created the file and removes it
 };
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 // Linux: an exclusive flock(2) on the file "<name>.lock" in the runtime folder. The runtime folder
@@ -18,17 +20,16 @@ class NamedMutex {
   // Tries once, without waiting. Throws PlatformError("named_mutex") when the runtime folder or
   // the lock file cannot be opened; a mutex held elsewhere is not an error (see acquired()).
   NamedMutex(std::string_view name, const std::filesystem::path& fallback_folder);
-  ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
   // Whether this object holds the mutex (false: another holder had it).
-  bool acquired() const noexcept { return fd_ >= 0; }
+  bool acquired() const noexcept { return static_cast<bool>(lock_); }
   const std::filesystem::path& path() const noexcept { return path_; }
 
  private:
   std::filesystem::path path_;
-  int fd_ = -1;  // open only while the lock is held
+  UniqueHandle lock_;  // open only while the lock is held; closing the file ends the lock
 };
 
 }  // namespace platform

@@ -37,7 +37,7 @@ struct GrabberOptions {
   bool shared_memory = true;  // false: always XGetImage (tests and comparisons)
 };
 
-std::unique_ptr<ScreenGrabber> make_screen_grabber(const std::string& display_name = {},
-                                                   GrabberOptions options = {});
+// The grabber of the display; throws PlatformError("screen_grab") at a grab when no server answers.
+std::unique_ptr<ScreenGrabber> make_screen_grabber(const DisplayOptions& display = {}, GrabberOptions options = {});
 
 }  // namespace platform

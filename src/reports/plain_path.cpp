@@ -1,7 +1,7 @@
 #include <stdexcept>
 
 #include "core/text.h"
-#include "reports/output_fd.h"
+#include "platform/files.h"
 #include "reports/output_path.h"
 
 namespace reports {
@@ -21,7 +21,7 @@ void append_crlf(std::string& out, std::string_view text) {
 class PlainStream final : public OutputStream {
  public:
   PlainStream(const std::filesystem::path& path, const OpenOptions& options)
-      : file_((check_mode(options.mode), path)),
+      : file_((check_mode(options.mode), path), platform::OutputFile::Mode::truncate),
         text_(options.mode == "w"),
         translate_(text_ && options.translate_newlines),
         line_buffering_(options.line_buffering),
@@ -69,7 +69,7 @@ class PlainStream final : public OutputStream {
     if (mode != "w" && mode != "wb") throw std::invalid_argument("unsupported file mode: " + mode);
   }
 
-  OutputFd file_;
+  platform::OutputFile file_;
   bool text_;
   bool translate_;
   bool line_buffering_;
@@ -105,6 +105,6 @@ void PlainPath::write_bytes(std::string_view bytes) const {
   write_whole(path_, options, bytes);
 }
 
-void PlainPath::replace(const OutputPath& target) const { rename_over(path_, target.plain()); }
+void PlainPath::replace(const OutputPath& target) const { platform::rename_over(path_, target.plain()); }
 
 }  // namespace reports

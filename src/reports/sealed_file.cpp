@@ -7,7 +7,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "reports/output_fd.h"
+#include "platform/files.h"
 
 namespace reports {
 namespace {
@@ -64,7 +64,7 @@ SealedFile::SealedFile(const std::filesystem::path& plain, std::string_view reci
   wipe(shared);
   wipe(pair.private_key);
   try {
-    file_ = std::make_unique<OutputFd>(sealed_name(plain));
+    file_ = std::make_unique<platform::OutputFile>(sealed_name(plain), platform::OutputFile::Mode::truncate);
   } catch (...) {
     wipe(key_);
     throw;
@@ -161,7 +161,7 @@ void SealedPath::write_bytes(std::string_view bytes) const {
 }
 
 void SealedPath::replace(const OutputPath& target) const {
-  rename_over(sealed_name(path_), sealed_name(target.plain()));
+  platform::rename_over(sealed_name(path_), sealed_name(target.plain()));
 }
 
 }  // namespace reports

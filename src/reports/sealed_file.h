@@ -13,9 +13,11 @@
 
 #include "reports/output_path.h"
 
-namespace reports {
+namespace platform {
+class OutputFile;
+}
 
-class OutputFd;
+namespace reports {
 
 inline constexpr std::string_view MAGIC = "QUORVAD1";
 inline constexpr std::string_view SEALED_SUFFIX = ".qvr";
@@ -52,7 +54,7 @@ class SealedFile {
   std::string key_;  // the file's AES-256 key; wiped on close
   std::string encoding_;
   bool first_ = true;
-  std::unique_ptr<OutputFd> file_;
+  std::unique_ptr<platform::OutputFile> file_;
   std::string buffer_;
 };
 

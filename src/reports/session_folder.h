@@ -7,10 +7,6 @@
 
 namespace reports {
 
-// True for a Windows drive path such as "D:/..." or "d:\\...": no such drive exists here, so such a
-// root is unavailable (it is never taken as a relative folder named "D:").
-bool is_drive_path(std::string_view text);
-
 // Creates <root>/<UTC %Y-%m-%d_%H-%M-%SZ>_<6 random hex digits> and gives its path.
 // - a drive-path root fails with a file-system error (std::filesystem::filesystem_error);
 // - a root that is a symbolic link is refused with CodedError "report_root_symlink" (not a

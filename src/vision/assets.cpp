@@ -6,14 +6,14 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/errors.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace vision {
 namespace {
 
 cv::Mat decode_asset(const std::filesystem::path& path, int flags) {
-  const std::string bytes = core::read_file(path);
+  const std::string bytes = platform::read_file(path);
   cv::Mat image;
   if (!bytes.empty()) {
     const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8UC1,

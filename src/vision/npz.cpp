@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/text.h"
 
 namespace vision {
@@ -539,7 +539,7 @@ NpzArchive parse_npz(std::string_view bytes) {
 }
 
 NpzArchive load_npz(const std::filesystem::path& path) {
-  const std::string bytes = core::read_file(path);
+  const std::string bytes = platform::read_file(path);
   try {
     return parse_npz(bytes);
   } catch (const NpzError& e) {

@@ -6,6 +6,8 @@ add_executable(test_integration_channel
   ${CMAKE_CURRENT_LIST_DIR}/channel_session_test.cpp)
 target_link_libraries(test_integration_channel PRIVATE qf_app GTest::gtest GTest::gmock)
 target_include_directories(test_integration_channel PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-# Cases that wait on real time-outs of more than 2 s carry "Slow" in their name.
-gtest_discover_tests(test_integration_channel TEST_FILTER "-*Slow*" PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
-gtest_discover_tests(test_integration_channel TEST_FILTER "*Slow*" PROPERTIES LABELS slow DISCOVERY_TIMEOUT 60)
+# Cases that wait on real time-outs of more than 2 s carry "Slow" in their name and the label slow.
+gtest_discover_tests(test_integration_channel TEST_FILTER "-*Slow*" PROPERTIES LABELS integration
+                     DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(test_integration_channel TEST_FILTER "*Slow*" PROPERTIES LABELS "integration;slow"
+                     DISCOVERY_TIMEOUT 60)

@@ -133,12 +133,12 @@ TEST_P(EngineReadersX11, ReadersGiveThePaintedPixelsAtTheirMappedPlaces) {
   const platform::Box placed = GetParam();
   const cv::Mat picture = block_picture(placed.width, placed.height);
   ShownGame game(xvfb->name(), placed.left, placed.top, picture, folder.path());
-  auto desktop = platform::make_desktop(xvfb->name());
+  auto desktop = platform::make_desktop(xvfb->display());
   const std::optional<platform::Box> box = desktop->client_box(game.window());
   ASSERT_TRUE(box.has_value());
   ASSERT_EQ(*box, placed);
 
-  auto grabber = platform::make_screen_grabber(xvfb->name());
+  auto grabber = platform::make_screen_grabber(xvfb->display());
   engine::FrameReaders readers;
   const bool reference = box->width == 1920 && box->height == 1080;
   cv::Mat scaled;

@@ -42,7 +42,7 @@ TEST(SceneWatcherX11, ASceneSwappedUnderTheWatcherIsReportedOnceAfterTheHold) {
   std::mutex mutex;
   std::vector<std::pair<double, double>> changes;  // (time, score)
   core::Event failed;
-  const std::string display = xvfb.name();
+  const platform::DisplayOptions display = xvfb.display();
   vision::SceneWatcher watcher(
       true,
       [&](double score) {

@@ -18,6 +18,7 @@
 #include "platform/input_injector.h"
 #include "platform/screen_grabber.h"
 #include "support/test_env.h"
+#include "support/x_display.h"
 #include "support/xvfb.h"
 
 #include <X11/Xlib.h>
@@ -79,8 +80,8 @@ void click(platform::InputInjector& injector) {
 }
 
 void close_window(const std::string& display, unsigned long window) {
-  Display* d = XOpenDisplay(display.c_str());
-  ASSERT_NE(d, nullptr);
+  const platform::x11::UniqueDisplay connection = test_support::open_display(display);
+  Display* d = connection.get();
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = window;
@@ -90,7 +91,6 @@ void close_window(const std::string& display, unsigned long window) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, window, False, NoEventMask, &e);
   XSync(d, False);
-  XCloseDisplay(d);
 }
 
 int run_to_end(std::vector<std::string> argv) {
@@ -127,11 +127,11 @@ TEST(SimGamePlay, ShowsThePaintedGameAndPlaysItWithRealInput) {
   ASSERT_TRUE(ready);
 
   // Without noise the window shows exactly the still picture of the same options.
-  auto grabber = platform::make_screen_grabber(xvfb.name());
+  auto grabber = platform::make_screen_grabber(xvfb.display());
   EXPECT_EQ(cv::norm(grab_bgr(*grabber), cv::imread(still), cv::NORM_INF), 0.0);
 
   // A click at the aim dot starts the cast; the game's events follow the button line.
-  auto injector = platform::make_input_injector(xvfb.name());
+  auto injector = platform::make_input_injector(xvfb.display());
   ASSERT_TRUE(injector->set_cursor_pos(640, 357));
   std::size_t from = log.size();
   click(*injector);

@@ -49,7 +49,7 @@ class ChoresX11 : public ::testing::Test {
     platform = std::make_unique<x11_test::RealPlatform>(xvfb->name());
     game = std::make_unique<SimGame>(xvfb->name(),
                                      SimGame::Options{.x = 100, .y = 50, .width = kWidth, .height = kHeight, .image = png});
-    screen = platform::make_screen_grabber(xvfb->name());
+    screen = platform::make_screen_grabber(xvfb->display());
     input = std::make_unique<engine::WindowsInput>(platform->user(), platform->kernel(), clock, log);
     channel.gate().set();
     input->set_control_gate(&channel);

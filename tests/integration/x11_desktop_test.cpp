@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "app/foreground.h"
+#include "support/x_display.h"
 #include "x11_harness.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with Qt and GoogleTest.
@@ -70,12 +71,12 @@ TEST_F(X11DesktopTest, FocusNoneOrPointerRootFollowsThePointer) {
 // Sets the properties an EWMH window manager publishes, from a window of the test process.
 class FakeWindowManager {
  public:
-  explicit FakeWindowManager(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+  explicit FakeWindowManager(const std::string& display)
+      : connection_(test_support::open_display(display)), d_(connection_.get()) {
     check_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), -10, -10, 1, 1, 0, 0, 0);
     set_window_property(check_, "_NET_SUPPORTING_WM_CHECK", check_);
     set_window_property(DefaultRootWindow(d_), "_NET_SUPPORTING_WM_CHECK", check_);
   }
-  ~FakeWindowManager() { XCloseDisplay(d_); }
   void activate(platform::WindowId window) {
     set_window_property(DefaultRootWindow(d_), "_NET_ACTIVE_WINDOW", static_cast<Window>(window));
   }
@@ -91,7 +92,8 @@ class FakeWindowManager {
                     reinterpret_cast<const unsigned char*>(&value), 1);
     XSync(d_, False);
   }
-  Display* d_;
+  platform::x11::UniqueDisplay connection_;
+  Display* d_;  // connection_'s
   Window check_;
 };
 
@@ -189,10 +191,8 @@ TEST(XvfbFixture, PrivateDisplaysAreDistinctAndEndWithTheirOwner) {
     XvfbDisplay second(800, 600);
     first_pid = first.pid();
     EXPECT_NE(first.name(), second.name());
-    Display* d = XOpenDisplay(second.name().c_str());
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(DisplayWidth(d, DefaultScreen(d)), 800);
-    XCloseDisplay(d);
+    const platform::x11::UniqueDisplay d = test_support::open_display(second.name());
+    EXPECT_EQ(DisplayWidth(d.get(), DefaultScreen(d.get())), 800);
   }
   // Reaped, not only signalled: the pid no longer exists.
   EXPECT_EQ(kill(first_pid, 0), -1);

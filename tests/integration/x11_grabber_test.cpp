@@ -64,8 +64,8 @@ TEST_F(X11GrabberTest, FullScreenPictureComesBackInBgrOrderOnBothPaths) {
   TempPng png(picture);
   SimGame game(xvfb->name(), {.x = 0, .y = 0, .width = 1920, .height = 1080, .image = png.path()});
 
-  auto shared = platform::make_screen_grabber(xvfb->name());
-  auto plain = platform::make_screen_grabber(xvfb->name(), {.shared_memory = false});
+  auto shared = platform::make_screen_grabber(xvfb->display());
+  auto plain = platform::make_screen_grabber(xvfb->display(), {.shared_memory = false});
   const cv::Mat a = shared->grab({0, 0, 1920, 1080});
   const cv::Mat b = plain->grab({0, 0, 1920, 1080});
   ASSERT_EQ(a.type(), CV_8UC4);
@@ -80,10 +80,10 @@ TEST_F(X11GrabberTest, FullScreenPictureComesBackInBgrOrderOnBothPaths) {
 
 TEST_F(X11GrabberTest, WindowBoxOf1280x720) {
   SimGame game(xvfb->name(), {.x = 300, .y = 200, .width = 1280, .height = 720, .color = "102030"});
-  auto desktop = platform::make_desktop(xvfb->name());
+  auto desktop = platform::make_desktop(xvfb->display());
   const auto box = desktop->client_box(game.window());
   ASSERT_EQ(box, (platform::Box{300, 200, 1280, 720}));
-  auto grabber = platform::make_screen_grabber(xvfb->name());
+  auto grabber = platform::make_screen_grabber(xvfb->display());
   cv::Mat frame;
   grabber->grab_into(*box, frame);
   ASSERT_EQ(frame.size(), cv::Size(1280, 720));
@@ -99,7 +99,7 @@ TEST_F(X11GrabberTest, OutsideTheScreenIsBlack) {
   SimGame game(xvfb->name(), {.x = 0, .y = 0, .width = 1920, .height = 1080, .color = "ffffff"});
   for (bool shm : {true, false}) {
     SCOPED_TRACE(shm ? "shared memory" : "plain");
-    auto grabber = platform::make_screen_grabber(xvfb->name(), {.shared_memory = shm});
+    auto grabber = platform::make_screen_grabber(xvfb->display(), {.shared_memory = shm});
     const cv::Mat m = grabber->grab({-10, 1000, 100, 200});
     ASSERT_EQ(m.size(), cv::Size(100, 200));
     EXPECT_EQ(m.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 0, 0));      // left of the screen
@@ -113,13 +113,13 @@ TEST_F(X11GrabberTest, OutsideTheScreenIsBlack) {
 }
 
 TEST_F(X11GrabberTest, LostConnectionThrowsOnceThenReconnects) {
-  auto grabber = platform::make_screen_grabber(xvfb->name());
+  auto grabber = platform::make_screen_grabber(xvfb->display());
   ASSERT_EQ(grabber->grab({0, 0, 64, 64}).cols, 64);
   ASSERT_EQ(x11_test::sever_own_connections(xvfb->name()), 1);
   EXPECT_THROW(grabber->grab({0, 0, 64, 64}), platform::PlatformError);
   EXPECT_EQ(grabber->grab({0, 0, 64, 64}).cols, 64);
 
-  auto nowhere = platform::make_screen_grabber(":65000");
+  auto nowhere = platform::make_screen_grabber({":65000"});
   EXPECT_THROW(nowhere->grab({0, 0, 64, 64}), platform::PlatformError);
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/pyjson.h"
+#include "support/x_display.h"
 
 namespace x11_test {
 
@@ -57,8 +58,7 @@ SimGameCopy::~SimGameCopy() {
 }
 
 PlainWindow::PlainWindow(const std::string& display, int x, int y, int width, int height)
-    : display_(XOpenDisplay(display.c_str())) {
-  if (!display_) throw std::runtime_error("no display " + display);
+    : connection_(test_support::open_display(display)), display_(connection_.get()) {
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
                                 static_cast<unsigned>(height), 0, 0, 0xFFFFFF);
   XSelectInput(display_, window_, StructureNotifyMask);
@@ -76,25 +76,22 @@ platform::WindowId PlainWindow::add_child(int x, int y, int width, int height) {
   return child;
 }
 
-PlainWindow::~PlainWindow() {
-  XDestroyWindow(display_, window_);
-  XCloseDisplay(display_);
-}
+PlainWindow::~PlainWindow() { XDestroyWindow(display_, window_); }
 
 void set_focus(const std::string& display, platform::WindowId window) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (!d) throw std::runtime_error("no display " + display);
+  const platform::x11::UniqueDisplay connection = test_support::open_display(display);
+  Display* d = connection.get();
   XSetInputFocus(d, static_cast<Window>(window), RevertToPointerRoot, CurrentTime);
   XSync(d, False);
-  XCloseDisplay(d);
 }
 
 int sever_own_connections(const std::string& display) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (!d) throw std::runtime_error("no display " + display);
+  const platform::x11::UniqueDisplay connection = test_support::open_display(display);
+  Display* d = connection.get();
   int clients_count = 0;
   XResClient* clients = nullptr;
   XResQueryClients(d, &clients_count, &clients);
+  const platform::x11::XMemory<XResClient> owned_clients(clients);
   // The killer's own connection is recognised by the resource base of an id it allocates.
   const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   int severed = 0;
@@ -116,17 +113,15 @@ int sever_own_connections(const std::string& display) {
       XResClientIdsDestroy(count, values);
     }
   }
-  if (clients) XFree(clients);
   XDestroyWindow(d, probe);
   XSync(d, False);
-  XCloseDisplay(d);
   return severed;
 }
 
 RealPlatform::RealPlatform(const std::string& display)
-    : desktop(platform::make_desktop(display)),
-      injector(platform::make_input_injector(display)),
-      key_state(platform::make_key_state(display)),
+    : desktop(platform::make_desktop({display})),
+      injector(platform::make_input_injector({display})),
+      key_state(platform::make_key_state({display})),
       processes(platform::make_processes()) {}
 
 }  // namespace x11_test

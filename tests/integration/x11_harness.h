@@ -75,7 +75,8 @@ class PlainWindow {
   platform::WindowId add_child(int x, int y, int width, int height);
 
  private:
-  _XDisplay* display_;
+  std::shared_ptr<_XDisplay> connection_;  // keeps the deleter of test_support::open_display
+  _XDisplay* display_;  // connection_'s
   unsigned long window_;
 };
 

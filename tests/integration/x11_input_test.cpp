@@ -139,7 +139,7 @@ TEST_F(X11InputTest, EmergencyKeyClosesTheInput) {
   point_at_game();
   ASSERT_TRUE(input->set_left(true));
   ASSERT_TRUE(game->wait_event("button_press"));
-  auto user = platform::make_input_injector(xvfb->name());
+  auto user = platform::make_input_injector(xvfb->display());
   ASSERT_TRUE(engine::send_scan(*user, platform::map_virtual_key(platform::vk::kF8), true));
   EXPECT_TRUE(input->done.wait(2.0));
   ASSERT_TRUE(engine::send_scan(*user, platform::map_virtual_key(platform::vk::kF8), false));

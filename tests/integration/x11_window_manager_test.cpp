@@ -9,6 +9,7 @@
 #include "engine/input/windows_input.h"
 #include "platform/vk_codes.h"
 #include "support/fake_input_gate.h"
+#include "platform/x11/x_resource.h"
 #include "x11_harness.h"
 
 #include <X11/Xatom.h>
@@ -20,18 +21,17 @@ constexpr const char* kManager = "/usr/bin/matchbox-window-manager";
 
 // Whether a manager has published its check window on the root.
 bool manager_running(const std::string& display) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (!d) return false;
+  const platform::x11::UniqueDisplay connection(XOpenDisplay(display.c_str()));
+  if (!connection) return false;
+  Display* d = connection.get();
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
   XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
                      XA_WINDOW, &type, &format, &count, &remaining, &data);
-  const bool found = data && count == 1;
-  if (data) XFree(data);
-  XCloseDisplay(d);
-  return found;
+  const platform::x11::XMemory<unsigned char> owned(data);
+  return data && count == 1;
 }
 
 TEST(X11WindowManager, ActiveClientWindowIsTheForeground) {

@@ -1,6 +1,5 @@
 #include "xvfb.h"
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,15 +12,31 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <stdexcept>
 #include <thread>
+
+#include "support/x_display.h"
 
 extern char** environ;
 
 namespace test_support {
 namespace {
 
+using platform::posix::UniqueFd;
 using Steady = std::chrono::steady_clock;
+
+// Both ends of a close-on-exec pipe.
+struct Pipe {
+  UniqueFd read_end;
+  UniqueFd write_end;
+};
+
+Pipe make_pipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
 
 double seconds_since(Steady::time_point start) {
   return std::chrono::duration<double>(Steady::now() - start).count();
@@ -64,17 +79,20 @@ bool wait_readable(int fd, Steady::time_point start, double timeout_seconds) {
 
 ChildProcess::ChildProcess(Options options) {
   if (options.argv.empty()) throw std::runtime_error("ChildProcess: no program");
-  int out_pipe[2] = {-1, -1};
-  if (options.capture_stdout && pipe2(out_pipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("ChildProcess: pipe failed");
+  Pipe out;
+  if (options.capture_stdout) out = make_pipe();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (options.capture_stdout) posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  if (options.capture_stdout) posix_spawn_file_actions_adddup2(&actions, out.write_end.get(), STDOUT_FILENO);
   if (options.quiet_stderr) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   // dup2 onto itself would keep close-on-exec, so descriptor 3 first moves out of the way.
+  UniqueFd moved;
   int passed = options.pass_fd.value_or(-1);
-  if (passed == 3) passed = fcntl(3, F_DUPFD_CLOEXEC, 10);
+  if (passed == 3) {
+    moved.reset(fcntl(3, F_DUPFD_CLOEXEC, 10));
+    passed = moved.get();
+  }
   if (options.pass_fd) posix_spawn_file_actions_adddup2(&actions, passed, 3);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
@@ -84,23 +102,17 @@ ChildProcess::ChildProcess(Options options) {
   auto envp = pointers(env);
   const int rc = posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (options.pass_fd && passed != *options.pass_fd) close(passed);
-  if (options.capture_stdout) close(out_pipe[1]);
   if (rc != 0) {
-    if (options.capture_stdout) close(out_pipe[0]);
     pid_ = -1;
     throw std::runtime_error("ChildProcess: cannot start " + args[0] + ": " + std::strerror(rc));
   }
-  stdout_fd_ = options.capture_stdout ? out_pipe[0] : -1;
+  stdout_fd_ = std::move(out.read_end);
 }
 
-ChildProcess::~ChildProcess() {
-  stop();
-  if (stdout_fd_ >= 0) close(stdout_fd_);
-}
+ChildProcess::~ChildProcess() { stop(); }
 
 std::optional<std::string> ChildProcess::read_line(double timeout_seconds) {
-  if (stdout_fd_ < 0) return std::nullopt;
+  if (!stdout_fd_) return std::nullopt;
   const auto start = Steady::now();
   for (;;) {
     const auto newline = buffer_.find('\n');
@@ -109,9 +121,9 @@ std::optional<std::string> ChildProcess::read_line(double timeout_seconds) {
       buffer_.erase(0, newline + 1);
       return line;
     }
-    if (!wait_readable(stdout_fd_, start, timeout_seconds)) return std::nullopt;
+    if (!wait_readable(stdout_fd_.get(), start, timeout_seconds)) return std::nullopt;
     char chunk[4096];
-    const ssize_t n = read(stdout_fd_, chunk, sizeof chunk);
+    const ssize_t n = read(stdout_fd_.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
     buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -145,43 +157,33 @@ void ChildProcess::stop() {
 XvfbDisplay::XvfbDisplay(int width, int height) : width_(width), height_(height) {
   const std::string path = program();
   if (path.empty()) throw std::runtime_error("Xvfb is not installed");
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("Xvfb: pipe failed");
+  Pipe display_number = make_pipe();
   ChildProcess::Options options;
   // -noreset: the server would otherwise reset whenever its last client leaves (our readiness
   // probe, or a test that drops its connections), refusing connections meanwhile.
   options.argv = {path, "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
                   std::to_string(width) + "x" + std::to_string(height) + "x24"};
   options.quiet_stderr = true;
-  options.pass_fd = fds[1];
-  try {
-    server_.emplace(std::move(options));
-  } catch (...) {
-    close(fds[0]);
-    close(fds[1]);
-    throw;
-  }
-  close(fds[1]);
+  options.pass_fd = display_number.write_end.get();
+  server_.emplace(std::move(options));
+  display_number.write_end.reset();
 
   // The server writes its display number once it listens.
   const auto start = Steady::now();
   std::string number;
-  while (number.find('\n') == std::string::npos && wait_readable(fds[0], start, 20.0)) {
+  while (number.find('\n') == std::string::npos && wait_readable(display_number.read_end.get(), start, 20.0)) {
     char chunk[32];
-    const ssize_t n = read(fds[0], chunk, sizeof chunk);
+    const ssize_t n = read(display_number.read_end.get(), chunk, sizeof chunk);
     if (n <= 0) break;
     number.append(chunk, static_cast<std::size_t>(n));
   }
-  close(fds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   if (number.empty()) throw std::runtime_error("Xvfb did not report a display number");
   name_ = ":" + number;
 
   const bool accepts = wait_until(
       [&] {
-        Display* d = XOpenDisplay(name_.c_str());
-        if (d) XCloseDisplay(d);
-        return d != nullptr;
+        return platform::x11::UniqueDisplay(XOpenDisplay(name_.c_str())) != nullptr;
       },
       20.0, 0.01);
   if (!accepts) throw std::runtime_error("Xvfb at " + name_ + " does not accept connections");
@@ -190,8 +192,16 @@ XvfbDisplay::XvfbDisplay(int width, int height) : width_(width), height_(height)
 XvfbDisplay::~XvfbDisplay() = default;
 
 std::string XvfbDisplay::program() {
-  for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
-    if (access(candidate, X_OK) == 0) return candidate;
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "";
+  while (!folders.empty()) {
+    const auto colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+    if (folder.empty()) continue;
+    const std::string candidate = std::string(folder) + "/Xvfb";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
   return {};
 }
 

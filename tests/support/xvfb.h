@@ -3,7 +3,7 @@
 //
 //   QF_REQUIRE_XVFB();                       // skips the test, or fails it when CI=true
 //   test_support::XvfbDisplay xvfb(1920, 1080);
-//   auto desktop = platform::make_desktop(xvfb.name());
+//   auto desktop = platform::make_desktop(xvfb.display());
 #include <sys/types.h>
 
 #include <functional>
@@ -11,6 +11,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/display_options.h"
+#include "platform/posix/unique_fd.h"
 
 namespace test_support {
 
@@ -43,7 +46,7 @@ class ChildProcess {
 
  private:
   pid_t pid_ = -1;
-  int stdout_fd_ = -1;
+  platform::posix::UniqueFd stdout_fd_;
   std::string buffer_;
   std::optional<int> exit_status_;
 };
@@ -60,11 +63,13 @@ class XvfbDisplay {
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
   const std::string& name() const { return name_; }  // ":N"
+  // The options that make the desktop backends use this display.
+  platform::DisplayOptions display() const { return {name_}; }
   int width() const { return width_; }
   int height() const { return height_; }
   pid_t pid() const { return server_->pid(); }
 
-  // Path of the Xvfb program, empty when it is not installed.
+  // Path of the Xvfb program found through $PATH, empty when there is none.
   static std::string program();
   // True when a missing Xvfb must fail the test (CI=true) instead of skipping it.
   static bool required();
@@ -82,10 +87,10 @@ bool wait_until(const std::function<bool()>& condition, double timeout_seconds, 
 }  // namespace test_support
 
 // Skips the calling test when Xvfb is missing; fails it instead when CI=true.
-#define QF_REQUIRE_XVFB()                                                                  \
-  do {                                                                                     \
-    if (::test_support::XvfbDisplay::program().empty()) {                                  \
-      if (::test_support::XvfbDisplay::required()) FAIL() << "Xvfb is not installed (CI)"; \
-      GTEST_SKIP() << "Xvfb is not installed";                                             \
-    }                                                                                      \
+#define QF_REQUIRE_XVFB()                                                                          \
+  do {                                                                                             \
+    if (::test_support::XvfbDisplay::program().empty()) {                                          \
+      if (::test_support::XvfbDisplay::required()) FAIL() << "Xvfb is not on the PATH (CI=true)"; \
+      GTEST_SKIP() << "Xvfb is not on the PATH";                                                   \
+    }                                                                                              \
   } while (0)

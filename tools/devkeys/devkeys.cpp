@@ -13,7 +13,8 @@
 #include <system_error>
 
 #include "core/crypto.h"
-#include "core/files.h"
+#include "platform/files.h"
+#include "platform/posix/unique_fd.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 
@@ -21,11 +22,11 @@ namespace {
 
 // Creates or truncates `path` with mode 0600 (also when it existed with a wider mode) and writes `bytes`.
 void write_private(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
-  int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+  platform::posix::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!file) throw std::system_error(errno, std::generic_category(), path.string());
+  int error = ::fchmod(file.get(), 0600) == 0 ? 0 : errno;
   for (std::size_t done = 0; error == 0 && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno != EINTR) {
@@ -34,7 +35,7 @@ void write_private(const std::filesystem::path& path, std::string_view bytes) {
       error = EIO;
     }
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
+  if (::close(file.release()) != 0 && error == 0) error = errno;
   if (error != 0) throw std::system_error(error, std::generic_category(), path.string());
 }
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     const core::Json config{{"api_url", ""},
                             {"update_keys", core::Json::object()},
                             {"diagnostics_key", core::crypto::b64url_encode(pair.public_key)}};
-    core::write_atomic(assets / "security.json", core::dumps(config));
+    platform::write_atomic(assets / "security.json", core::dumps(config));
   } catch (const std::exception& error) {
     std::cerr << "qf_devkeys: " << error.what() << "\n";
     return 1;

@@ -13,7 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "core/files.h"
+#include "platform/files.h"
 #include "scene/line_readout.h"
 #include "scene/scene.h"
 #include "vision/line/glyph_bank.h"
@@ -74,7 +74,7 @@ void write_png(const std::filesystem::path& path, const cv::Mat& image) {
   std::vector<uchar> bytes;
   if (!cv::imencode(".png", image, bytes, {cv::IMWRITE_PNG_COMPRESSION, 9}))
     throw std::runtime_error("cannot encode " + path.string());
-  core::write_atomic(path, std::string(bytes.begin(), bytes.end()));
+  platform::write_atomic(path, std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ cv::Mat lock_template(bool locked) {
 }
 
 void write_line_assets(const std::filesystem::path& folder) {
-  core::write_atomic(folder / "line_digits.npz", vision::format_npz(make_glyph_bank(), true));
+  platform::write_atomic(folder / "line_digits.npz", vision::format_npz(make_glyph_bank(), true));
   write_png(folder / "line_locked.png", lock_template(true));
   write_png(folder / "line_unlocked.png", lock_template(false));
 }

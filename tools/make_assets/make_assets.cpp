@@ -11,8 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "core/files.h"
 #include "core/pynum.h"
+#include "platform/files.h"
 #include "line_assets.h"
 #include "scene/scene.h"
 #include "tasks/offer_guard.h"
@@ -23,7 +23,7 @@ void write_png(const std::filesystem::path& path, const cv::Mat& image) {
   std::vector<uchar> bytes;
   if (!cv::imencode(".png", image, bytes, {cv::IMWRITE_PNG_COMPRESSION, 9}))
     throw std::runtime_error("cannot encode " + path.string());
-  core::write_atomic(path, std::string(bytes.begin(), bytes.end()));
+  platform::write_atomic(path, std::string(bytes.begin(), bytes.end()));
 }
 
 cv::Mat grey_crop(const cv::Mat& frame, cv::Rect box) {

@@ -11,8 +11,9 @@
 namespace simgame {
 
 GameWindow::GameWindow(const SimOptions& options) : options_(options) {
-  display_ = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
-  if (!display_) throw std::runtime_error("cannot open the X display");
+  connection_ = platform::x11::Connection::open(options.display);
+  if (!connection_) throw std::runtime_error("cannot open the X display");
+  display_ = connection_->display();
   const Window root = RootWindow(display_, DefaultScreen(display_));
   window_ = XCreateSimpleWindow(display_, root, options.x, options.y, static_cast<unsigned>(options.width),
                                 static_cast<unsigned>(options.height), 0, 0, 0);
@@ -23,9 +24,7 @@ GameWindow::GameWindow(const SimOptions& options) : options_(options) {
 }
 
 GameWindow::~GameWindow() {
-  if (lost_) return;  // every request would meet the dead connection
-  XDestroyWindow(display_, window_);
-  XCloseDisplay(display_);
+  if (!lost()) XDestroyWindow(display_, window_);  // a request would meet the dead connection
 }
 
 void GameWindow::name_window() {

@@ -5,21 +5,27 @@
 #include "core/json_fwd.h"
 #include "sim_options.h"
 
+#include <memory>
+
 // After OpenCV (through sim_options.h): Xlib's macros would break its headers.
 #include <X11/Xlib.h>
+
+#include "platform/x11/connection.h"
 
 namespace simgame {
 
 class GameWindow {
  public:
-  // Opens the display and creates the window (not yet shown). Throws std::runtime_error.
+  // Opens the display and creates the window (not yet shown). Throws std::runtime_error. X errors
+  // are recorded on the connection (see error_trap()), never fatal.
   explicit GameWindow(const SimOptions& options);
-  // Destroys the window and closes the display, unless the connection was lost.
+  // Destroys the window, unless the connection was lost, and closes the display.
   ~GameWindow();
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
   Display* display() const { return display_; }
+  platform::x11::Connection& connection() const { return *connection_; }
   Window id() const { return window_; }
 
   // Maps the window raised and waits until it is mapped and exposed.
@@ -32,17 +38,17 @@ class GameWindow {
   core::Json ready_fields() const;
 
   // The server went away: no request may be sent any more, not even while closing.
-  void mark_lost() { lost_ = true; }
-  bool lost() const { return lost_; }
+  void mark_lost() { connection_->mark_broken(); }
+  bool lost() const { return connection_->broken(); }
 
  private:
   void name_window();
 
   SimOptions options_;
-  Display* display_ = nullptr;
+  std::unique_ptr<platform::x11::Connection> connection_;
+  Display* display_ = nullptr;  // connection_'s
   Window window_ = 0;
   Atom delete_atom_ = 0;
-  bool lost_ = false;
 };
 
 }  // namespace simgame

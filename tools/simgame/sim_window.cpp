@@ -14,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/x11/x_resource.h"
+
 namespace simgame {
 namespace {
 
@@ -47,16 +49,16 @@ struct SimWindow::Impl {
     const int depth = DefaultDepth(display, screen);
     background = XCreatePixmap(display, window.id(), static_cast<unsigned>(options.width),
                                static_cast<unsigned>(options.height), static_cast<unsigned>(depth));
-    XImage* image = XCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(picture.data), static_cast<unsigned>(options.width),
-                                 static_cast<unsigned>(options.height), 32, static_cast<int>(picture.step));
+    // The pixels belong to `picture`.
+    const platform::x11::ImageHeader image(
+        XCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(depth), ZPixmap, 0,
+                     reinterpret_cast<char*>(picture.data), static_cast<unsigned>(options.width),
+                     static_cast<unsigned>(options.height), 32, static_cast<int>(picture.step)));
     if (!image) throw std::runtime_error("cannot make the window picture");
     GC gc = XCreateGC(display, background, 0, nullptr);
-    XPutImage(display, background, gc, image, 0, 0, 0, 0, static_cast<unsigned>(options.width),
+    XPutImage(display, background, gc, image.get(), 0, 0, 0, 0, static_cast<unsigned>(options.width),
               static_cast<unsigned>(options.height));
     XFreeGC(display, gc);
-    image->data = nullptr;  // the pixels belong to `picture`
-    XDestroyImage(image);
     XSetWindowBackgroundPixmap(display, window.id(), background);
   }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Fixed values of the fishing engine that more than one of its parts reads.
+#include "core/version.h"
+
 namespace engine {
 
 // Engine version text: the session records of the run report and the diagnostics, and the
 // "SESSION version=%s config=%s" log record.
-inline constexpr const char* VERSION = "0.18.4";
+inline constexpr const char* VERSION = core::kVersion;
 // How long the left button is held for a hook click and for a cast click.
 inline constexpr double HOOK_CLICK_SECONDS = 0.08;
 inline constexpr double CAST_CLICK_SECONDS = 0.08;

@@ -21,6 +21,7 @@
 #include "platform/desktop.h"
 #include "platform/input_injector.h"
 #include "platform/key_state.h"
+#include "platform/log_file_sink.h"
 #include "platform/named_mutex.h"
 #include "platform/processes.h"
 #include "platform/screen_grabber.h"
@@ -46,8 +47,8 @@ EngineOptions parse_or_exit(const std::vector<std::string>& arguments, Console& 
 }
 
 void open_engine_log(core::Logger& log, const std::filesystem::path& data_folder) {
-  const core::FileSink::Options options{.with_time_stamp = true, .with_level = false, .line_end = "\r\n"};
-  log.add_sink(std::make_shared<core::FileSink>((data_folder / kEngineLogName).string(), options));
+  const platform::FileSink::Options options{.with_time_stamp = true, .with_level = false, .line_end = "\r\n"};
+  log.add_sink(std::make_shared<platform::FileSink>((data_folder / kEngineLogName).string(), options));
   log.set_level(core::LogLevel::info);
 }
 

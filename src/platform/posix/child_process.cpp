@@ -108,8 +108,8 @@ std::unique_ptr<Process> Process::spawn(const SpawnRequest& request) {
         ("cannot start " + request.program.string()).c_str());
 
   // The child is not reaped before this owner does it, so its number cannot have been reused yet.
-  const int pidfd = open_pidfd(pid);
-  if (pidfd < 0) {
+  UniqueHandle pidfd(open_pidfd(pid));
+  if (!pidfd) {
     const int error = errno;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -120,7 +120,7 @@ std::unique_ptr<Process> Process::spawn(const SpawnRequest& request) {
     const int own = ::getpriority(PRIO_PROCESS, 0);
     if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), own - 1);  // refused without the right
   }
-  return std::unique_ptr<Process>(new Process(pid, pidfd));
+  return std::unique_ptr<Process>(new Process(pid, std::move(pidfd)));
 }
 
 Process::~Process() {
@@ -128,13 +128,12 @@ Process::~Process() {
     std::lock_guard guard(lock_);
     reap_if_ended();
   }
-  ::close(pidfd_);
 }
 
 bool Process::reap_if_ended() {
   if (status_) return true;
   siginfo_t info{};
-  if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG) < 0) {
+  if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(process_.get()), &info, WEXITED | WNOHANG) < 0) {
     // Reaped behind our back (SIGCHLD ignored by someone): it has ended, its status is lost.
     if (errno == ECHILD) status_ = terminated_ ? kTerminatedStatus : 128 + SIGKILL;
     return status_.has_value();
@@ -160,7 +159,7 @@ std::optional<int> Process::wait(double timeout_seconds) {
       if (left <= 0) return std::nullopt;
       wait_ms = static_cast<int>(std::min<double>(std::ceil(left), std::numeric_limits<int>::max()));
     }
-    pollfd entry{pidfd_, POLLIN, 0};
+    pollfd entry{process_.get(), POLLIN, 0};
     if (::poll(&entry, 1, wait_ms) < 0 && errno != EINTR) {
       throw_os_error("process_wait", "waiting for a process failed", errno);
     }
@@ -171,7 +170,7 @@ void Process::terminate() {
   std::lock_guard guard(lock_);
   if (reap_if_ended()) return;
   terminated_ = true;
-  signal_pidfd(pidfd_, SIGKILL);
+  signal_pidfd(process_.get(), SIGKILL);
 }
 
 int current_process_id() { return static_cast<int>(::getpid()); }

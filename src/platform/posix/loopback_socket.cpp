@@ -57,7 +57,7 @@ sockaddr_in loopback_address(std::uint16_t port) {
 }
 
 Socket new_tcp_socket() {
-  Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Socket socket(UniqueHandle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)));
   if (!socket.valid()) throw_os_error(kCode, "cannot create a socket", errno);
   return socket;
 }
@@ -78,24 +78,11 @@ void ignore_sigpipe() {
   ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)), timeout_(other.timeout_) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    timeout_ = other.timeout_;
-  }
-  return *this;
-}
-
-Socket::~Socket() { close(); }
-
 std::size_t Socket::recv_some(char* buffer, std::size_t capacity) {
   const auto deadline = deadline_after(timeout_);
   for (;;) {
-    wait_for(fd_, POLLIN, deadline, "receive timed out");
-    const ssize_t got = ::recv(fd_, buffer, capacity, MSG_DONTWAIT);
+    wait_for(handle_.get(), POLLIN, deadline, "receive timed out");
+    const ssize_t got = ::recv(handle_.get(), buffer, capacity, MSG_DONTWAIT);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     throw_os_error(kCode, "receive failed", errno);
@@ -105,8 +92,8 @@ std::size_t Socket::recv_some(char* buffer, std::size_t capacity) {
 void Socket::send_all(std::string_view bytes) {
   const auto deadline = deadline_after(timeout_);
   while (!bytes.empty()) {
-    wait_for(fd_, POLLOUT, deadline, "send timed out");
-    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    wait_for(handle_.get(), POLLOUT, deadline, "send timed out");
+    const ssize_t sent = ::send(handle_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(sent));
       continue;
@@ -117,11 +104,7 @@ void Socket::send_all(std::string_view bytes) {
 }
 
 void Socket::shutdown_both() noexcept {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-}
-
-void Socket::close() noexcept {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (handle_) ::shutdown(handle_.get(), SHUT_RDWR);
 }
 
 std::pair<Socket, Socket> Socket::pair() {
@@ -129,7 +112,7 @@ std::pair<Socket, Socket> Socket::pair() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0) {
     throw_os_error(kCode, "cannot create a socket pair", errno);
   }
-  return {Socket(fds[0]), Socket(fds[1])};
+  return {Socket(UniqueHandle(fds[0])), Socket(UniqueHandle(fds[1]))};
 }
 
 LoopbackListener::LoopbackListener(int backlog) : socket_(new_tcp_socket()) {
@@ -156,7 +139,7 @@ std::optional<Socket> LoopbackListener::accept(double timeout_seconds) {
       if (errno == EINTR) continue;
       throw_os_error(kCode, "waiting for a connection failed", errno);
     }
-    Socket accepted(::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    Socket accepted(UniqueHandle(::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC)));
     if (accepted.valid()) return accepted;
     // A connection that went away between poll and accept is no failure of the listener.
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) continue;

@@ -46,8 +46,8 @@ void drain(int watcher) {
 
 }  // namespace
 
-NamedEvent::NamedEvent(std::filesystem::path path, int fd, bool owner) noexcept
-    : path_(std::move(path)), fd_(fd), owner_(owner) {}
+NamedEvent::NamedEvent(std::filesystem::path path, UniqueHandle file, bool owner) noexcept
+    : path_(std::move(path)), file_(std::move(file)), owner_(owner) {}
 
 NamedEvent NamedEvent::create(std::string_view name, const std::filesystem::path& fallback_folder) {
   std::filesystem::path path = event_path(name, fallback_folder);
@@ -58,7 +58,7 @@ NamedEvent NamedEvent::create(std::string_view name, const std::filesystem::path
   if (!posix::is_own_regular_file(file.get())) {
     throw PlatformError(kCode, path.string() + " is not a file of this user", EPERM);
   }
-  return NamedEvent(std::move(path), file.release(), created);
+  return NamedEvent(std::move(path), std::move(file), created);
 }
 
 std::optional<NamedEvent> NamedEvent::open(std::string_view name, const std::filesystem::path& fallback_folder) {
@@ -66,20 +66,20 @@ std::optional<NamedEvent> NamedEvent::open(std::string_view name, const std::fil
     std::filesystem::path path = event_path(name, fallback_folder);
     posix::UniqueFd file(::open(path.c_str(), kOpenFlags));
     if (!file || !posix::is_own_regular_file(file.get())) return std::nullopt;
-    return NamedEvent(std::move(path), file.release(), false);
+    return NamedEvent(std::move(path), std::move(file), false);
   } catch (const PlatformError&) {
     return std::nullopt;
   }
 }
 
 NamedEvent::NamedEvent(NamedEvent&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), owner_(std::exchange(other.owner_, false)) {}
+    : path_(std::move(other.path_)), file_(std::move(other.file_)), owner_(std::exchange(other.owner_, false)) {}
 
 NamedEvent& NamedEvent::operator=(NamedEvent&& other) noexcept {
   if (this != &other) {
     close();
     path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::move(other.file_);
     owner_ = std::exchange(other.owner_, false);
   }
   return *this;
@@ -88,23 +88,23 @@ NamedEvent& NamedEvent::operator=(NamedEvent&& other) noexcept {
 NamedEvent::~NamedEvent() { close(); }
 
 void NamedEvent::close() noexcept {
-  if (fd_ < 0) return;
+  if (!file_) return;
   if (owner_) ::unlink(path_.c_str());
-  ::close(std::exchange(fd_, -1));
+  file_.reset();
   owner_ = false;
 }
 
 void NamedEvent::set() {
   ssize_t written;
   do {
-    written = ::pwrite(fd_, &kSetMark, 1, 0);
+    written = ::pwrite(file_.get(), &kSetMark, 1, 0);
   } while (written < 0 && errno == EINTR);
   if (written != 1) throw_os_error(kCode, "cannot set " + path_.string(), written < 0 ? errno : EIO);
 }
 
 bool NamedEvent::is_set() const {
   char mark = 0;
-  return ::pread(fd_, &mark, 1, 0) == 1 && mark == kSetMark;
+  return ::pread(file_.get(), &mark, 1, 0) == 1 && mark == kSetMark;
 }
 
 bool NamedEvent::wait(double timeout_seconds) const {
@@ -116,7 +116,7 @@ bool NamedEvent::wait(double timeout_seconds) const {
                                                          std::chrono::duration<double>(timeout_seconds));
   const auto deadline = Clock::now() + timeout;
   // The watch starts before the next look, so a set between the look and the poll still wakes us.
-  const posix::UniqueFd watcher = watch_file(fd_);
+  const posix::UniqueFd watcher = watch_file(file_.get());
   for (;;) {
     if (is_set()) return true;
     const auto left = deadline - Clock::now();

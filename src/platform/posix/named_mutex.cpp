@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/platform_error.h"
 #include "platform/posix/unique_fd.h"
@@ -26,14 +26,10 @@ NamedMutex::NamedMutex(std::string_view name, const std::filesystem::path& fallb
     result = ::flock(file.get(), LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result == 0) {
-    fd_ = file.release();
+    lock_ = std::move(file);
   } else if (errno != EWOULDBLOCK) {
     throw_os_error(kCode, "cannot lock " + path_.string(), errno);
   }
-}
-
-NamedMutex::~NamedMutex() {
-  if (fd_ >= 0) ::close(fd_);  // closing the file ends the lock
 }
 
 }  // namespace platform

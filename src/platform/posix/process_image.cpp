@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/processes.h"
 
 namespace platform {
@@ -33,16 +34,15 @@ std::optional<std::string> read_link(const std::string& path) {
 // The whole of a small /proc file (empty when unreadable); opened close-on-exec.
 std::string read_all(const std::string& path) {
   std::string text;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  const posix::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return text;
   char chunk[4096];
   for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
+    const ssize_t n = read(file.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(chunk, static_cast<std::size_t>(n));
   }
-  close(fd);
   return text;
 }
 
@@ -68,13 +68,6 @@ std::string image_name_from(std::string_view exe_path, std::string_view cmdline)
   if (!is_wine_loader(exe_name)) return std::string(exe_name);
   const std::string_view argv0 = cmdline.substr(0, cmdline.find('\0'));
   return std::string(last_component(argv0, "\\/"));
-}
-
-bool is_game_client_image(std::string_view image_name) {
-  std::string lower(image_name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char ch) { return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch); });
-  return lower.starts_with("ng_") && lower.find("gameprocess") != std::string::npos;
 }
 
 std::unique_ptr<Processes> make_processes() { return std::make_unique<ProcProcesses>(); }

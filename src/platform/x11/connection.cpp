@@ -80,7 +80,7 @@ int record_error(Display* display, XErrorEvent* event) {
 }
 
 // Xlib's process-wide handler of a lost server; its default ends the process. For our connections
-// it returns, and Xlib then calls the connection's exit handler (mark_broken) instead of exit().
+// it returns, and Xlib then calls the connection's exit handler (on_lost_server) instead of exit().
 int lost_server(Display* display) {
   if (ConnectionRegistry::instance().is_ours(display)) return 0;
   XIOErrorHandler forward = previous(&ConnectionRegistry::previous_io_handler);
@@ -94,7 +94,7 @@ void ensure_handlers() {
 
 // Called by Xlib after the server of one of our connections went away: the connection is marked
 // broken and the process goes on.
-void mark_broken(Display* display, void*) { ConnectionRegistry::instance().mark_broken(display); }
+void on_lost_server(Display* display, void*) { ConnectionRegistry::instance().mark_broken(display); }
 
 }  // namespace
 
@@ -105,7 +105,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& display_name) {
   if (!display) return nullptr;
   std::unique_ptr<Connection> connection(new Connection(display));
   ConnectionRegistry::instance().add(connection.get());
-  XSetIOErrorExitHandler(display, mark_broken, nullptr);
+  XSetIOErrorExitHandler(display, on_lost_server, nullptr);
   ensure_handlers();
   return connection;
 }

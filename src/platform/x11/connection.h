@@ -25,6 +25,9 @@ class Connection {
 
   Display* display() const { return display_; }
   bool broken() const;
+  // For an owner that saw the server go away before Xlib did (a hang-up on the socket): no request
+  // is sent on the connection any more.
+  void mark_broken() { broken_.store(true); }
   // Number of X errors reported on this connection so far.
   unsigned long error_count() const;
 

@@ -75,8 +75,8 @@ class X11InputInjector final : public InputInjector {
 
 }  // namespace
 
-std::unique_ptr<InputInjector> make_input_injector(const std::string& display_name) {
-  return std::make_unique<X11InputInjector>(display_name);
+std::unique_ptr<InputInjector> make_input_injector(const DisplayOptions& display) {
+  return std::make_unique<X11InputInjector>(display.name);
 }
 
 }  // namespace platform

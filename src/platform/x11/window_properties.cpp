@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 
+#include "platform/x11/x_resource.h"
+
 namespace platform::x11 {
 
 std::optional<std::vector<unsigned long>> read_cardinals(const Connection& connection, Window window,
@@ -14,13 +16,13 @@ std::optional<std::vector<unsigned long>> read_cardinals(const Connection& conne
   unsigned char* data = nullptr;
   const int status = XGetWindowProperty(connection.display(), window, property, 0, 1024, False, type,
                                         &actual_type, &actual_format, &count, &remaining, &data);
+  const XMemory<unsigned char> owned(data);
   std::optional<std::vector<unsigned long>> items;
   if (trap.replied() && status == Success && actual_type == type && actual_format == 32 && data) {
     // Xlib hands 32-bit items over as longs.
     const auto* values = reinterpret_cast<const unsigned long*>(data);
     items.emplace(values, values + count);
   }
-  if (data) XFree(data);
   return items;
 }
 
@@ -39,9 +41,9 @@ bool query_tree(const Connection& connection, Window window, Window& parent, std
   Window* list = nullptr;
   unsigned int count = 0;
   const Status status = XQueryTree(connection.display(), window, &root, &parent, &list, &count);
+  const XMemory<Window> owned(list);
   const bool ok = trap.replied() && status != 0;
   if (ok && list) children.assign(list, list + count);
-  if (list) XFree(list);
   return ok;
 }
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "settings_test_env.h"
@@ -52,8 +52,8 @@ class DesktopStatsTest : public ::testing::Test {
   }
   fs::path statistics() const { return env.data_folder() / "statistics.json"; }
   fs::path trophy_file() const { return env.data_folder() / "trophies.json"; }
-  std::string text(const fs::path& path) const { return fs::exists(path) ? core::read_file(path) : "<missing>"; }
-  Json stored(const fs::path& path) const { return core::loads(core::read_file(path)); }
+  std::string text(const fs::path& path) const { return fs::exists(path) ? platform::read_file(path) : "<missing>"; }
+  Json stored(const fs::path& path) const { return core::loads(platform::read_file(path)); }
   void put(const fs::path& path, const std::string& bytes) { qf_test::SettingsEnv::put(path, bytes); }
 };
 

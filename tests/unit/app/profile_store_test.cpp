@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "platform/data_protection.h"
@@ -76,7 +76,7 @@ TEST_F(ProfileStoreTest, SaveThenLoadKeepsUnknownKeysTextAndOrder) {
 
   EXPECT_TRUE(fs::exists(preferences()));
   EXPECT_FALSE(fs::exists(env.data_folder() / "preferences.tmp"));
-  EXPECT_EQ(app::transform(core::read_file(preferences()), true),
+  EXPECT_EQ(app::transform(platform::read_file(preferences()), true),
             R"({"zeta": "Плітка 🐟", "lang": "uk", "unknown_future_key": [1, 2.5, null], "alpha": {"b": 1, "a": 1.0}})");
 
   const Json loaded = app::load_profile();
@@ -121,7 +121,7 @@ TEST_F(ProfileStoreTest, UnusableFilesReadAsEmptyAndStayUntouched) {
     const std::string bytes = c.bytes();
     qf_test::SettingsEnv::put(preferences(), bytes);
     EXPECT_EQ(app::load_profile(), Json::object());
-    EXPECT_EQ(core::read_file(preferences()), bytes);
+    EXPECT_EQ(platform::read_file(preferences()), bytes);
   }
 }
 

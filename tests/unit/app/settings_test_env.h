@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/files.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "support/test_env.h"
 
@@ -25,7 +25,7 @@ class SettingsEnv {
   // Writes `bytes` to `path`, creating its folder.
   static void put(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
-    core::write_atomic(path, bytes);
+    platform::write_atomic(path, bytes);
   }
 
  private:

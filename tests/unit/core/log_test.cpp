@@ -15,8 +15,6 @@
 #include <system_error>
 #include <thread>
 
-#include "core/files.h"
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -227,79 +225,5 @@ TEST(Logger, ExceptionAppendsDescriptionAndStack) {
   EXPECT_EQ(records[1].trace.rfind("NoneType: None", 0), 0u);
 }
 
-class LogFileTest : public ::testing::Test {
- protected:
-  test_support::TempFolder folder_{"qf-log"};
-  const fs::path dir_ = folder_.path();
-};
-
-TEST_F(LogFileTest, LinesCarryStampLevelAndChosenLineEnd) {
-  TimeZone utc("UTC0");
-  const fs::path plain = dir_ / "plain.log";
-  const fs::path crlf = dir_ / "crlf.log";
-  core::FileSink plain_sink(plain.string(), {});
-  core::FileSink crlf_sink(crlf.string(), {.with_time_stamp = true, .with_level = false, .line_end = "\r\n"});
-  core::FileSink bare_sink((dir_ / "bare.log").string(), {.with_time_stamp = false, .with_level = false});
-
-  core::LogRecord record{core::LogLevel::info, "root", "caught %s \xF0\x9F\x90\x9F", {std::string("pike")}, {},
-                         1700000000.5};
-  for (core::LogSink* sink : {static_cast<core::LogSink*>(&plain_sink), static_cast<core::LogSink*>(&crlf_sink),
-                              static_cast<core::LogSink*>(&bare_sink)}) {
-    sink->write(record);
-  }
-  record.level = core::LogLevel::error;
-  record.format = "two\nlines";
-  record.args.clear();
-  record.trace = "ValueError: x\n  #0 frame\n";
-  plain_sink.write(record);
-  crlf_sink.write(record);
-
-  EXPECT_EQ(core::read_file(plain),
-            "2023-11-14 22:13:20,500 INFO caught pike \xF0\x9F\x90\x9F\n"
-            "2023-11-14 22:13:20,500 ERROR two\nlines\nValueError: x\n  #0 frame\n");
-  EXPECT_EQ(core::read_file(crlf),
-            "2023-11-14 22:13:20,500 caught pike \xF0\x9F\x90\x9F\r\n"
-            "2023-11-14 22:13:20,500 two\r\nlines\r\nValueError: x\r\n  #0 frame\r\n");
-  EXPECT_EQ(core::read_file(dir_ / "bare.log"), "caught pike \xF0\x9F\x90\x9F\n");
-}
-
-TEST_F(LogFileTest, AppendsToExistingFileAndFailsOnBadPath) {
-  const fs::path path = dir_ / "app.log";
-  core::append_file(path, "earlier\n");
-  {
-    core::FileSink sink(path.string(), {.with_time_stamp = false});
-    core::LogRecord record;
-    record.format = "later";
-    sink.write(record);
-  }
-  EXPECT_EQ(core::read_file(path), "earlier\nINFO later\n");
-  EXPECT_THROW(core::FileSink((dir_ / "missing" / "x.log").string(), {}), std::system_error);
-}
-
-TEST_F(LogFileTest, ConcurrentLoggersWriteWholeLines) {
-  const fs::path path = dir_ / "threads.log";
-  core::Logger logger;
-  logger.add_sink(std::make_shared<core::FileSink>(path.string(), core::FileSink::Options{}));
-  auto memory = std::make_shared<core::MemorySink>();
-  logger.add_sink(memory);
-  constexpr int kThreads = 4;
-  constexpr int kEach = 250;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&logger, t] {
-      for (int i = 0; i < kEach; ++i) logger.info("thread %d record %d %s", {t, i, std::string(40, 'x')});
-    });
-  }
-  for (auto& thread : threads) thread.join();
-
-  const std::regex line_pattern(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} INFO thread \d record \d+ x{40})");
-  std::istringstream lines(core::read_file(path));
-  int count = 0;
-  for (std::string line; std::getline(lines, line); ++count) {
-    ASSERT_TRUE(std::regex_match(line, line_pattern)) << line;
-  }
-  EXPECT_EQ(count, kThreads * kEach);
-  EXPECT_EQ(memory->records().size(), static_cast<std::size_t>(kThreads * kEach));
-}
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/errors.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "vision/assets.h"
 #include "vision/fish_choice_vision.h"
@@ -44,7 +44,7 @@ class ProgramRoot {
 void write_png(const fs::path& path, const cv::Mat& image) {
   std::vector<uchar> bytes;
   ASSERT_TRUE(cv::imencode(".png", image, bytes));
-  core::write_atomic(path, std::string(bytes.begin(), bytes.end()));
+  platform::write_atomic(path, std::string(bytes.begin(), bytes.end()));
 }
 
 std::string message_of(const std::function<void()>& f) {
@@ -81,8 +81,8 @@ TEST(AssetLoading, UnreadableAndUndecodableFilesFailNamingThePath) {
   EXPECT_NE(message_of([&] { read_grey_asset(root.asset("missing.png")); })
                 .find(root.asset("missing.png").string()),
             std::string::npos);
-  core::write_atomic(root.asset("garbage.png"), "not a picture");
-  core::write_atomic(root.asset("empty.png"), "");
+  platform::write_atomic(root.asset("garbage.png"), "not a picture");
+  platform::write_atomic(root.asset("empty.png"), "");
   for (const char* name : {"garbage.png", "empty.png"}) {
     EXPECT_THROW(read_colour_asset(root.asset(name)), core::CodedError);
     EXPECT_EQ(message_of([&] { read_colour_asset(root.asset(name)); }),
@@ -93,7 +93,7 @@ TEST(AssetLoading, UnreadableAndUndecodableFilesFailNamingThePath) {
 TEST(AssetLoading, FishChoiceVisionFailsWithoutItsTemplates) {
   const ProgramRoot root;
   EXPECT_THROW(FishChoiceVision(), std::system_error);
-  core::write_atomic(root.asset("choice_keep.png"), "broken");
+  platform::write_atomic(root.asset("choice_keep.png"), "broken");
   EXPECT_EQ(message_of([] { FishChoiceVision(); }),
             "Cannot read " + root.asset("choice_keep.png").string());
   write_png(root.asset("choice_keep.png"), cv::Mat(20, 40, CV_8UC1, cv::Scalar(9)));

@@ -10,7 +10,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "core/files.h"
+#include "platform/files.h"
 #include "vision/line/glyph_acceptance.h"
 #include "vision/line/glyph_bank.h"
 #include "vision/npz.h"
@@ -95,13 +95,13 @@ TEST(LineGlyphBank, LoadingNamesTheFileAndAcceptsAnyNumericGlyphType) {
   NpzArchive archive = arrays.archive();
   std::vector<std::uint8_t> bytes(arrays.glyphs.begin(), arrays.glyphs.end());
   archive[0].second = NpyArray::of_bytes({arrays.labels.size(), 28, 16}, bytes);
-  core::write_atomic(folder / "bytes.npz", format_npz(archive, true));
+  platform::write_atomic(folder / "bytes.npz", format_npz(archive, true));
   const GlyphBank bank = GlyphBank::load(folder / "bytes.npz");
   EXPECT_EQ(bank.size(), 13u);
   EXPECT_EQ(bank.glyphs(), arrays.glyphs);
 
   archive.pop_back();
-  core::write_atomic(folder / "short.npz", format_npz(archive));
+  platform::write_atomic(folder / "short.npz", format_npz(archive));
   try {
     GlyphBank::load(folder / "short.npz");
     ADD_FAILURE() << "a bank without ratios was accepted";

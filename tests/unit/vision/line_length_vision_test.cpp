@@ -10,7 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/errors.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "line_test_support.h"
 #include "vision/assets.h"
 #include "vision/detection.h"
@@ -38,7 +38,7 @@ class LineAssetsFolder : public ::testing::Test {
   void write_template(const char* name, cv::Size size) {
     std::vector<uchar> png;
     cv::imencode(".png", cv::Mat(size, CV_8UC1, cv::Scalar(90)), png);
-    core::write_atomic(folder_ / name, std::string(png.begin(), png.end()));
+    platform::write_atomic(folder_ / name, std::string(png.begin(), png.end()));
   }
   std::filesystem::path folder_;
 };
@@ -66,7 +66,7 @@ TEST_F(LineAssetsFolder, LabelTemplatesMustFitTheLabelCrop) {
 }
 
 TEST_F(LineAssetsFolder, UnreadableFilesFailConstruction) {
-  core::write_atomic(folder_ / "line_locked.png", "not a picture");
+  platform::write_atomic(folder_ / "line_locked.png", "not a picture");
   try {
     LineLengthVision reader(folder_);
     ADD_FAILURE() << "an undecodable template was accepted";

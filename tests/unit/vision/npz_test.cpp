@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/files.h"
+#include "platform/files.h"
 #include "vision/npz.h"
 
 namespace vision {
@@ -194,7 +194,7 @@ TEST(Npz, LoadingNamesTheFile) {
   const auto folder = std::filesystem::temp_directory_path() / "qf_npz_test";
   std::filesystem::create_directories(folder);
   const auto broken = folder / "broken.npz";
-  core::write_atomic(broken, "PK not really");
+  platform::write_atomic(broken, "PK not really");
   try {
     load_npz(broken);
     FAIL() << "refused archive was read";

@@ -8,5 +8,5 @@ qf_add_test(test_scene_guard LABELS unit
     ${CMAKE_CURRENT_LIST_DIR}/scene_probe_test.cpp
     ${CMAKE_SOURCE_DIR}/tools/probe/probe_scene.cpp
     ${CMAKE_SOURCE_DIR}/tools/probe/probe_frames.cpp
-  LIBS qf_vision qf_scene qf_test_support qf_platform qf_core)
+  LIBS qf_vision qf_scene qf_test_support qf_platform_desktop qf_core)
 target_include_directories(test_scene_guard PRIVATE ${CMAKE_SOURCE_DIR}/tools)

@@ -17,7 +17,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "core/files.h"
+#include "platform/files.h"
 #include "scene/scene.h"
 
 namespace {
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     const cv::Mat frame = scene::paint(parse(std::vector<std::string>(argv + 2, argv + argc)));
     std::vector<uchar> bytes;
     if (!cv::imencode(".png", frame, bytes)) throw std::runtime_error("cannot encode the frame");
-    core::write_atomic(argv[1], std::string(bytes.begin(), bytes.end()));
+    platform::write_atomic(argv[1], std::string(bytes.begin(), bytes.end()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qf-paint: %s\n", e.what());
     return 2;

@@ -9,7 +9,9 @@
 
 // After OpenCV: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
-#include <X11/extensions/XShm.h>
+
+#include "platform/x11/shared_segment.h"
+#include "platform/x11/x_resource.h"
 
 namespace simgame {
 
@@ -18,7 +20,7 @@ class GameWindow;
 class FramePresenter {
  public:
   // Needs a screen whose default visual stores pixels as 32-bit B,G,R,X (depth 24 or 32);
-  // throws std::runtime_error otherwise. Expects count_x_errors() to be installed.
+  // throws std::runtime_error otherwise.
   FramePresenter(GameWindow& window, cv::Size size);
   ~FramePresenter();
   FramePresenter(const FramePresenter&) = delete;
@@ -36,14 +38,9 @@ class FramePresenter {
   bool is_completion(const XEvent& e) const { return segment_ && e.type == completion_type_; }
 
  private:
-  struct Segment;
-  struct ImageDeleter {
-    void operator()(XImage* image) const;
-  };
-
   GameWindow& window_;
-  std::unique_ptr<Segment> segment_;  // null: plain XPutImage
-  std::unique_ptr<XImage, ImageDeleter> image_;
+  std::unique_ptr<platform::x11::SharedSegment> segment_;  // null: plain XPutImage
+  platform::x11::ImageHeader image_;  // over the segment's memory or pixels_
   cv::Mat pixels_;     // the plain image's pixels (unused with shared memory)
   cv::Mat canvas_;     // header over the image's pixels
   GC gc_ = nullptr;

@@ -3,7 +3,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -12,10 +11,10 @@
 #include "core/json.h"
 #include "event_log.h"
 #include "picture/game_picture.h"
+#include "platform/loopback_socket.h"
 #include "play/frame_queue.h"
 #include "play/frame_stats.h"
 #include "play/screenshot_writer.h"
-#include "play/x_errors.h"
 #include "rules/game_rules.h"
 #include "scene/scene_geometry.h"
 
@@ -211,9 +210,8 @@ struct PlayWindow::Impl {
 };
 
 PlayWindow::PlayWindow(const SimOptions& options) {
-  count_x_errors();
   // A write to a server that went away fails instead of ending the process.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::ignore_sigpipe();
   impl_ = std::make_unique<Impl>(options);
 }
 
