@@ -8,7 +8,6 @@
 // Each benchmark also reports the median and p95 of its single calls as the counters p50_ms and
 // p95_ms.
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 
 #include <array>
 #include <chrono>
@@ -20,8 +19,6 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "app/channel_stream.h"
-#include "app/gui_bridge.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -33,7 +30,6 @@
 #include "engine/run/engine_config.h"
 #include "engine/run/frame_readers.h"
 #include "engine/run/status_line.h"
-#include "platform/loopback_socket.h"
 #include "reports/writer_factories.h"
 #include "scene/bite_line.h"
 #include "scene/scene.h"
@@ -44,6 +40,7 @@
 #include "support/fake_key_state.h"
 #include "support/fake_processes.h"
 #include "support/fake_screen_grabber.h"
+#include "support/recording_channel.h"
 #include "support/side_task_host_double.h"
 #include "support/test_env.h"
 
@@ -99,17 +96,13 @@ struct BenchRun {
     desktop.add_window(kGame, 1234, kBox);
     desktop.set_foreground(kGame);
     processes.set_image(1234, "NG_Client_GameProcess.exe");
-    auto [a, b] = platform::Socket::pair();
-    worker_end = std::make_shared<platform::Socket>(std::move(a));
-    gui_end = std::move(b);
-    bridge = std::make_unique<app::GuiBridge>(app::socket_line_reader(worker_end),
-                                              std::make_unique<app::LineWriter>(worker_end, "\r\n"));
-    bridge->gate().set();
-    run = std::make_unique<engine::RunObjects>(engine::RunObjects{cfg, action, *bridge, clock, log, console, host, readers});
+    channel.gate().set();
+    run = std::make_unique<engine::RunObjects>(
+        engine::RunObjects{cfg, action, channel, clock, log, console, host, readers});
     work = engine::make_frame_work()(*run);
     work->make_line_lock(Json(0.0));
     work->make_frame_objects();
-    mouse.set_control_gate(bridge.get());
+    mouse.set_control_gate(&channel);
     mouse.hwnd = kGame;
     run->mouse = &mouse;
     run->status = &status;
@@ -124,13 +117,7 @@ struct BenchRun {
   }
   ~BenchRun() { reports::close_run_writers(writers, clock.now()); }
 
-  // Drains the event lines so the channel never fills.
-  void drain() {
-    char buffer[65536];
-    while (::recv(gui_end.fd(), buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-    }
-  }
-
+  test_support::RecordingChannel channel;
   test_support::TempFolder folder{"qf-bench-frame"};
   test_support::FakeDesktop desktop;
   test_support::FakeInputInjector injector;
@@ -143,9 +130,6 @@ struct BenchRun {
   NullConsole console;
   const core::Json cfg = engine::load_config(Json::object());
   const std::string action = "keep";
-  std::shared_ptr<platform::Socket> worker_end;
-  platform::Socket gui_end;
-  std::unique_ptr<app::GuiBridge> bridge;
   engine::FrameReaders readers;
   engine::WindowsInput mouse{engine::UserAccess{desktop, injector, keys}, engine::KernelAccess{processes}, clock, log,
                              engine::WindowsInput::Options{false}};
@@ -188,7 +172,7 @@ void BM_ActiveIteration(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     bench.screen.set_screen(pictures[i++ % pictures.size()]);
-    bench.drain();
+    bench.channel.clear();  // the run's events, kept by the channel, do not pile up
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(bench.work->iterate(engine::Iteration{bench.clock.now(), kGame, kBox}));

@@ -2,31 +2,22 @@
 // What the worker hands the fishing engine for one run, and how the engine is reached.
 #include <exception>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/json_fwd.h"
 
-namespace reports {
-struct WriterFactories;  // the run report and cycle diagnostics makers; defined by the reports module
+namespace core {
+class RunChannel;
 }
 
 namespace app {
 
-class GuiBridge;
-class SideTaskHost;
-
 struct EngineContext {
   // The boot line's "config" object: the run configuration, the same object for the whole run.
   core::Json& config;
-  // The worker bridge on the channel connection.
-  GuiBridge& bridge;
-  // The side-task host of this run (set before the engine is called).
-  SideTaskHost* extensions = nullptr;
-  // The writers the run makes its report and diagnostics with, as installed by the sealed
-  // diagnostics; empty until that installation has run.
-  std::shared_ptr<const reports::WriterFactories> writers;
+  // The worker's channel to the GUI.
+  core::RunChannel& channel;
   // The engine's argument list: the program path as the process received it, "--gui-control",
   // "--fish-action", the fish action, "--line-length", the text of `line_lock_meters`.
   std::vector<std::string> arguments;
@@ -43,8 +34,20 @@ class EngineUsageExit : public std::exception {
 // Any exception other than EngineUsageExit ends the worker with status 1.
 using EngineEntry = std::function<void(EngineContext& context)>;
 
-// Installs the sealed report and diagnostics writers into the context and the log redaction
-// filter into the root log. An exception ends the worker with status 1 before the engine runs.
-using DiagnosticsInstaller = std::function<void(EngineContext& context)>;
+// Installs the sealed report and diagnostics writers the engine will report with and the log
+// redaction filter into the root log. An exception ends the worker with status 1 before the engine
+// runs.
+using DiagnosticsInstaller = std::function<void()>;
+
+// Sees every event of the worker before its line is written, on the emitting thread (so from
+// several threads), with the event name and its named values, which it leaves unchanged. An
+// exception reaches the emitter and the event line is not written.
+using EventObserver = std::function<void(const std::string& event, const core::Json& values)>;
+
+// Builds the side-task host of one run from the run configuration's "rod_profile" map
+// (`settings`), the channel and the run configuration, and gives the observer through which the
+// host sees every event. An exception ends the worker with status 1.
+using SideTaskHostFactory =
+    std::function<EventObserver(const core::Json& settings, core::RunChannel& channel, const core::Json& config)>;
 
 }  // namespace app

@@ -1,7 +1,6 @@
 #pragma once
 // The public deployment configuration (assets/security.json) and Ed25519-signed envelopes.
 #include <string>
-#include <string_view>
 
 #include "core/errors.h"
 #include "core/json_fwd.h"
@@ -12,11 +11,6 @@ namespace app {
 // that is missing, unreadable, not UTF-8 JSON or not a JSON object gives the built-in map
 // {"api_url": "", "update_keys": {}} (a fresh copy, without "diagnostics_key").
 core::Json public_config();
-
-// Decodes base64url text with or without its "=" padding ("+" and "/" are accepted too; other
-// ASCII characters are skipped). Throws core::CodedError("invalid_base64") on wrong padding or on
-// non-ASCII text.
-std::string unb64(std::string_view value);
 
 // Failure of an envelope check; the message is the code itself.
 class EnvelopeError : public core::CodedError {

@@ -47,28 +47,23 @@ std::vector<std::string> engine_arguments(const std::string& program_path, const
 }
 
 // Steps of the run once the bridge exists, up to the engine's argument list.
-void prepare_engine(const WorkerServices& services, EngineContext& context,
-                    std::unique_ptr<SideTaskHost>& host, const std::string& program_path,
-                    const std::string& fish_action) {
+void prepare_engine(const WorkerServices& services, EngineContext& context, GuiBridge& bridge,
+                    const std::string& program_path, const std::string& fish_action) {
   platform::redirect_standard_output(folder() / "gui_worker.log");
   if (!services.install) {
     throw core::CodedError("diagnostics_unavailable", "the sealed diagnostics are not part of this build");
   }
-  services.install(context);
+  services.install();
   if (!services.side_task_host) {
     throw core::CodedError("side_tasks_unavailable", "the side-task host is not part of this build");
   }
   const core::Json* rod_profile = core::json_find(context.config, "rod_profile");
-  host = services.side_task_host(rod_profile != nullptr ? *rod_profile : core::Json::object(), context.bridge,
-                                 context.config);
-  if (!host) throw core::CodedError("side_tasks_unavailable", "no side-task host was built");
-  context.extensions = host.get();
-  context.bridge.set_observe_alerts(core::json_is_true(context.config, "observe_fishing_alerts"));
+  EventObserver observer = services.side_task_host(rod_profile != nullptr ? *rod_profile : core::Json::object(),
+                                                   context.channel, context.config);
+  bridge.set_observe_alerts(core::json_is_true(context.config, "observe_fishing_alerts"));
   context.arguments = engine_arguments(program_path, fish_action, context.config);
-  // Last step: nothing after it can fail, so the observer never outlives the host on an error path.
-  SideTaskHost* observed = host.get();
-  context.bridge.set_observer(
-      [observed](const std::string& event, const core::Json& values) { observed->observe_event(event, values); });
+  // Last step: nothing after it can fail, so the host sees no event of a run that did not start.
+  bridge.set_observer(std::move(observer));
 }
 
 }  // namespace
@@ -107,9 +102,8 @@ int worker(const WorkerServices& services, const std::string& program_path) {
 
   // Lines that came together with the boot line stay buffered in `commands` for the bridge.
   GuiBridge bridge(std::move(commands), std::move(events));
-  EngineContext context{boot["config"], bridge, nullptr, nullptr, {}};
-  std::unique_ptr<SideTaskHost> host;
-  prepare_engine(services, context, host, program_path, fish_action);
+  EngineContext context{boot["config"], bridge, {}};
+  prepare_engine(services, context, bridge, program_path, fish_action);
 
   bool usage_exit = false;
   std::exception_ptr failure;

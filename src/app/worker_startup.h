@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/engine_context.h"
-#include "app/side_task_host.h"
 
 namespace app {
 
@@ -16,8 +15,9 @@ inline constexpr const char* kParentVariable = "QUORVA_GUI_PARENT";
 // Exit status of a worker that refuses its environment, its parent or its boot line.
 inline constexpr int kWorkerRefused = 2;
 
-// The neighbours the worker start-up calls, in the order of the start-up. An empty member means
-// the part is missing from this build: the worker then ends with status 1 at that step.
+// The neighbours the worker start-up calls, in the order of the start-up; the worker's composition
+// root (worker_services.h) fills them. An empty member means the part is missing from this build:
+// the worker then ends with status 1 at that step.
 struct WorkerServices {
   DiagnosticsInstaller install;
   SideTaskHostFactory side_task_host;

@@ -49,5 +49,9 @@ bool constant_time_equal(std::string_view a, std::string_view b);
 // Unpadded base64url text of bytes, and standard base64 with padding.
 std::string b64url_encode(std::string_view bytes);
 std::string b64_encode(std::string_view bytes);
+// Decodes base64url text with or without its "=" padding ("+" and "/" are accepted too; other
+// ASCII characters are skipped). Throws CodedError("invalid_base64") on wrong padding or on
+// non-ASCII text.
+std::string unb64(std::string_view value);
 
 }  // namespace core::crypto

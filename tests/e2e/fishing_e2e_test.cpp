@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "engine/run/engine_constants.h"
 #include "fishing_world.h"
 #include "run_figures.h"
 
@@ -148,6 +150,13 @@ TEST_P(FishingEndToEnd, CatchesFishUntilStopped) {
   const std::vector<core::Json> diagnostics = sealed_diagnostics(world.data_folder());
   EXPECT_FALSE(diagnostics.empty()) << "the sealed diagnostics open with the development key";
   EXPECT_EQ(figures.hook_clicks, static_cast<int>(world.game().named("hook").size()));
+
+  // With the sealed install the plain engine log keeps the version but no tuning values.
+  const std::string engine_log = platform::read_file(world.data_folder() / engine::kEngineLogName);
+  EXPECT_NE(engine_log.find("SESSION version=0.18.4 (protected diagnostics)"), std::string::npos);
+  EXPECT_NE(engine_log.find("Input attempt recorded in protected diagnostics"), std::string::npos);
+  EXPECT_EQ(engine_log.find("config="), std::string::npos);
+  EXPECT_EQ(engine_log.find("timing="), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, FishingEndToEnd,

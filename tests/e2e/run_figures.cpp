@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/signed_envelope.h"
+#include "core/crypto.h"
 #include "core/pynum.h"
 #include "core/pyjson.h"
 #include "game_log.h"
@@ -85,7 +85,7 @@ std::vector<std::filesystem::path> sealed_files(const std::filesystem::path& dat
 std::string open_sealed(const std::filesystem::path& file) {
   std::string key_text = testsupport::read_all(platform::program_root() / kDevelopmentKey);
   while (!key_text.empty() && (key_text.back() == '\n' || key_text.back() == '\r')) key_text.pop_back();
-  return testsupport::SealedReader(app::unb64(key_text)).open(file).content();
+  return testsupport::SealedReader(core::crypto::unb64(key_text)).open(file).content();
 }
 
 std::vector<core::Json> sealed_diagnostics(const std::filesystem::path& data_folder) {

@@ -12,12 +12,11 @@
 
 #include "app/channel_stream.h"
 #include "app/engine_context.h"
-#include "app/gui_bridge.h"
 #include "app/program_entry.h"
-#include "app/side_task_host.h"
 #include "app/worker_startup.h"
 #include "core/json.h"
 #include "core/pyjson.h"
+#include "core/run_channel.h"
 #include "core/threads.h"
 #include "platform/loopback_socket.h"
 
@@ -34,9 +33,9 @@ std::string env(const char* name) {
 std::uint16_t gui_port() { return static_cast<std::uint16_t>(std::stoul(env(app::kPortVariable))); }
 
 // Records every event the worker emits, in the order the bridge's observer sees them.
-class FakeHost final : public app::SideTaskHost {
+class FakeHost {
  public:
-  void observe_event(const std::string& event, const core::Json&) override {
+  void observe_event(const std::string& event, const core::Json&) {
     if (event == "refused_by_host") throw std::runtime_error("the host refuses this event");
     std::lock_guard guard(lock_);
     seen_.push_back(event);
@@ -101,7 +100,7 @@ void pass_gate() {
   gate.recv_some(&byte, 1);
 }
 
-void sized_event(app::GuiBridge& bridge, long long chars) {
+void sized_event(core::RunChannel& bridge, long long chars) {
   // {"event": "sized", "pad": ""} is 29 characters; CR LF counts as one more.
   const long long pad = chars - 29 - 1;
   std::string text;
@@ -110,8 +109,8 @@ void sized_event(app::GuiBridge& bridge, long long chars) {
 }
 
 // The fake engine: runs the steps of the run configuration's "script".
-void scripted_engine(app::EngineContext& context) {
-  app::GuiBridge& bridge = context.bridge;
+void scripted_engine(app::EngineContext& context, FakeHost& host) {
+  core::RunChannel& bridge = context.channel;
   const core::Json script = context.config.value("script", core::Json::array());
   for (const core::Json& step : script) {
     const std::string op = step.at("op").get<std::string>();
@@ -145,7 +144,7 @@ void scripted_engine(app::EngineContext& context) {
       std::fprintf(stderr, "usage: engine [--fish-action {keep,release}] [--line-length METERS]\r\n");
       throw app::EngineUsageExit();
     } else if (op == "host_seen") {
-      bridge.emit("host_seen", core::Json{{"events", dynamic_cast<FakeHost&>(*context.extensions).seen()}});
+      bridge.emit("host_seen", core::Json{{"events", host.seen()}});
     } else if (op == "impostors") {
       const double silent = impostors.silent_dropped_after.take(kBound).value_or(-2.0);
       core::Json results = impostors.results;
@@ -157,11 +156,12 @@ void scripted_engine(app::EngineContext& context) {
 
 app::WorkerServices scripted_services() {
   app::WorkerServices services;
-  services.install = [](app::EngineContext&) {};
-  services.side_task_host = [](const core::Json&, app::GuiBridge&, const core::Json&) {
-    return std::make_unique<FakeHost>();
+  auto host = std::make_shared<FakeHost>();
+  services.install = [] {};
+  services.side_task_host = [host](const core::Json&, core::RunChannel&, const core::Json&) -> app::EventObserver {
+    return [host](const std::string& event, const core::Json& values) { host->observe_event(event, values); };
   };
-  services.engine = scripted_engine;
+  services.engine = [host](app::EngineContext& context) { scripted_engine(context, *host); };
   return services;
 }
 

@@ -9,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/side_task_host.h"
 #include "core/json.h"
 #include "engine/run/side_tasks.h"
 
 namespace test_support {
 
-class SideTaskHostDouble final : public app::SideTaskHost, public engine::SideTasks {
+class SideTaskHostDouble final : public engine::SideTasks {
  public:
   using Emitter = std::function<void(const std::string& event, const core::Json& values)>;
 

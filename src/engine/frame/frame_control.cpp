@@ -3,10 +3,10 @@
 // release action, the diagnostics sample and the status and "phase" notices.
 #include <string>
 
-#include "app/gui_bridge.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/pynum.h"
+#include "core/run_channel.h"
 #include "engine/control/hook_timer.h"
 #include "engine/frame/frame_work_impl.h"
 #include "engine/frame/hook_sequence.h"
@@ -19,6 +19,7 @@
 #include "engine/run/status_line.h"
 #include "reports/cycle_diagnostics.h"
 #include "reports/fishing_report.h"
+#include "reports/redacted_formats.h"
 
 namespace engine {
 namespace {
@@ -102,7 +103,7 @@ void EngineFrameWork::line_lock(const Iteration& it, const Observation& o) {
     run_.console.line(sent ? line_ctrl_->message() : "R отменена: остановка или смена фокуса");
   }
   if (o.line_scanned) {
-    run_.bridge.emit("line", core::Json{{"observation", observation_value}, {"target", line_ctrl_->target()}});
+    run_.channel.emit("line", core::Json{{"observation", observation_value}, {"target", line_ctrl_->target()}});
   }
 }
 
@@ -116,7 +117,7 @@ void EngineFrameWork::attempt_outcome(const Iteration& it, const Observation& o)
   run_.log.info("HOOK_OBSERVATION %s", {*outcome});
   run_.diagnostics->emit("hook_outcome", core::Json{{"outcome", *outcome}, {"monotonic", o.decision_at}});
   run_.diagnostics->snapshot("outcome_" + *outcome, picture(it, o), spot(o), o.decision_at, true, o.captured_at);
-  run_.bridge.emit("outcome", core::Json{{"outcome", *outcome}});
+  run_.channel.emit("outcome", core::Json{{"outcome", *outcome}});
 }
 
 void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Action action) {
@@ -141,7 +142,7 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
   vision_->note_hook_sent(clock.now());
   HookTimer& timer = ctrl_->hook_experiment();
   timer.observe_timing(*sequence);
-  run_.bridge.emit("attempt");
+  run_.channel.emit("attempt", core::Json::object());
   core::Json detail = ctrl_->last_hook_details();
   if (!detail.is_object()) detail = core::Json::object();
   for (const auto& [key, value] : sequence->items()) detail[key] = value;
@@ -154,7 +155,7 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
                                                   {"capture_monotonic", o.captured_at},
                                                   {"decision_monotonic", o.decision_at}});
   run_.diagnostics->snapshot("hook_click", picture(it, o), &o.d, clock.now(), true, o.captured_at, attempt_id);
-  run_.log.info("hook_peak_click score=%.3f info=%s timing=%s", {o.d.score, text_form(o.d.info), text_form(detail)});
+  run_.log.info(reports::kHookClickFormat, {o.d.score, text_form(o.d.info), text_form(detail)});
   run_.console.line("[" + time_of_day() + "] Вершина крупной волны → ЛКМ: " + text_form(detail));
 }
 
@@ -184,7 +185,7 @@ void EngineFrameWork::cast_click(const Iteration& it, const Observation& o) {
   next_release_ = clock.now() + CAST_CLICK_SECONDS;
   const core::Json detail = core::Json::object();
   const std::string action(action_text(Action::cast_click));
-  run_.log.info("%s score=%.3f info=%s timing=%s", {action, o.d.score, text_form(o.d.info), text_form(detail)});
+  run_.log.info(reports::kActionClickFormat, {action, o.d.score, text_form(o.d.info), text_form(detail)});
   run_.console.line("[" + time_of_day() + "] " + action + ": " + text_form(o.d.info) + " timing=" + text_form(detail));
 }
 
@@ -194,7 +195,7 @@ void EngineFrameWork::notices(const Iteration& it, const Observation& o, const c
                                                           line_ctrl_->target(), line_ctrl_->message(), o.frame_age,
                                                           max_age_});
   run_.status->update(kStatusPrefix + message + kStatusSuffix);
-  run_.bridge.emit("phase", core::Json{{"phase", o.d.phase},
+  run_.channel.emit("phase", core::Json{{"phase", o.d.phase},
                                        {"stale", o.frame_age > max_age_},
                                        {"progress", info_value(o.d.info, "progress")}});
 }

@@ -2,10 +2,10 @@
 // focus test, recognition, the line reading, the ages and the performance period.
 #include <string>
 
-#include "app/gui_bridge.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/pynum.h"
+#include "core/run_channel.h"
 #include "engine/frame/frame_work_impl.h"
 #include "engine/input/windows_input.h"
 #include "engine/run/frame_readers.h"
@@ -103,7 +103,7 @@ void EngineFrameWork::answer_dialog(const Iteration& it, const vision::FishChoic
   core::Json event{{"action", chosen}};
   for (const auto& [key, value] : pending_catch_->items()) event[key] = value;
   pending_catch_.reset();
-  run_.bridge.emit("result", event);
+  run_.channel.emit("result", event);
 }
 
 std::optional<Observation> EngineFrameWork::observe(const Iteration& it) {

@@ -5,7 +5,7 @@
 namespace engine {
 
 // Engine version text: the session records of the run report and the diagnostics, and the
-// "SESSION version=%s config=%s" log record.
+// SESSION log record.
 inline constexpr const char* VERSION = core::kVersion;
 // How long the left button is held for a hook click and for a cast click.
 inline constexpr double HOOK_CLICK_SECONDS = 0.08;

@@ -6,18 +6,16 @@
 #include <opencv2/core/utility.hpp>
 
 #include "app/engine_context.h"
-#include "app/gui_bridge.h"
 #include "app/profile_store.h"
-#include "app/side_task_host.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/run_channel.h"
 #include "engine/run/console.h"
 #include "engine/run/engine_arguments.h"
 #include "engine/run/engine_constants.h"
 #include "engine/run/engine_run.h"
-#include "engine/run/side_tasks.h"
 #include "platform/desktop.h"
 #include "platform/input_injector.h"
 #include "platform/key_state.h"
@@ -52,14 +50,6 @@ void open_engine_log(core::Logger& log, const std::filesystem::path& data_folder
   log.set_level(core::LogLevel::info);
 }
 
-SideTasks& side_tasks_of(app::EngineContext& context) {
-  auto* tasks = dynamic_cast<SideTasks*>(context.extensions);
-  if (tasks == nullptr) {
-    throw core::CodedError("side_tasks_unavailable", "the side-task host does not serve the engine");
-  }
-  return *tasks;
-}
-
 }  // namespace
 
 void engine_main(app::EngineContext& context, EngineServices& s) {
@@ -74,29 +64,23 @@ void engine_main(app::EngineContext& context, EngineServices& s) {
     if (options.gui_control) p.console.line(kAlreadyRunningEvent);
     return;
   }
-  s.instance = std::move(instance);
+  s.parts.instance = std::move(instance);
   open_engine_log(p.log, data_folder);
 
   try {
-    const reports::WriterFactories plain =
-        context.writers ? reports::WriterFactories{} : reports::plain_writer_factories();
-    RunServices run_services{
-        p,           context.writers ? *context.writers : plain, data_folder, s.report_root, side_tasks_of(context),
-        s.frame_work};
-    run(RunArguments{options.fish_action, options.line_length}, context.bridge, context.config, run_services);
+    RunServices run_services{p, s.parts.writers, data_folder, s.report_root, s.parts.side_tasks, s.parts.frame_work};
+    run(RunArguments{options.fish_action, options.line_length}, context.channel, context.config, run_services);
   } catch (...) {
     p.log.exception("Fatal error");
     const std::string trace = core::describe(std::current_exception());
-    context.bridge.emit("error", core::Json{{"code", "engine_error"}});
+    context.channel.emit("error", core::Json{{"code", "engine_error"}});
     const std::string stack = core::stack_trace();
     p.console.line(stack.empty() ? trace : trace + "\nStack (most recent call first):\n" + stack);
     throw;
   }
 }
 
-void run_engine(app::EngineContext& context, const FrameWorkFactory& frame_work) {
-  // The mutex is never given back while the process lives.
-  static std::unique_ptr<platform::NamedMutex> held_for_the_process;
+void run_engine(app::EngineContext& context, const EngineParts& parts) {
   auto desktop = platform::make_desktop();
   auto injector = platform::make_input_injector();
   auto key_state = platform::make_key_state();
@@ -110,14 +94,7 @@ void run_engine(app::EngineContext& context, const FrameWorkFactory& frame_work)
       errors,
       [] { return app::folder(); },
       reports::DEFAULT_REPORT_ROOT,
-      frame_work,
-      nullptr};
-  struct KeepInstance {
-    EngineServices& services;
-    ~KeepInstance() {
-      if (services.instance) held_for_the_process = std::move(services.instance);
-    }
-  } keep{services};
+      parts};
   engine_main(context, services);
 }
 

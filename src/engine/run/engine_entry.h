@@ -2,9 +2,6 @@
 // The fishing engine's entry, called once by the worker with the run's context: reads its
 // arguments, lets only one engine run per user session, opens the engine log
 // fishing_experimental.log in the data folder and runs the engine.
-//
-// The worker's side-task host must implement engine::SideTasks besides app::SideTaskHost; the
-// engine finds it in EngineContext::extensions.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,8 +15,21 @@ struct EngineContext;
 namespace platform {
 class NamedMutex;
 }
+namespace reports {
+struct WriterFactories;
+}
 
 namespace engine {
+
+// What the worker's composition root hands the entry for a run.
+struct EngineParts {
+  const reports::WriterFactories& writers;  // the makers of the run report and cycle diagnostics
+  SideTasks& side_tasks;                    // the run's side-task host
+  FrameWorkFactory frame_work;              // empty: the run's set-up fails with "frame_work_unavailable"
+  // Receives the single-instance mutex once the entry holds it; its owner keeps it (the worker:
+  // for the life of the process).
+  std::unique_ptr<platform::NamedMutex>& instance;
+};
 
 // What the entry reaches outside itself; run_engine fills it with the real platform.
 struct EngineServices {
@@ -27,10 +37,7 @@ struct EngineServices {
   Console& errors;       // standard error
   std::function<std::filesystem::path()> data_folder;  // made when missing
   std::filesystem::path report_root;
-  FrameWorkFactory frame_work;
-  // The single-instance mutex once the entry holds it; whoever owns the services keeps it (the
-  // worker: for the life of the process).
-  std::unique_ptr<platform::NamedMutex> instance;
+  EngineParts parts;
 };
 
 // In this order: the arguments (a refused list: the usage and the reason on `errors`, then
@@ -40,9 +47,7 @@ struct EngineServices {
 // the trace on `out`, and the error passed on.
 void engine_main(app::EngineContext& context, EngineServices& services);
 
-// The worker's engine entry (app::EngineEntry) on the real platform, the process's root log and
-// standard streams. `frame_work` makes the work of an active iteration; without one the run's
-// set-up fails with "frame_work_unavailable".
-void run_engine(app::EngineContext& context, const FrameWorkFactory& frame_work = {});
+// The worker's engine entry on the real platform, the process's root log and standard streams.
+void run_engine(app::EngineContext& context, const EngineParts& parts);
 
 }  // namespace engine

@@ -5,12 +5,12 @@
 #include <opencv2/core/utility.hpp>
 #include <vector>
 
-#include "app/gui_bridge.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/pynum.h"
+#include "core/run_channel.h"
 #include "engine/run/attempt_monitor.h"
 #include "engine/run/console.h"
 #include "engine/run/engine_config.h"
@@ -21,6 +21,7 @@
 #include "engine/run/status_line.h"
 #include "platform/screen_grabber.h"
 #include "platform/system_tuning.h"
+#include "reports/redacted_formats.h"
 #include "reports/writer_factories.h"
 
 namespace engine {
@@ -62,12 +63,12 @@ std::string error_trace(const std::exception_ptr& error, const std::string& stac
 
 class EngineRun {
  public:
-  EngineRun(const RunArguments& arguments, app::GuiBridge& bridge, const core::Json& gui_config, RunServices& s)
+  EngineRun(const RunArguments& arguments, core::RunChannel& channel, const core::Json& gui_config, RunServices& s)
       : s_(s),
-        bridge_(bridge),
+        channel_(channel),
         fish_action_(arguments.fish_action),
         cfg_(load_config(gui_config)),
-        objects_{cfg_,           fish_action_,       bridge,       s.platform.clock,
+        objects_{cfg_,           fish_action_,       channel,       s.platform.clock,
                  s.platform.log, s.platform.console, s.side_tasks, readers_} {
     set_up(arguments);
   }
@@ -104,23 +105,23 @@ class EngineRun {
 
     mouse_ = std::make_unique<WindowsInput>(s_.platform.user, s_.platform.kernel, s_.platform.clock, s_.platform.log,
                                             s_.platform.input_options);
-    mouse_->set_control_gate(&bridge_);
+    mouse_->set_control_gate(&channel_);
     mouse_->set_toggle_keys(toggle_keys(cfg_));
     objects_.mouse = mouse_.get();
-    status_ = std::make_unique<Status>(s_.platform.console, s_.platform.log, &bridge_, s_.platform.wall);
+    status_ = std::make_unique<Status>(s_.platform.console, s_.platform.log, &channel_, s_.platform.wall);
     objects_.status = status_.get();
     objects_.monitor = &monitor_;
 
     s_.platform.console.line(std::string("QV Fishing ") + VERSION +
                              " — консоль. Z: вкл/выкл в игре. F8 или Ctrl+C: выход.");
-    s_.platform.log.info("SESSION version=%s config=%s", {std::string(VERSION), text_form(cfg_)});
+    s_.platform.log.info(reports::kSessionFormat, {std::string(VERSION), text_form(cfg_)});
     s_.platform.console.line(std::string("Режим рыбы: ") + (fish_action_ == "keep" ? "1 — забирать" : "2 — отпускать"));
     s_.platform.log.info("FISH_ACTION %s", {fish_action_});
     s_.platform.console.line("Длина для R: " + core::format_g(line_target) + " м (0 — выключено)");
 
     enabled_ = false;
     waiting_ = true;
-    bridge_.emit("state", core::Json{{"state", "waiting"}});
+    channel_.emit("state", core::Json{{"state", "waiting"}});
     timer_started_ = platform::begin_timer_resolution();
     objects_.setup_time = s_.platform.clock.now();
     writers_ = reports::open_run_writers(s_.writers, cfg_, VERSION, s_.data_folder, s_.platform.log, s_.report_root);
@@ -134,7 +135,7 @@ class EngineRun {
     const double period = iteration_period(cfg_);
     while (!mouse.done.is_set()) {
       const double started = s_.platform.clock.now();
-      if (bridge_.stop().is_set()) return;
+      if (channel_.stop().is_set()) return;
       mouse.tick = started;
       const platform::WindowId hwnd = mouse.game_window();
       mouse.hwnd = hwnd;
@@ -142,8 +143,8 @@ class EngineRun {
         enabled_ = true;
         waiting_ = false;
         frame_->game_focused();
-        bridge_.gate().set();
-        bridge_.emit("state", core::Json{{"state", "active"}});
+        channel_.gate().set();
+        channel_.emit("state", core::Json{{"state", "active"}});
         diagnostics.emit("input_state",
                          core::Json{{"state", "enabled"}, {"source", "game_focused"}, {"monotonic", started}});
       }
@@ -161,8 +162,8 @@ class EngineRun {
         mouse.set_left(false);
         mouse.release_keys();
         enabled_ = false;
-        bridge_.gate().clear();
-        bridge_.emit("state", core::Json{{"state", "paused"}});
+        channel_.gate().clear();
+        channel_.emit("state", core::Json{{"state", "paused"}});
         return;
       }
       const std::optional<platform::Box> box = mouse.capture_box(hwnd);
@@ -215,20 +216,20 @@ class EngineRun {
     }
     guarded("input_close", [&] { mouse_->close(); });
     guarded("input_state", [&] {
-      const std::optional<std::string> reason = bridge_.stop_reason();
+      const std::optional<std::string> reason = channel_.stop_reason();
       diagnostics.emit("input_state", core::Json{{"state", "stopped"},
                                                  {"source", reason ? core::Json(*reason) : core::Json(nullptr)}});
     });
     guarded("writers_close", [&] { reports::close_run_writers(writers_, s_.platform.clock.now()); });
     if (timer_started_) guarded("timer_resolution", [] { platform::end_timer_resolution(); });
     guarded("status_close", [&] { status_->close(); });
-    guarded("gate", [&] { bridge_.gate().clear(); });
-    guarded("stopped", [&] { bridge_.emit("stopped"); });
+    guarded("gate", [&] { channel_.gate().clear(); });
+    guarded("stopped", [&] { channel_.emit("stopped", core::Json::object()); });
     if (first) std::rethrow_exception(first);
   }
 
   RunServices& s_;
-  app::GuiBridge& bridge_;
+  core::RunChannel& channel_;
   const std::string fish_action_;
   const core::Json cfg_;
   FrameReaders readers_;
@@ -245,8 +246,9 @@ class EngineRun {
 
 }  // namespace
 
-void run(const RunArguments& arguments, app::GuiBridge& bridge, const core::Json& gui_config, RunServices& services) {
-  EngineRun engine_run(arguments, bridge, gui_config, services);
+void run(const RunArguments& arguments, core::RunChannel& channel, const core::Json& gui_config,
+         RunServices& services) {
+  EngineRun engine_run(arguments, channel, gui_config, services);
   engine_run.run();
 }
 

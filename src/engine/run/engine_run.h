@@ -52,7 +52,7 @@ struct RunServices {
 // A set-up error leaves at once, before any ending. An error inside the loop is recorded, the whole
 // ending runs, and the error then leaves. Every ending step runs in its own guard: the first
 // error (the loop's, else an ending step's) is raised after "stopped" went out.
-void run(const RunArguments& arguments, app::GuiBridge& bridge, const core::Json& gui_config, RunServices& services);
+void run(const RunArguments& arguments, core::RunChannel& channel, const core::Json& gui_config, RunServices& services);
 
 // Status texts of the loop head.
 inline constexpr const char* kWaitingText = "ВЫКЛЮЧЕНО — в игре нажми Z\nZ: вкл/выкл    F8: выход";

@@ -14,10 +14,8 @@
 namespace core {
 class Clock;
 class Logger;
+class RunChannel;
 }  // namespace core
-namespace app {
-class GuiBridge;
-}
 namespace platform {
 class ScreenGrabber;
 }
@@ -54,7 +52,7 @@ enum class IterationEnd {
 struct RunObjects {
   const core::Json& cfg;
   const std::string& fish_action;
-  app::GuiBridge& bridge;
+  core::RunChannel& channel;
   core::Clock& clock;
   core::Logger& log;
   Console& console;

@@ -1,13 +1,19 @@
 #pragma once
 // What the engine run asks of the side-task host, which runs the chores (bag transfer, trap, food
-// and water, offers, rod parts) inside the engine loop. All of it is called on the engine thread.
-// The worker's host implements this beside app::SideTaskHost; the engine reaches it through the
-// run's EngineContext (see engine_entry.h).
+// and water, offers, rod parts) inside the engine loop. All of it but observe_event is called on the
+// engine thread.
+// The worker's composition root builds the host of each run through a SideTasksFactory.
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/json_fwd.h"
 #include "platform/desktop.h"
 
+namespace core {
+class RunChannel;
+}
 namespace platform {
 class ScreenGrabber;
 }
@@ -31,6 +37,16 @@ class SideTasks {
   virtual void inventory_full() = 0;
   // Whether the bag transfer is switched on for this run.
   virtual bool bag_enabled() const = 0;
+
+  // Sees every event of the worker before its line is written, on the emitting thread (so from
+  // several threads and outside the engine thread), with the event name and its named values,
+  // which it leaves unchanged. An exception reaches the emitter and the event line is not written.
+  virtual void observe_event(const std::string& event, const core::Json& values) = 0;
 };
+
+// Builds the host of one run from the run configuration's "rod_profile" map (`settings`), the
+// worker's channel and the run configuration.
+using SideTasksFactory = std::function<std::unique_ptr<SideTasks>(const core::Json& settings,
+                                                                  core::RunChannel& channel, const core::Json& config)>;
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/gui_bridge.h"
+#include "core/run_channel.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -39,8 +39,8 @@ std::string local_time_of_day(double epoch_seconds) {
   return text;
 }
 
-Status::Status(Console& console, core::Logger& log, app::GuiBridge* bridge, const core::WallClock& wall)
-    : console_(console), log_(log), bridge_(bridge), wall_(wall) {}
+Status::Status(Console& console, core::Logger& log, core::RunChannel* channel, const core::WallClock& wall)
+    : console_(console), log_(log), channel_(channel), wall_(wall) {}
 
 void Status::update(const std::string& text) {
   if (text == text_) return;
@@ -48,7 +48,7 @@ void Status::update(const std::string& text) {
   const std::string message = joined_lines(text);
   console_.line("[" + local_time_of_day(wall_.epoch_seconds()) + "] " + message);
   log_.info(message);
-  if (bridge_ != nullptr) bridge_->emit("status", core::Json{{"text", message}});
+  if (channel_ != nullptr) channel_->emit("status", core::Json{{"text", message}});
 }
 
 void Status::close() { console_.line(kCloseLine); }

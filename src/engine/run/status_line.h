@@ -5,11 +5,9 @@
 
 namespace core {
 class Logger;
+class RunChannel;
 class WallClock;
 }  // namespace core
-namespace app {
-class GuiBridge;
-}
 
 namespace engine {
 
@@ -17,8 +15,8 @@ class Console;
 
 class Status {
  public:
-  // `bridge` may be null: the status is then shown and logged but not sent.
-  Status(Console& console, core::Logger& log, app::GuiBridge* bridge, const core::WallClock& wall);
+  // `channel` may be null: the status is then shown and logged but not sent.
+  Status(Console& console, core::Logger& log, core::RunChannel* channel, const core::WallClock& wall);
 
   // Nothing when `text` equals the current text exactly. Otherwise stores it and, with every line
   // feed turned into " | ", writes "[HH:MM:SS] <message>" (local time) to the console, logs the
@@ -32,7 +30,7 @@ class Status {
  private:
   Console& console_;
   core::Logger& log_;
-  app::GuiBridge* bridge_;
+  core::RunChannel* channel_;
   const core::WallClock& wall_;
   std::string text_;
 };

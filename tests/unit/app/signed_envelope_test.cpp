@@ -17,58 +17,6 @@ namespace {
 using core::Json;
 namespace crypto = core::crypto;
 
-std::string bytes_of(std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(i));
-  return out;
-}
-
-// ---- unb64: results checked against Python's base64.urlsafe_b64decode(value + "=" * (-len % 4)).
-
-TEST(Unb64, MatchesThePaddedUrlsafeDecoder) {
-  struct Case {
-    std::string text;
-    std::string bytes;
-  };
-  const std::vector<Case> cases = {
-      {"", ""},
-      {"QQ", "A"},
-      {"QUI", "AB"},
-      {"QUJD", "ABC"},
-      {"QUJDRA", "ABCD"},
-      {"QQ==", "A"},
-      {"QQ=", "A"},
-      {"QUI=", "AB"},
-      {"QQ===", "A"},
-      {"-_-_", "\xfb\xff\xbf"},
-      {"+/+/", "\xfb\xff\xbf"},
-      {"QQ\n==", "A"},
-      {"QUJD!!!", "ABC"},                      // skipped characters still count for the padding
-      {"QQ==QUJD", "A"},                       // decoding stops at a complete pad sequence
-      {"QQ=A=", std::string("A\0", 2)},        // a pad inside a quad is forgotten by the next data
-      {"QUJ=D", "AB"},
-      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg", bytes_of(31)},     // 42 characters: two "="
-      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8", bytes_of(32)},    // 43 characters: one "="
-      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g", bytes_of(33)},   // 44 characters: none
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(app::unb64(c.text), c.bytes);
-  }
-}
-
-TEST(Unb64, UndecodableTextIsAValueError) {
-  for (const std::string text : {"Q", "QUJDR", "QU!I", "QU!", "Q Q", "=QQ", "Q=Q", "QQ\xc3\xa9"}) {
-    SCOPED_TRACE(text);
-    try {
-      app::unb64(text);
-      ADD_FAILURE() << "decoded";
-    } catch (const core::CodedError& error) {
-      EXPECT_EQ(error.code(), "invalid_base64");
-    }
-  }
-}
-
 // ---- verify_envelope
 
 struct Signer {

@@ -4,12 +4,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "support/error_code.h"
 
 namespace crypto = core::crypto;
 
 namespace {
+
+using test_support::error_code_of;
 
 std::string unhex(std::string_view hex) {
   std::string out;
@@ -29,13 +33,10 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-std::string error_code_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const core::CodedError& error) {
-    return error.code();
-  }
-  return "no error";
+std::string bytes_of(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(i));
+  return out;
 }
 
 }  // namespace
@@ -178,5 +179,51 @@ TEST(Crypto, Base64Encoders) {
   for (const Case& c : cases) {
     EXPECT_EQ(crypto::b64_encode(c.bytes), c.standard) << c.standard;
     EXPECT_EQ(crypto::b64url_encode(c.bytes), c.url) << c.url;
+  }
+}
+
+// ---- unb64: results checked against Python's base64.urlsafe_b64decode(value + "=" * (-len % 4)).
+
+TEST(Unb64, MatchesThePaddedUrlsafeDecoder) {
+  struct Case {
+    std::string text;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"QQ", "A"},
+      {"QUI", "AB"},
+      {"QUJD", "ABC"},
+      {"QUJDRA", "ABCD"},
+      {"QQ==", "A"},
+      {"QQ=", "A"},
+      {"QUI=", "AB"},
+      {"QQ===", "A"},
+      {"-_-_", "\xfb\xff\xbf"},
+      {"+/+/", "\xfb\xff\xbf"},
+      {"QQ\n==", "A"},
+      {"QUJD!!!", "ABC"},                      // skipped characters still count for the padding
+      {"QQ==QUJD", "A"},                       // decoding stops at a complete pad sequence
+      {"QQ=A=", std::string("A\0", 2)},        // a pad inside a quad is forgotten by the next data
+      {"QUJ=D", "AB"},
+      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg", bytes_of(31)},     // 42 characters: two "="
+      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8", bytes_of(32)},    // 43 characters: one "="
+      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g", bytes_of(33)},   // 44 characters: none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(crypto::unb64(c.text), c.bytes);
+  }
+}
+
+TEST(Unb64, UndecodableTextIsAValueError) {
+  for (const std::string text : {"Q", "QUJDR", "QU!I", "QU!", "Q Q", "=QQ", "Q=Q", "QQ\xc3\xa9"}) {
+    SCOPED_TRACE(text);
+    try {
+      crypto::unb64(text);
+      ADD_FAILURE() << "decoded";
+    } catch (const core::CodedError& error) {
+      EXPECT_EQ(error.code(), "invalid_base64");
+    }
   }
 }

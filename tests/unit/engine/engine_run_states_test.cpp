@@ -1,4 +1,4 @@
-// The engine entry and run under a scripted clock with the fake platform, a real bridge, real plain
+// The engine entry and run under a scripted clock with the fake platform, a recording channel, real plain
 // writers and fakes for the side tasks and the work of an active iteration: the waiting, active,
 // paused and stopped sequences, pacing, the guarded ending, the single-instance refusal and the
 // usage exit.
@@ -14,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/channel_stream.h"
 #include "app/engine_context.h"
-#include "app/gui_bridge.h"
-#include "app/side_task_host.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -27,7 +24,6 @@
 #include "engine/run/engine_constants.h"
 #include "engine/run/engine_entry.h"
 #include "engine/run/side_tasks.h"
-#include "platform/loopback_socket.h"
 #include "platform/named_mutex.h"
 #include "reports/writer_factories.h"
 #include "support/fake_desktop.h"
@@ -35,6 +31,7 @@
 #include "support/fake_key_state.h"
 #include "support/fake_processes.h"
 #include "support/fake_screen_grabber.h"
+#include "support/recording_channel.h"
 #include "support/test_env.h"
 #include "engine_test_support.h"
 
@@ -50,7 +47,7 @@ constexpr platform::Box kBox{100, 50, 1280, 720};
 const std::string kCloseLine = "ЛКМ отпущена. Скрипт остановлен.";
 
 // Stands in for the side-task host with every chore off; `owns` decides which steps a chore takes.
-class FakeHost final : public app::SideTaskHost, public SideTasks {
+class FakeHost final : public SideTasks {
  public:
   void observe_event(const std::string&, const Json&) override {}
   bool tick(platform::ScreenGrabber&, const platform::Box& box, WindowsInput&, double now,
@@ -96,7 +93,7 @@ class FakeFrameWork final : public FrameWork {
     EXPECT_EQ(iteration.hwnd, kGame);
     EXPECT_EQ(iteration.box, kBox);
     script_.starts.push_back(iteration.started);
-    script_.gates.push_back(run_.bridge.gate().is_set());
+    script_.gates.push_back(run_.channel.gate().is_set());
     clock_.advance(script_.work);
     return script_.on_iterate ? script_.on_iterate(script_.starts.size() - 1, run_) : IterationEnd::paced;
   }
@@ -107,7 +104,7 @@ class FakeFrameWork final : public FrameWork {
   ScriptClock& clock_;
 };
 
-struct EngineHarness : CapturedBridge {
+struct EngineHarness {
   EngineHarness() {
     fs::create_directories(runtime_dir());
     add_game_and_editor(desktop, processes, kBox);
@@ -115,7 +112,7 @@ struct EngineHarness : CapturedBridge {
     log.add_sink(memory);
     reports::WriterEnv env;
     env.log = &log;
-    writers = std::make_shared<reports::WriterFactories>(reports::plain_writer_factories(env));
+    writers = reports::plain_writer_factories(env);
   }
 
   fs::path runtime_dir() const { return data.path() / "runtime"; }
@@ -128,21 +125,21 @@ struct EngineHarness : CapturedBridge {
       arguments.push_back("--line-length");
       arguments.push_back(*length);
     }
-    app::EngineContext context{config, *bridge, &host, writers, arguments};
+    app::EngineContext context{config, channel, arguments};
     EngineServices services{
         RunPlatform{clock, log, out, wall, UserAccess{desktop, injector, keys}, KernelAccess{processes},
                     WindowsInput::Options{false}, [] { return std::make_unique<test_support::FakeScreenGrabber>(); }},
         errors,
         [this] { return data.path(); },
         root,
-        [this](RunObjects& run) { return std::make_unique<FakeFrameWork>(frame, run, clock); },
-        nullptr};
+        EngineParts{writers, host,
+                    [this](RunObjects& run) { return std::make_unique<FakeFrameWork>(frame, run, clock); }, instance}};
     engine_main(context, services);
   }
 
   std::vector<std::string> event_names() const {
     std::vector<std::string> names;
-    for (const Json& e : events)
+    for (const Json& e : channel.events())
       names.push_back(e["event"] == "state" ? "state " + e["state"].get<std::string>() : e["event"].get<std::string>());
     return names;
   }
@@ -160,6 +157,7 @@ struct EngineHarness : CapturedBridge {
 
   std::string engine_log() const { return read_text(data.path() / kEngineLogName); }
 
+  test_support::RecordingChannel channel;
   test_support::ScopedEnv utc{"TZ", "UTC"};
   test_support::TempFolder data{"qf-engine-run"};
   test_support::ScopedEnv runtime_env{"XDG_RUNTIME_DIR", (data.path() / "runtime").string()};
@@ -173,8 +171,9 @@ struct EngineHarness : CapturedBridge {
   core::Logger log{"root"};
   std::shared_ptr<core::MemorySink> memory = std::make_shared<core::MemorySink>();
   core::FakeWallClock wall{1714547289.5};
-  std::shared_ptr<const reports::WriterFactories> writers;
+  reports::WriterFactories writers;
   FakeHost host;
+  std::unique_ptr<platform::NamedMutex> instance;  // the single-instance mutex once the engine holds it
   FrameScript frame;
   Json config = Json{{"target_fps", 60}, {"line_lock_meters", 3.0}};
   fs::path root = data.path() / "root";
@@ -189,11 +188,11 @@ const std::vector<std::string> kBanner = {"QV Fishing 0.18.4 — консоль.
 TEST_F(EngineRunTest, GameNeverInFrontWaitsUntilAStopCommand) {
   desktop.set_foreground(kOther);
   root = reports::DEFAULT_REPORT_ROOT;  // a drive path: the reports go to the data folder
-  clock.at(0.5, [this] { bridge->expire("telegram"); });
+  clock.at(0.5, [this] { channel.expire("telegram"); });
   run();
 
   EXPECT_EQ(event_names(), (std::vector<std::string>{"state waiting", "status", "stopped"}));
-  EXPECT_EQ(events[1]["text"], "ВЫКЛЮЧЕНО — в игре нажми Z | Z: вкл/выкл    F8: выход");
+  EXPECT_EQ(channel.events()[1]["text"], "ВЫКЛЮЧЕНО — в игре нажми Z | Z: вкл/выкл    F8: выход");
   std::vector<std::string> expected = kBanner;
   expected.push_back("[07:08:09] ВЫКЛЮЧЕНО — в игре нажми Z | Z: вкл/выкл    F8: выход");
   expected.push_back(kCloseLine);
@@ -238,7 +237,7 @@ TEST_F(EngineRunTest, GameInFrontAtOnceThenFocusLostPausesAndEnds) {
   EXPECT_EQ(frame.starts.front(), kStart);  // active in the first iteration, which goes on to its frame work
   EXPECT_EQ(host.ticks, frame.starts);
   for (bool gate : frame.gates) EXPECT_TRUE(gate);
-  EXPECT_FALSE(bridge->gate().is_set());
+  EXPECT_FALSE(channel.gate().is_set());
   EXPECT_EQ(frame.calls, (std::vector<std::string>{"line_lock 3.0", "frame_objects", "focused"}));
   EXPECT_EQ(injector.events(), (std::vector<std::string>{"left down", "left up"}));
 
@@ -259,7 +258,7 @@ TEST_F(EngineRunTest, GameInFrontAtOnceThenFocusLostPausesAndEnds) {
 
 TEST_F(EngineRunTest, EmergencyKeyEndsTheRunWithoutASource) {
   clock.at(0.2, [this] { keys.press(119); });
-  clock.at(0.4, [this] { bridge->expire("hotkey"); });
+  clock.at(0.4, [this] { channel.expire("hotkey"); });
   run();
   EXPECT_EQ(event_names(), (std::vector<std::string>{"state waiting", "state active", "stopped"}));
   const std::vector<Json> states = diagnostics("input_state");
@@ -271,7 +270,7 @@ TEST_F(EngineRunTest, EmergencyKeyEndsTheRunWithoutASource) {
 TEST_F(EngineRunTest, EmergencyKeyThatBelongsToTheHotkeyIsNotAStop) {
   config["toggle_hotkey"] = Json{{"keys", {17, 119}}};
   clock.at(0.2, [this] { keys.press(119); });
-  clock.at(0.4, [this] { bridge->expire("hotkey"); });
+  clock.at(0.4, [this] { channel.expire("hotkey"); });
   run();
   const std::vector<Json> states = diagnostics("input_state");
   ASSERT_EQ(states.size(), 2u);
@@ -282,11 +281,11 @@ TEST_F(EngineRunTest, EmergencyKeyThatBelongsToTheHotkeyIsNotAStop) {
 TEST_F(EngineRunTest, MissingClientBoxIsSampledAboutOnceASecondUntilItReturns) {
   desktop.set_box(kGame, std::nullopt);
   clock.at(2.5, [this] { desktop.set_box(kGame, kBox); });
-  clock.at(3.0, [this] { bridge->expire("hotkey"); });
+  clock.at(3.0, [this] { channel.expire("hotkey"); });
   run();
 
   EXPECT_EQ(event_names(), (std::vector<std::string>{"state waiting", "state active", "status", "stopped"}));
-  EXPECT_EQ(events[2]["text"], "Не удалось получить область окна игры | Z: выключить    F8: выход");
+  EXPECT_EQ(channel.events()[2]["text"], "Не удалось получить область окна игры | Z: выключить    F8: выход");
   const std::vector<Json> samples = diagnostics("capture_error");
   ASSERT_EQ(samples.size(), 3u);
   EXPECT_EQ(samples[0]["monotonic"], kStart);
@@ -352,9 +351,9 @@ TEST_F(EngineRunTest, ErrorInAnIterationEndsTheRunThenReportsIt) {
     EXPECT_EQ(e.code(), "boom");
   }
   EXPECT_EQ(event_names(), (std::vector<std::string>{"state waiting", "state active", "stopped", "error"}));
-  EXPECT_EQ(events.back(), (Json{{"event", "error"}, {"code", "engine_error"}}));
+  EXPECT_EQ(channel.events().back(), (Json{{"event", "error"}, {"code", "engine_error"}}));
   EXPECT_EQ(injector.events(), (std::vector<std::string>{"left down", "left up"}));
-  EXPECT_FALSE(bridge->gate().is_set());
+  EXPECT_FALSE(channel.gate().is_set());
 
   const std::vector<Json> failure = diagnostics("engine_exception");
   ASSERT_EQ(failure.size(), 1u);
@@ -392,7 +391,7 @@ TEST_F(EngineRunTest, FailingEndingStepStillShutsTheGateAndEmitsStopped) {
       EXPECT_EQ(std::string(e.what()), c.raised);
     }
     EXPECT_EQ(fixture.event_names(), (std::vector<std::string>{"state waiting", "state active", "stopped", "error"}));
-    EXPECT_FALSE(fixture.bridge->gate().is_set());
+    EXPECT_FALSE(fixture.channel.gate().is_set());
     EXPECT_EQ(fixture.diagnostics("diagnostics_end").size(), 1u);
     const std::string text = fixture.engine_log();
     EXPECT_EQ(text.find("ENDING_STEP_FAILED status_close") != std::string::npos, c.loop_fails) << text;
@@ -410,8 +409,9 @@ TEST_F(EngineRunTest, SetUpErrorLeavesBeforeTheLoopWithoutAnEnding) {
 }
 
 TEST_F(EngineRunTest, BannerShowsTheReleaseActionAndTheLineLockOff) {
-  bridge->expire("hotkey");
+  channel.expire("hotkey");
   run("release", "0");
+  EXPECT_TRUE(instance) << "the engine hands its single-instance mutex to its owner";
   EXPECT_EQ(out.lines[1], "Режим рыбы: 2 — отпускать");
   EXPECT_EQ(out.lines[2], "Длина для R: 0 м (0 — выключено)");
   EXPECT_EQ(frame.calls.front(), "line_lock 0.0");
@@ -420,7 +420,7 @@ TEST_F(EngineRunTest, BannerShowsTheReleaseActionAndTheLineLockOff) {
 }
 
 TEST_F(EngineRunTest, WithoutALineLengthTheConfigurationGivesIt) {
-  bridge->expire("hotkey");
+  channel.expire("hotkey");
   config["line_lock_meters"] = 4.5;
   run("keep", std::nullopt);
   EXPECT_EQ(frame.calls.front(), "line_lock 4.5");
@@ -433,7 +433,8 @@ TEST_F(EngineRunTest, SecondEngineWritesTheAlreadyRunningLinesAndEndsNormally) {
   run();
   EXPECT_EQ(out.lines, (std::vector<std::string>{"Скрипт уже запущен. Z — вкл/выкл, F8 — закрыть.",
                                                  "{\"event\": \"error\", \"code\": \"already_running\"}"}));
-  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(channel.events().empty());
+  EXPECT_FALSE(instance);
   EXPECT_TRUE(frame.calls.empty());
   EXPECT_FALSE(fs::exists(data.path() / kEngineLogName));
   EXPECT_TRUE(memory->records().empty());
@@ -452,7 +453,7 @@ TEST_F(EngineRunTest, RefusedArgumentsEndWithTheUsageBeforeTheMutex) {
   }
   EXPECT_FALSE(fs::exists(runtime_dir() / "QUORVA_FISH"));
   EXPECT_TRUE(out.lines.empty());
-  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(channel.events().empty());
   EXPECT_FALSE(fs::exists(data.path() / kEngineLogName));
 }
 

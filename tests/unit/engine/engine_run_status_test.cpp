@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/channel_stream.h"
-#include "app/gui_bridge.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "engine/run/console.h"
 #include "engine/run/status_line.h"
-#include "platform/loopback_socket.h"
+#include "support/recording_channel.h"
 #include "support/test_env.h"
 
 namespace engine {
@@ -31,30 +29,20 @@ constexpr double kEpoch = 1714547289.5;
 
 class StatusTest : public ::testing::Test {
  protected:
-  StatusTest() {
-    auto [a, b] = platform::Socket::pair();
-    worker_end_ = std::make_shared<platform::Socket>(std::move(a));
-    gui_end_ = std::move(b);
-    bridge_ = std::make_unique<app::GuiBridge>(app::socket_line_reader(worker_end_),
-                                               std::make_unique<app::LineWriter>(worker_end_, "\r\n"));
-    bridge_->set_observer([this](const std::string& event, const Json& values) {
-      events.push_back(Json{{"event", event}, {"values", values}});
-    });
-    log.add_sink(sink);
-  }
+  StatusTest() { log.add_sink(sink); }
 
   std::vector<Json> status_events() const {
     std::vector<Json> out;
-    for (const Json& e : events)
-      if (e["event"] == "status") out.push_back(e["values"]);
+    for (Json e : channel.events())
+      if (e["event"] == "status") {
+        e.erase("event");
+        out.push_back(e);
+      }
     return out;
   }
 
   test_support::ScopedEnv utc_{"TZ", "UTC"};
-  std::shared_ptr<platform::Socket> worker_end_;
-  platform::Socket gui_end_;
-  std::unique_ptr<app::GuiBridge> bridge_;
-  std::vector<Json> events;
+  test_support::RecordingChannel channel;
   LinesConsole console;
   core::Logger log{"engine"};
   std::shared_ptr<core::MemorySink> sink = std::make_shared<core::MemorySink>();
@@ -62,7 +50,7 @@ class StatusTest : public ::testing::Test {
 };
 
 TEST_F(StatusTest, NewTextsOnlyWithTimeOfDayAndJoinedLines) {
-  Status status(console, log, bridge_.get(), wall);
+  Status status(console, log, &channel, wall);
   status.update("");  // equal to the empty start text: nothing
   status.update("a");
   status.update("a");
@@ -83,14 +71,14 @@ TEST_F(StatusTest, NewTextsOnlyWithTimeOfDayAndJoinedLines) {
   EXPECT_EQ(status.text(), stale);  // kept as given, line feed included
 }
 
-TEST_F(StatusTest, WithoutBridgeNothingIsSentAndCloseOnlyWritesItsLine) {
+TEST_F(StatusTest, WithoutChannelNothingIsSentAndCloseOnlyWritesItsLine) {
   Status status(console, log, nullptr, wall);
   status.update("Ищу мини-игру — ЛКМ отпущена");
   status.close();
   EXPECT_EQ(console.lines,
             (std::vector<std::string>{"[07:08:09] Ищу мини-игру — ЛКМ отпущена", "ЛКМ отпущена. Скрипт остановлен."}));
   EXPECT_EQ(sink->messages().size(), 1u);
-  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(channel.events().empty());
   EXPECT_EQ(status.text(), "Ищу мини-игру — ЛКМ отпущена");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by the engine run tests: a scripted clock, a console that keeps its lines, the game
-// and another program on the fake desktop, a worker bridge whose events are kept, and file readers.
+// and another program on the fake desktop, and file readers.
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -14,13 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/channel_stream.h"
-#include "app/gui_bridge.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "engine/run/console.h"
-#include "platform/loopback_socket.h"
 #include "support/fake_desktop.h"
 #include "support/fake_processes.h"
 
@@ -88,31 +85,6 @@ inline void add_game_and_editor(test_support::FakeDesktop& desktop, test_support
   processes.set_image(77, "editor");
   desktop.set_foreground(kGame);
 }
-
-// A worker bridge on one end of a socket pair; every emitted event is kept in order as one object
-// {"event": name, values...}, after `on_event` has seen its name.
-struct CapturedBridge {
-  CapturedBridge() {
-    auto [a, b] = platform::Socket::pair();
-    worker_end = std::make_shared<platform::Socket>(std::move(a));
-    gui_end = std::move(b);
-    bridge = std::make_unique<app::GuiBridge>(app::socket_line_reader(worker_end),
-                                              std::make_unique<app::LineWriter>(worker_end, "\r\n"));
-    bridge->set_observer([this](const std::string& event, const core::Json& values) {
-      if (on_event) on_event(event);
-      core::Json line = core::Json{{"event", event}};
-      if (values.is_object())
-        for (const auto& [key, value] : values.items()) line[key] = value;
-      events.push_back(line);
-    });
-  }
-
-  std::shared_ptr<platform::Socket> worker_end;
-  platform::Socket gui_end;
-  std::unique_ptr<app::GuiBridge> bridge;
-  std::vector<core::Json> events;
-  std::function<void(const std::string& event)> on_event;
-};
 
 // The JSON lines of a file (CR LF or LF), blank lines skipped.
 inline std::vector<core::Json> json_lines(const std::filesystem::path& file) {

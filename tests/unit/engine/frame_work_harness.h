@@ -1,5 +1,5 @@
 #pragma once
-// The engine run of one test with the real run loop, bridge, input object, frame readers and plain
+// The engine run of one test with the real run loop, a recording channel, input object, frame readers and plain
 // writers on the fake platform, a scripted clock and scripted recognisers and controllers in the
 // place of the engine vision, the phase controller, the dialog detector and the line reader.
 #include <deque>
@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/channel_stream.h"
-#include "app/gui_bridge.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -23,13 +21,13 @@
 #include "engine/run/console.h"
 #include "engine/run/engine_config.h"
 #include "engine/run/engine_run.h"
-#include "platform/loopback_socket.h"
 #include "reports/writer_factories.h"
 #include "support/fake_desktop.h"
 #include "support/fake_input_injector.h"
 #include "support/fake_key_state.h"
 #include "support/fake_processes.h"
 #include "support/fake_screen_grabber.h"
+#include "support/recording_channel.h"
 #include "support/side_task_host_double.h"
 #include "support/test_env.h"
 #include "engine_test_support.h"
@@ -253,11 +251,11 @@ inline vision::FishChoice dialog(double keep_x = 850.5, double keep_y = 820.0, b
   return c;
 }
 
-struct FrameHarness : CapturedBridge {
+struct FrameHarness {
   FrameHarness() {
     fs::create_directories(root);
     add_game_and_editor(desktop, processes, kBox);
-    host.set_emitter([this](const std::string& event, const Json& values) { bridge->emit(event, values); });
+    host.set_emitter([this](const std::string& event, const Json& values) { channel.emit(event, values); });
     log.add_sink(memory);
     reports::WriterEnv env;
     env.log = &log;
@@ -292,7 +290,7 @@ struct FrameHarness : CapturedBridge {
 
   // Runs until the script stops it (a stop command at `stop_at` seconds after the start).
   void run(double stop_at, const std::string& action = "keep", double line_length = 0.0) {
-    clock.at(stop_at, [this] { bridge->expire("test_end"); });
+    clock.at(stop_at, [this] { channel.expire("test_end"); });
     RunPlatform platform{clock,
                          log,
                          out,
@@ -305,12 +303,12 @@ struct FrameHarness : CapturedBridge {
                            return std::make_unique<test_support::FakeScreenGrabber>();
                          }};
     RunServices services{platform, writers, data.path(), root, host, make_frame_work(parts)};
-    engine::run(RunArguments{action, line_length}, *bridge, config, services);
+    engine::run(RunArguments{action, line_length}, channel, config, services);
   }
 
   std::vector<Json> events_named(const std::string& name) const {
     std::vector<Json> out_events;
-    for (const Json& e : events)
+    for (const Json& e : channel.events())
       if (e["event"] == name) out_events.push_back(e);
     return out_events;
   }
@@ -340,6 +338,7 @@ struct FrameHarness : CapturedBridge {
     return n;
   }
 
+  test_support::RecordingChannel channel;
   test_support::ScopedEnv utc{"TZ", "UTC"};
   test_support::TempFolder data{"qf-frame-work"};
   fs::path root = data.path() / "root";

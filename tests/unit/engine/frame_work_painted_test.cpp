@@ -120,10 +120,10 @@ TEST(FrameWorkPainted, AFishingCycleFromTheBiteToTheResult) {
   std::vector<double> presses;
   vision::RingCentreState rings;
   std::vector<std::string> sequence;  // the run's actions as events, in order
-  h.on_event = [&](const std::string& event) {
+  h.channel.on_event = [&](const std::string& event, const Json&) {
     if (event == "attempt" && !clicked_at) clicked_at = h.clock.now();
     if (event == "attempt" || event == "outcome" || event == "result") sequence.push_back(event);
-    if (event == "result") h.clock.at(h.clock.now() - kStart + 0.2, [&h] { h.bridge->expire("cycle_done"); });
+    if (event == "result") h.clock.at(h.clock.now() - kStart + 0.2, [&h] { h.channel.expire("cycle_done"); });
   };
   h.open_screen = [&] {
     return std::make_unique<PaintedGame>(h.clock, h.injector, clicked_at, presses);

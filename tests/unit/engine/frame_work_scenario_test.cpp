@@ -1,5 +1,5 @@
 // An active engine iteration through the real run loop: scripted recognisers and controllers, the
-// fake platform, a scripted clock, the side-task host double, a real bridge, input object, frame
+// fake platform, a scripted clock, the side-task host double, a recording channel, input object, frame
 // readers and plain writers.
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ TEST(FrameWorkRefusal, ARefusedClickIsAskedAgainOnlyAfterTheClientBoxChanged) {
       if (c.change_box) {
         h.desktop.set_box(kGame, platform::Box{0, 0, 1600, 900});
       } else {
-        h.bridge->gate().clear();
+        h.channel.gate().clear();
       }
     };
     h.run(2.5);
@@ -289,7 +289,7 @@ TEST_F(FrameWorkTest, ACastClickThatDoesNotGoOutIsAskedForAgain) {
       return vision::Detection("cast_power", 0.87, 700, 400, Json{{"aim_color", "green"}});
     };
   };
-  clock.at(0.5, [this] { bridge->gate().clear(); });
+  clock.at(0.5, [this] { channel.gate().clear(); });
   run(1.0);
 
   ASSERT_FALSE(ctrl->timer.casts.empty());
@@ -312,7 +312,7 @@ TEST_F(FrameWorkTest, ACastClickThatDoesNotGoOutIsAskedForAgain) {
 TEST_F(FrameWorkTest, ALineLockRequestWithTheGateShutIsCancelledAndAskedAgain) {
   on_vision = [](ScriptedVision& v) { v.next = [](std::size_t, double) { return hook_frame(); }; };
   on_line = [](ScriptedLineReader& r) { r.reading = Json{{"current", 3.0}, {"maximum", 50.0}, {"locked", false}}; };
-  clock.at(0.01, [this] { bridge->gate().clear(); });
+  clock.at(0.01, [this] { channel.gate().clear(); });
   run(1.0, "keep", 3.0);
 
   const std::vector<Json> taps = diagnostics("line_r_input");

@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "reports/diagnostics_files.h"
-#include "reports/install.h"
+#include "reports/sealed_writers.h"
 #include "reports_test_env.h"
 #include "vision/detection.h"
 
@@ -96,8 +96,8 @@ struct FakeRun {
 TEST(FakeEngine, TenSecondsOfFramesGiveACompleteSealedSession) {
   TempDir data;
   WriterSetup setup(true);
-  WriterFactories engine = plain_writer_factories();
-  install(engine, Json{{"diagnostics_key", setup.reader.public_key_b64url()}}, setup.logger, setup.env);
+  const WriterFactories engine =
+      sealed_writers(Json{{"diagnostics_key", setup.reader.public_key_b64url()}}, setup.logger, setup.env);
   FakeRun fake;
   RunWriters run = open_run_writers(engine, fake.cfg, "0.18.4", data.path(), setup.logger);
   const fs::path session = run.report->path();

@@ -13,7 +13,7 @@ namespace core {
 class Logger;
 }
 
-namespace engine {
+namespace app {
 
 // Windows virtual-key codes of one binding, in binding order (Ctrl, Alt, Shift, then the key).
 using KeySet = std::vector<int>;
@@ -68,4 +68,4 @@ class HotkeyListener {
   std::thread thread_;
 };
 
-}  // namespace engine
+}  // namespace app

@@ -7,14 +7,14 @@
 #include <stdexcept>
 
 #include "core/log.h"
-#include "engine/input/hotkey_control.h"
+#include "app/hotkey_listener.h"
 #include "support/xvfb.h"
 
 namespace {
 
-using engine::HotkeyEdge;
-using engine::HotkeyListener;
-using engine::KeySet;
+using app::HotkeyEdge;
+using app::HotkeyListener;
+using app::KeySet;
 
 struct Sample {
   KeySet keys;

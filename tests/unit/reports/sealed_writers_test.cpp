@@ -1,10 +1,10 @@
-#include "reports/install.h"
+#include "reports/sealed_writers.h"
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
 #include "reports/diagnostics_files.h"
 #include "reports_test_env.h"
+#include "support/error_code.h"
 
 namespace reports {
 namespace {
@@ -14,16 +14,7 @@ using reports_test::TempDir;
 using reports_test::WriterSetup;
 namespace fs = std::filesystem;
 
-std::string code_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const core::CodedError& e) {
-    return e.code();
-  }
-  return "no error";
-}
-
-TEST(Install, RefusesAMissingOrBadKeyAndChangesNothing) {
+TEST(SealedWriters, RefusesAMissingOrBadKeyAndLeavesTheLogAlone) {
   testsupport::SealedReader reader;
   std::string key = reader.public_key_b64url();
   struct Case {
@@ -40,31 +31,22 @@ TEST(Install, RefusesAMissingOrBadKeyAndChangesNothing) {
       {Json{{"diagnostics_key", 5}}, "invalid_diagnostics_key"},
   };
   for (const Case& c : cases) {
-    bool sentinel_called = false;
-    WriterFactories engine;
-    engine.report = [&](const Json&, const std::string&, const fs::path&) {
-      sentinel_called = true;
-      return std::unique_ptr<FishingReport>();
-    };
     core::Logger logger("root");
     auto sink = std::make_shared<core::MemorySink>();
     logger.add_sink(sink);
-    EXPECT_EQ(code_of([&] { install(engine, c.config, logger); }), c.code) << c.config.dump();
-    engine.report(Json::object(), "v", "/nowhere");
-    EXPECT_TRUE(sentinel_called) << c.config.dump();
-    EXPECT_FALSE(engine.diagnostics) << c.config.dump();
+    EXPECT_EQ(test_support::error_code_of([&] { sealed_writers(c.config, logger); }), c.code) << c.config.dump();
     logger.info("SESSION version=%s config=%s", {"0.18.4", "{}"});
     EXPECT_EQ(sink->messages(), std::vector<std::string>{"SESSION version=0.18.4 config={}"});
   }
 }
 
-TEST(Install, KeyWithOrWithoutPaddingSealsEverySessionFile) {
+TEST(SealedWriters, KeyWithOrWithoutPaddingSealsEverySessionFile) {
   for (bool padded : {false, true}) {
     TempDir data;
     WriterSetup setup(true);
-    WriterFactories engine = plain_writer_factories();
     core::Logger root("root");
-    install(engine, Json{{"diagnostics_key", setup.reader.public_key_b64url(padded)}}, root, setup.env);
+    const WriterFactories engine =
+        sealed_writers(Json{{"diagnostics_key", setup.reader.public_key_b64url(padded)}}, root, setup.env);
     RunWriters run = open_run_writers(engine, Json{{"k", 1}}, "0.18.4", data.path(), setup.logger, data.path() / "r");
     run.diagnostics->emit("hook_input", Json{{"sent", true}});
     close_run_writers(run, 1.0);
@@ -81,13 +63,12 @@ TEST(Install, KeyWithOrWithoutPaddingSealsEverySessionFile) {
   }
 }
 
-TEST(Install, RedactsTuningFromTheEngineLog) {
+TEST(SealedWriters, RedactsTuningFromTheEngineLog) {
   WriterSetup setup(true);
-  WriterFactories engine = plain_writer_factories();
   core::Logger root("root");
   auto sink = std::make_shared<core::MemorySink>();
   root.add_sink(sink);
-  install(engine, Json{{"diagnostics_key", setup.reader.public_key_b64url()}}, root);
+  sealed_writers(Json{{"diagnostics_key", setup.reader.public_key_b64url()}}, root);
   root.info("SESSION version=%s config=%s", {"0.18.4", "{'target_fps': 60}"});
   root.info("hook_peak_click score=%.3f info=%s timing=%s", {0.91234, "{'peaks': []}", "{'click_late_ms': 1.0}"});
   root.info("%s score=%.3f info=%s timing=%s", {"cast_click", 0.5, "{}", "{}"});

@@ -1,10 +1,10 @@
-#include "engine/input/hotkey_control.h"
+#include "app/hotkey_listener.h"
 
 #include <algorithm>
 
 #include "core/log.h"
 
-namespace engine {
+namespace app {
 
 bool HotkeyEdge::sample(const KeySet& keys, bool down) {
   if (!keys_ || *keys_ != keys) {
@@ -53,4 +53,4 @@ void HotkeyListener::run() {
   finished_.set();
 }
 
-}  // namespace engine
+}  // namespace app

@@ -4,10 +4,6 @@
 #include "core/log.h"
 #include "reports/writer_factories.h"
 
-namespace app {
-struct EngineContext;
-}
-
 namespace reports {
 
 // Log filter for the worker's root logger: the SESSION record keeps only the version, and the hook
@@ -19,14 +15,8 @@ struct RedactTuning {
 
 // Reads "diagnostics_key" from `public_config` (absent, null or empty: CodedError
 // "protected_diagnostics_not_configured"), decodes it as base64url into a raw 32-byte X25519 public
-// key (otherwise the decoding or key error), replaces both factories of `engine` with sealed ones
-// that capture the key, and adds RedactTuning to `root`. A failure leaves `engine` and `root` as
-// they were.
-void install(WriterFactories& engine, const core::Json& public_config, core::Logger& root, WriterEnv env = {});
-// The worker's call: the program's public configuration and the process-wide root logger.
-void install(WriterFactories& engine);
-// The worker's diagnostics installer: the run's writers become the sealed ones of install(engine),
-// which the engine then reports with.
-void install_sealed(app::EngineContext& context);
+// key (otherwise the decoding or key error), adds RedactTuning to `root` and gives both writer
+// factories sealed for that key. A failure leaves `root` as it was.
+WriterFactories sealed_writers(const core::Json& public_config, core::Logger& root, WriterEnv env = {});
 
 }  // namespace reports

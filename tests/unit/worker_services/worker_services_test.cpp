@@ -1,0 +1,63 @@
+// The worker's composition root: the side-task host is built at its start-up step from the parts a
+// test hands in, sees every event through the observer the start-up installs, and the engine does
+// not run without the parts built before it.
+#include "worker_services.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/engine_context.h"
+#include "core/json.h"
+#include "support/error_code.h"
+#include "support/recording_channel.h"
+#include "support/side_task_host_double.h"
+
+namespace {
+
+using core::Json;
+using test_support::error_code_of;
+
+TEST(WorkerServices, HostIsBuiltAtItsStepAndSeesEveryEventThroughTheObserver) {
+  test_support::RecordingChannel channel;
+  test_support::SideTaskHostDouble* built = nullptr;
+  program::WorkerParts parts;
+  parts.side_tasks = [&](const Json& settings, core::RunChannel& given, const Json& config) {
+    EXPECT_EQ(settings, (Json{{"rod", 2}}));
+    EXPECT_EQ(&given, &channel);
+    EXPECT_EQ(config, (Json{{"target_fps", 60}}));
+    auto host = std::make_unique<test_support::SideTaskHostDouble>();
+    built = host.get();
+    return std::unique_ptr<engine::SideTasks>(std::move(host));
+  };
+  const app::WorkerServices services = program::worker_services(std::move(parts));
+  ASSERT_TRUE(services.install && services.side_task_host && services.engine);
+  EXPECT_EQ(built, nullptr) << "nothing is built before the start-up asks";
+
+  const app::EventObserver observer = services.side_task_host(Json{{"rod", 2}}, channel, Json{{"target_fps", 60}});
+  ASSERT_NE(built, nullptr);
+  observer("state", Json{{"state", "active"}});
+  observer("stopped", Json::object());
+  ASSERT_EQ(built->observed.size(), 2u);
+  EXPECT_EQ(built->observed[0], (std::pair<std::string, Json>{"state", Json{{"state", "active"}}}));
+  EXPECT_EQ(built->observed[1].first, "stopped");
+}
+
+TEST(WorkerServices, MissingPartsEndTheWorkerAtTheirStep) {
+  EXPECT_FALSE(program::worker_services().side_task_host) << "this build has no host of its own";
+
+  program::WorkerParts no_host;
+  no_host.side_tasks = [](const Json&, core::RunChannel&, const Json&) { return std::unique_ptr<engine::SideTasks>(); };
+  const app::WorkerServices services = program::worker_services(std::move(no_host));
+  test_support::RecordingChannel channel;
+  EXPECT_EQ(error_code_of([&] { services.side_task_host(Json::object(), channel, Json::object()); }),
+            "side_tasks_unavailable");
+
+  Json config = Json::object();
+  app::EngineContext context{config, channel, {}};
+  EXPECT_EQ(error_code_of([&] { services.engine(context); }), "engine_unavailable");
+  EXPECT_TRUE(channel.events().empty());
+}
+
+}  // namespace
