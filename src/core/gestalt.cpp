@@ -1,6 +1,4 @@
 // The gestalt similarity ratio, block for block as difflib's SequenceMatcher finds its blocks.
-#include <unicode/unistr.h>
-
 #include <unordered_map>
 #include <vector>
 
@@ -72,17 +70,6 @@ class BlockFinder {
   std::vector<std::size_t> touched_cur_;
 };
 
-std::u32string code_points(std::string_view utf8) {
-  const icu::UnicodeString text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  std::u32string out;
-  out.reserve(static_cast<std::size_t>(text.length()));
-  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-    out.push_back(static_cast<char32_t>(text.char32At(i)));
-  }
-  return out;
-}
-
 }  // namespace
 
 double gestalt_ratio(std::u32string_view a, std::u32string_view b) {
@@ -109,7 +96,7 @@ double gestalt_ratio(std::u32string_view a, std::u32string_view b) {
 }
 
 double gestalt_ratio(std::string_view a_utf8, std::string_view b_utf8) {
-  return gestalt_ratio(code_points(a_utf8), code_points(b_utf8));
+  return gestalt_ratio(decode_utf8_lossy(a_utf8), decode_utf8_lossy(b_utf8));
 }
 
 }  // namespace core

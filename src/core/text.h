@@ -14,6 +14,9 @@ bool is_valid_utf8(std::string_view bytes);
 // Strict decode; std::nullopt on any malformed sequence.
 std::optional<std::u32string> decode_utf8(std::string_view bytes);
 
+// Lenient decode: each malformed sequence becomes U+FFFD (for text from outside, such as OCR).
+std::u32string decode_utf8_lossy(std::string_view bytes);
+
 // Unicode folding with ICU. Invalid UTF-8 input has each bad sequence read as U+FFFD.
 std::string nfkc(std::string_view utf8);      // normalisation form NFKC
 std::string casefold(std::string_view utf8);  // full case folding ("ß" -> "ss"), as str.casefold

@@ -39,6 +39,16 @@ bool kept_by_fold(char32_t c) {
 
 }  // namespace
 
+std::u32string decode_utf8_lossy(std::string_view bytes) {
+  const icu::UnicodeString text = from_utf8(bytes);
+  std::u32string out;
+  out.reserve(static_cast<std::size_t>(text.length()));
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    out.push_back(static_cast<char32_t>(text.char32At(i)));
+  }
+  return out;
+}
+
 std::string nfkc(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* form = icu::Normalizer2::getNFKCInstance(status);
@@ -99,9 +109,7 @@ std::string normalize(std::string_view utf8) {
   replace_all(text, "pi\u0432", "\u0440\u0438\u0432");
   std::string out;
   out.reserve(text.size());
-  const icu::UnicodeString folded = from_utf8(text);
-  for (int32_t i = 0; i < folded.length(); i = folded.moveIndex32(i, 1)) {
-    const char32_t c = static_cast<char32_t>(folded.char32At(i));
+  for (const char32_t c : decode_utf8_lossy(text)) {
     if (kept_by_fold(c)) append_utf8(out, c);
   }
   return out;

@@ -1,5 +1,6 @@
 #include "vision/catch_vision.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ NameMatch best_name_match(std::string_view text) {
   const std::string folded = core::normalize(text);
   std::vector<std::u32string> folded_lines;
   for (const std::string& line : core::split_lines(text)) {
-    folded_lines.push_back(*core::decode_utf8(core::normalize(line)));
+    folded_lines.push_back(core::decode_utf8_lossy(core::normalize(line)));
   }
   NameMatch best;
   for (const core::FishSpecies& species : core::fish_table()) {
@@ -31,7 +32,7 @@ NameMatch best_name_match(std::string_view text) {
       if (folded.find(token) != std::string::npos) {
         value = 1.0;
       } else {
-        const std::u32string token_points = *core::decode_utf8(token);
+        const std::u32string token_points = core::decode_utf8_lossy(token);
         for (const std::u32string& line : folded_lines) {
           value = std::max(value, core::gestalt_ratio(token_points, line));
         }

@@ -1,11 +1,11 @@
 // The weight of a catch title, scanned by hand: "(?<!\d)(\d{1,3}(?:[.,]\d{1,3})?)\s*(?:кг|kg)"
 // with Python's meaning of \d (any Unicode decimal digit) and \s, matched without case.
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <charconv>
 #include <string>
 
+#include "core/text.h"
 #include "vision/catch_vision.h"
 
 namespace vision {
@@ -51,18 +51,10 @@ double number_of(const std::u32string& text, std::size_t begin, std::size_t end)
   return value;
 }
 
-std::u32string code_points(std::string_view utf8) {
-  const icu::UnicodeString text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  std::u32string out;
-  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) out.push_back(text.char32At(i));
-  return out;
-}
-
 }  // namespace
 
 std::optional<double> catch_weight(std::string_view utf8) {
-  const std::u32string text = code_points(utf8);
+  const std::u32string text = core::decode_utf8_lossy(utf8);
   for (std::size_t start = 0; start < text.size(); ++start) {
     if (!is_digit(text[start]) || (start > 0 && is_digit(text[start - 1]))) continue;
     // Greedy with backtracking, as the pattern is tried: more whole digits first, and for each

@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "core/pyjson.h"
+#include "support/fake_text_recognizer.h"
 
 namespace {
 
@@ -90,25 +91,15 @@ TEST(ParseCatch, DecidesAtTheThresholds) {
             R"({"species": "roach", "kg": 12.0, "name_score": 1.0})");
 }
 
-class TitleRecognizer final : public platform::TextRecognizer {
- public:
-  explicit TitleRecognizer(cv::Size* seen) : seen_(seen) {}
-  std::vector<platform::TextLine> recognize(const cv::Mat& bgr) override {
-    *seen_ = bgr.size();
-    return {{"Плітка", {{"Плітка", 0, 0, 1, 1}}}, {"0,85 кг", {{"0,85", 0, 0, 1, 1}, {"кг", 0, 0, 1, 1}}}};
-  }
-
- private:
-  cv::Size* seen_;
-};
-
 TEST(CatchVision, ReadsTheTitleArea) {
-  cv::Size seen;
-  vision::CatchVision vision([&seen] { return std::make_unique<TitleRecognizer>(&seen); });
+  auto seen = std::make_shared<std::vector<cv::Size>>();
+  vision::CatchVision vision([seen] {
+    return std::make_unique<test_support::FakeTextRecognizer>(test_support::text_lines({"Плітка", "0,85 кг"}), seen);
+  });
   const cv::Mat frame(1080, 1920, CV_8UC3, cv::Scalar::all(0));
   EXPECT_EQ(core::dumps(vision.read(frame), core::DumpOptions::raw_utf8()),
             R"({"species": "roach", "kg": 0.85, "name_score": 1.0, "read_text": "Плітка\n0,85 кг"})");
-  EXPECT_EQ(seen, cv::Size(1390, 250));
+  EXPECT_EQ(seen->at(0), cv::Size(1390, 250));
   for (const cv::Mat& wrong : {cv::Mat(720, 1280, CV_8UC3), cv::Mat(1080, 1920, CV_8UC4)}) {
     try {
       vision.read(wrong);

@@ -5,39 +5,26 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/platform_error.h"
+#include "support/fake_text_recognizer.h"
 
 namespace {
 
 using platform::TextLine;
-
-// Gives fixed lines and remembers the size of the image it was handed.
-class FakeRecognizer final : public platform::TextRecognizer {
- public:
-  FakeRecognizer(std::vector<TextLine> lines, cv::Size* seen) : lines_(std::move(lines)), seen_(seen) {}
-  std::vector<TextLine> recognize(const cv::Mat& bgr) override {
-    if (seen_) *seen_ = bgr.size();
-    if (lines_.empty()) throw platform::PlatformError("ocr_failed", "text recognition failed");
-    return lines_;
-  }
-
- private:
-  std::vector<TextLine> lines_;
-  cv::Size* seen_;
-};
+using test_support::FakeTextRecognizer;
 
 const std::vector<TextLine> kTwoLines{
     {"Плітка", {{"Плітка", 30, 6, 15, 9}}},
     {"0,85 кг", {{"0,85", 3, 30, 12, 6}, {"кг", 18, 30, 6, 6}}},
 };
 
-// Makes engines giving `lines`; its first `absent` calls give none. Counts every call.
+// Makes engines giving `lines` (failing when `lines` is empty); its first `absent` calls give
+// none. Counts every call.
 vision::ScreenText::EngineMaker counting_maker(std::atomic<int>& calls, int absent = 0,
                                                std::vector<TextLine> lines = kTwoLines,
-                                               cv::Size* seen = nullptr) {
+                                               std::shared_ptr<std::vector<cv::Size>> seen = nullptr) {
   return [&calls, absent, lines, seen]() -> std::unique_ptr<platform::TextRecognizer> {
     if (calls.fetch_add(1) < absent) return nullptr;
-    return std::make_unique<FakeRecognizer>(lines, seen);
+    return std::make_unique<FakeTextRecognizer>(lines, seen, lines.empty());
   };
 }
 
@@ -83,10 +70,10 @@ TEST(ScreenText, AbsentEngineFailsEveryReadOfThatThreadOnly) {
 
 TEST(ScreenText, ScalesTheImageAndBringsBoxesBack) {
   std::atomic<int> calls{0};
-  cv::Size seen;
-  vision::ScreenText text(counting_maker(calls, 0, kTwoLines, &seen));
+  auto seen = std::make_shared<std::vector<cv::Size>>();
+  vision::ScreenText text(counting_maker(calls, 0, kTwoLines, seen));
   const auto lines = text.read(kImage, 1.5);
-  EXPECT_EQ(seen, cv::Size(152, 76)) << "101x51 at 1.5, halves to even";
+  EXPECT_EQ(seen->back(), cv::Size(152, 76)) << "101x51 at 1.5, halves to even";
   ASSERT_EQ(lines.size(), 2u);
   const platform::TextWord& word = lines[0].words[0];
   EXPECT_EQ(word.x, 20.0);
@@ -94,7 +81,7 @@ TEST(ScreenText, ScalesTheImageAndBringsBoxesBack) {
   EXPECT_EQ(word.y, 4.0);
   EXPECT_EQ(word.height, 6.0);
   text.read(kImage, 1.0);
-  EXPECT_EQ(seen, kImage.size());
+  EXPECT_EQ(seen->back(), kImage.size());
 }
 
 TEST(ScreenText, RecognitionFailurePassesThrough) {
