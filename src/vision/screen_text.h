@@ -25,7 +25,8 @@ class OcrLanguageUnavailable : public core::CodedError {
 
 class ScreenText {
  public:
-  // Makes one engine for the calling thread, or nullptr when none can be made.
+  // Makes one engine for the calling thread, or nullptr when none can be made (remembered for the
+  // thread). A maker that throws leaves the thread without a slot: its next read tries again.
   using EngineMaker = std::function<std::unique_ptr<platform::TextRecognizer>()>;
 
   ScreenText();  // engines from platform::make_text_recognizer() with default options
