@@ -38,7 +38,9 @@ set(QF_PLATFORM_DESKTOP_SOURCES
 set(QF_PLATFORM_DESKTOP_LIBS X11::X11 X11::Xext X11::Xtst X11::XRes)
 
 # Text recognition (Tesseract): part of the desktop library; its backend files are listed here.
-set(QF_PLATFORM_TEXT_RECOGNITION_SOURCES)
+set(QF_PLATFORM_TEXT_RECOGNITION_SOURCES
+  tesseract/language_packs.cpp
+  tesseract/tesseract_recognizer.cpp)
 if(QF_PLATFORM_TEXT_RECOGNITION_SOURCES)
   set(QF_PLATFORM_TEXT_RECOGNITION_BACKEND "tesseract ${TESSERACT_tesseract_VERSION}")
   list(APPEND QF_PLATFORM_DESKTOP_SOURCES ${QF_PLATFORM_TEXT_RECOGNITION_SOURCES})

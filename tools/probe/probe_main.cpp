@@ -21,8 +21,11 @@ int main(int argc, char** argv) {
       {"needs", probe::needs_command},
       {"offer", probe::offer_command},
       {"trap", probe::trap_command},
+      {"ocr", probe::ocr_command},
+      {"catch", probe::catch_command},
+      {"ocr-check", probe::ocr_check_command},
   };
-  if (argc < 3 || commands.find(argv[1]) == commands.end()) {
+  if (argc < 2 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");
     for (const auto& [name, command] : commands) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");

@@ -34,6 +34,8 @@ struct Scene {
   ChipLook water_chip = ChipLook::hidden;
   std::optional<OfferPrompt> offer;
   std::optional<TrapStrip> trap;
+  std::vector<std::string> catch_title;  // one or two lines (name, weight) of the result screen
+  cv::Point catch_title_shift{0, 0};
 
   // Look.
   cv::Mat background;              // BGR picture scaled to the frame; empty: painted water
@@ -58,6 +60,7 @@ void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift
                         bool inventory_full);
 void draw_cast_ready(cv::Mat& frame, cv::Point shift);
 void draw_aim_dot(cv::Mat& frame, AimDot dot);
+void draw_catch_title(cv::Mat& frame, const std::vector<std::string>& lines, cv::Point shift);
 void draw_distractors(cv::Mat& frame, int count, std::uint64_t seed);
 
 }  // namespace scene

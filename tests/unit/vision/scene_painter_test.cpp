@@ -64,5 +64,30 @@ TEST(ScenePainter, CastReadyGeometry) {
   EXPECT_LT(dot[1], 60);
 }
 
+// The drawn pixels of a catch title: where the frame differs from the same scene without it.
+cv::Rect title_ink(const std::vector<std::string>& lines, cv::Point shift) {
+  Scene s;
+  const cv::Mat without = paint(s);
+  s.catch_title = lines;
+  s.catch_title_shift = shift;
+  cv::Mat ink;
+  cv::absdiff(paint(s), without, ink);
+  cv::cvtColor(ink, ink, cv::COLOR_BGR2GRAY);
+  return cv::boundingRect(ink > 0);
+}
+
+TEST(ScenePainter, CatchTitleStaysInItsAreaAndMovesWithItsShift) {
+  const cv::Rect one = title_ink({"Плітка"}, {0, 0});
+  const cv::Rect two = title_ink({"Оселедець атлантичний", "0,85 кг"}, {0, 0});
+  const cv::Rect moved = title_ink({"Оселедець атлантичний", "0,85 кг"}, {-40, 25});
+  for (const cv::Rect& ink : {one, two}) {
+    EXPECT_FALSE(ink.empty());
+    EXPECT_EQ(ink & kCatchTitleArea, ink);
+    EXPECT_NEAR(ink.x + ink.width / 2, kCatchTitleArea.x + kCatchTitleArea.width / 2, 10);
+  }
+  EXPECT_GT(two.height, one.height + 30) << "the weight goes on a second line";
+  EXPECT_EQ(moved.tl(), two.tl() + cv::Point(-40, 25));
+}
+
 }  // namespace
 }  // namespace scene

@@ -8,6 +8,8 @@
 //   --offer-shift X,Y   moves the prompt
 //   --trap TOP,BOTTOM,MARKER[,ROWS]  the trap strip: green zone rows, the marker's first row and height
 //   --no-stripe         the trap strip without its bright stripe
+//   --title TEXT        a line of the catch title (once for the name, again for the weight)
+//   --title-shift X,Y   moves the catch title
 //   --noise SIGMA  --distractors N  --brightness B  --seed N  --window WxH  --background PNG
 #include <cstdio>
 #include <exception>
@@ -63,6 +65,11 @@ scene::Scene parse(const std::vector<std::string>& args) {
       s.inventory_full = true;
     } else if (a == "--cast-ready") {
       s.cast_ready = true;
+    } else if (a == "--title") {
+      s.catch_title.push_back(value());
+    } else if (a == "--title-shift") {
+      if (std::sscanf(value().c_str(), "%d,%d", &s.catch_title_shift.x, &s.catch_title_shift.y) != 2)
+        throw std::invalid_argument("--title-shift takes X,Y");
     } else if (a == "--aim") {
       const std::string& colour = value();
       if (colour != "white" && colour != "red") throw std::invalid_argument("--aim white|red");
