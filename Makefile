@@ -22,7 +22,7 @@ run: build
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@set -e; for b in $(BUILD)/bench_*; do \
-	  echo "== $$b"; "$$b" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true; \
+	  echo "== $$b"; OMP_THREAD_LIMIT=$${OMP_THREAD_LIMIT:-1} "$$b" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true; \
 	done
 	@echo "== end to end: a minute of fishing the simulated game"
 	$(BUILD)/qf-e2e-demo --seconds 60

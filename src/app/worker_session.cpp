@@ -1,6 +1,7 @@
 #include "app/worker_session.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kBacklog = 3;
 constexpr std::size_t kTokenBytes = 32;
+constexpr const char* kOmpThreadLimit = "OMP_THREAD_LIMIT";
 
 core::Json engine_error() { return core::Json{{"code", "engine_error"}}; }
 
@@ -76,6 +78,9 @@ bool WorkerSession::start(const core::Json& config, const std::string& fish_acti
   request.environment = {{kTokenVariable, token},
                          {kPortVariable, std::to_string(server->port())},
                          {kParentVariable, std::to_string(platform::current_process_id())}};
+  // The text recognizer's OpenMP threads double the worker's CPU time for no gain in speed, and
+  // the limit is read only at process start.
+  if (std::getenv(kOmpThreadLimit) == nullptr) request.environment.emplace_back(kOmpThreadLimit, "1");
   request.working_folder = program.parent_path();
   request.above_normal_priority = true;
   std::shared_ptr<platform::Process> process;

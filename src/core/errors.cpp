@@ -105,6 +105,17 @@ std::string describe(const std::exception_ptr& error) {
   return out;
 }
 
+std::string error_kind(const std::exception_ptr& error) {
+  if (!error) return "NoneType";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return kind_of(e);
+  } catch (...) {
+    return "UnknownError";
+  }
+}
+
 std::string stack_trace(int skip_frames) {
   constexpr int kMaxFrames = 128;
   void* frames[kMaxFrames];

@@ -28,6 +28,10 @@ class CodedError : public std::runtime_error {
 // A null pointer gives "NoneType: None", Python's text when no exception is being handled.
 std::string describe(const std::exception_ptr& error);
 
+// The "Kind" part of describe(): the exception's kind name alone ("OcrLanguageUnavailable",
+// "OSError", "UnknownError"; "NoneType" for a null pointer).
+std::string error_kind(const std::exception_ptr& error);
+
 // The current thread's call stack, innermost first, one frame per line: "  #<n> <module>(<function>
 // +<offset>) [<address>]" with demangled names (best effort: functions of an executable are named
 // only when it exports its symbols; empty when no stack is available). skip_frames leaves out

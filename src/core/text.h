@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -12,6 +13,28 @@ bool is_valid_utf8(std::string_view bytes);
 
 // Strict decode; std::nullopt on any malformed sequence.
 std::optional<std::u32string> decode_utf8(std::string_view bytes);
+
+// Unicode folding with ICU. Invalid UTF-8 input has each bad sequence read as U+FFFD.
+std::string nfkc(std::string_view utf8);      // normalisation form NFKC
+std::string casefold(std::string_view utf8);  // full case folding ("ß" -> "ss"), as str.casefold
+
+// The lines of a text split at Python's str.splitlines boundaries (\n, \r, \r\n, \v, \f,
+// \x1c-\x1e, U+0085, U+2028, U+2029), without their line ends; "" gives no lines and a final
+// line end adds no empty line.
+std::vector<std::string> split_lines(std::string_view utf8);
+
+// The gestalt (Ratcliff-Obershelp) similarity 2*M/T of two texts counted in code points, exactly
+// as Python's difflib.SequenceMatcher(None, a, b).ratio(): no junk, but when b has 200 code points
+// or more its popular elements are left out of the search for the longest block and the block is
+// widened over equal neighbours afterwards. Two empty texts give 1.0.
+double gestalt_ratio(std::string_view a_utf8, std::string_view b_utf8);
+double gestalt_ratio(std::u32string_view a, std::u32string_view b);
+
+// The fold used to compare recognised text with item and species names: "№" -> "n", NFKC, full
+// case folding, ё->е, і->и, ї->и, є->е, the recognition look-alikes "nq"->"n", "n2"->"n",
+// Latin "pi"+"в" -> "рив", and then only a-z, а-я and 0-9 kept. A JSON value goes in as its
+// text form (app::python_str).
+std::string normalize(std::string_view utf8);
 
 // Encode code points; throws std::invalid_argument for surrogates or values above U+10FFFF.
 std::string encode_utf8(std::u32string_view code_points);

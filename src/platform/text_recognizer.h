@@ -1,21 +1,60 @@
 #pragma once
-// Reading text out of small images. Include this header only where images are recognised: it
-// brings in OpenCV's matrix type.
-#include <opencv2/core/mat.hpp>
+// Reading lines of text out of small images. Include this header only where images are
+// recognised: it brings in OpenCV's matrix type.
+//
+// Linux: Tesseract 5. One engine reads Russian and Ukrainian together ("rus+ukr"): the game writes
+// both, and Russian alone drops the Ukrainian "і". Tesseract's own Init succeeds when a secondary
+// language failed to load, so the languages that really loaded are checked. libgomp inside
+// Tesseract reads OMP_THREAD_LIMIT only at process start: processes that recognise text are
+// started with OMP_THREAD_LIMIT=1 (the same wall time at half the CPU).
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
 
 namespace platform {
 
+struct TextWord {
+  std::string text;  // UTF-8
+  // Bounding box in pixels of the recognised image.
+  double x = 0.0;
+  double y = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+
+struct TextLine {
+  std::string text;  // the line's words joined by one blank
+  std::vector<TextWord> words;
+};
+
+// One recognition engine. Not shared between threads: each thread makes its own.
 class TextRecognizer {
  public:
   virtual ~TextRecognizer() = default;
 
-  // Whether the engine and its languages could be loaded; recognize() returns "" when not.
-  virtual bool available() const = 0;
-
-  // The text in an 8-bit image, either one grey channel or three channels in B,G,R order, as UTF-8
-  // ("" when nothing is found). One recognizer serves one thread at a time.
-  virtual std::string recognize(const cv::Mat& bgr_or_grey) = 0;
+  // The lines of an 8-bit three-channel B,G,R image (a view with row gaps is fine), in the engine's
+  // order; lines without words are left out. Throws PlatformError when the image cannot be handed
+  // over or the recognition fails: never a partial result.
+  virtual std::vector<TextLine> recognize(const cv::Mat& bgr) = 0;
 };
+
+struct TextRecognizerOptions {
+  // Folder of the *.traineddata files; empty: the engine's default (TESSDATA_PREFIX honoured).
+  std::string data_folder;
+  // The user's languages in order of preference ("uk", "ru_RU.UTF-8", "en"); unset: from the
+  // environment, the first set of LANGUAGE (a colon list), LC_ALL, LC_MESSAGES, LANG.
+  std::optional<std::vector<std::string>> profile_languages;
+};
+
+// An engine for Russian and Ukrainian (Ukrainian added when installed); without Russian, an engine
+// for the first profile language that is installed (uk, ru, en). nullptr when neither exists.
+std::unique_ptr<TextRecognizer> make_text_recognizer(const TextRecognizerOptions& options = {});
+
+// The installed recognition languages (every *.traineddata but "osd"), in file-name order, as
+// tags: "en", "ru", "uk" for the three the program knows, otherwise the file's name.
+std::vector<std::string> recognizer_languages(const TextRecognizerOptions& options = {});
 
 }  // namespace platform

@@ -18,8 +18,11 @@ int main(int argc, char** argv) {
       {"reel", probe::reel_command},
       {"find", probe::find_command},
       {"scene", probe::scene_command},
+      {"ocr", probe::ocr_command},
+      {"catch", probe::catch_command},
+      {"ocr-check", probe::ocr_check_command},
   };
-  if (argc < 3 || commands.find(argv[1]) == commands.end()) {
+  if (argc < 2 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");
     for (const auto& [name, command] : commands) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");

@@ -28,6 +28,8 @@ struct Scene {
   bool cast_ready = false;         // options element and cast-ready prompt
   cv::Point cast_ready_shift{0, 0};
   AimDot aim_dot = AimDot::none;
+  std::vector<std::string> catch_title;  // one or two lines (name, weight) of the result screen
+  cv::Point catch_title_shift{0, 0};
 
   // Look.
   cv::Mat background;              // BGR picture scaled to the frame; empty: painted water
@@ -52,6 +54,7 @@ void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift
                         bool inventory_full);
 void draw_cast_ready(cv::Mat& frame, cv::Point shift);
 void draw_aim_dot(cv::Mat& frame, AimDot dot);
+void draw_catch_title(cv::Mat& frame, const std::vector<std::string>& lines, cv::Point shift);
 void draw_distractors(cv::Mat& frame, int count, std::uint64_t seed);
 
 }  // namespace scene

@@ -38,6 +38,10 @@ inline const cv::Rect kChoicePanel{640, 600, 640, 300};
 inline const cv::Rect kCastOptions{780, 290, 360, 176};
 inline const cv::Rect kCastPrompt{865, 255, 210, 30};
 
+// The catch title on the result screen: the fish's name, and its weight on a second line, centred
+// in this area.
+inline const cv::Rect kCatchTitleArea{270, 180, 1390, 250};
+
 // The aim dot.
 inline const cv::Point kAimDot{960, 535};
 inline constexpr int kAimDotRadius = 4;

@@ -22,13 +22,18 @@ struct ParseFailure : std::exception {
 };
 
 template <class Thrower>
-std::string describe_thrown(Thrower thrower) {
+std::exception_ptr thrown_by(Thrower thrower) {
   try {
     thrower();
   } catch (...) {
-    return core::describe(std::current_exception());
+    return std::current_exception();
   }
-  return "nothing thrown";
+  return nullptr;
+}
+
+template <class Thrower>
+std::string describe_thrown(Thrower thrower) {
+  return core::describe(thrown_by(thrower));
 }
 
 TEST(Describe, NamesKindsLikePython) {
@@ -55,8 +60,13 @@ TEST(Describe, NamesKindsLikePython) {
       {[] { throw std::runtime_error(""); }, "RuntimeError"},
       {[] { throw 42; }, "UnknownError: thrown int"},
   };
-  for (const auto& c : cases) EXPECT_EQ(describe_thrown(c.thrower), c.expected);
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe_thrown(c.thrower), c.expected);
+    // The kind alone is the description up to its first colon.
+    EXPECT_EQ(core::error_kind(thrown_by(c.thrower)), c.expected.substr(0, c.expected.find(':')));
+  }
   EXPECT_EQ(core::describe(nullptr), "NoneType: None");
+  EXPECT_EQ(core::error_kind(nullptr), "NoneType");
 }
 
 TEST(Describe, NestedExceptionsAddCausedByLines) {

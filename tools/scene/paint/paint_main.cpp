@@ -3,6 +3,8 @@
 //   --choice            the keep-or-release dialog;  --inventory-full  with its orange band
 //   --cast-ready        the options element and the cast-ready prompt
 //   --aim white|red     the aim dot
+//   --title TEXT        a line of the catch title (once for the name, again for the weight)
+//   --title-shift X,Y   moves the catch title
 //   --noise SIGMA  --distractors N  --brightness B  --seed N  --window WxH  --background PNG
 #include <cstdio>
 #include <exception>
@@ -44,6 +46,11 @@ scene::Scene parse(const std::vector<std::string>& args) {
       s.inventory_full = true;
     } else if (a == "--cast-ready") {
       s.cast_ready = true;
+    } else if (a == "--title") {
+      s.catch_title.push_back(value());
+    } else if (a == "--title-shift") {
+      if (std::sscanf(value().c_str(), "%d,%d", &s.catch_title_shift.x, &s.catch_title_shift.y) != 2)
+        throw std::invalid_argument("--title-shift takes X,Y");
     } else if (a == "--aim") {
       const std::string& colour = value();
       if (colour != "white" && colour != "red") throw std::invalid_argument("--aim white|red");

@@ -1,0 +1,48 @@
+#pragma once
+// The catch title of the result screen: species, weight and how well the name was read.
+#include <optional>
+#include <string_view>
+
+#include <opencv2/core/mat.hpp>
+
+#include "core/fish_table.h"
+#include "core/json_fwd.h"
+#include "vision/screen_text.h"
+
+namespace vision {
+
+// Reads the title area of a 1920x1080 B,G,R reference frame with its own ScreenText.
+class CatchVision {
+ public:
+  CatchVision() = default;
+  explicit CatchVision(ScreenText::EngineMaker maker) : ocr_(std::move(maker)) {}
+
+  // {"species", "kg", "name_score", "read_text"}. Throws core::CodedError
+  // "catch_frame_invalid" for a frame of another size or type; recognition failures pass through.
+  core::Json read(const cv::Mat& frame);
+
+ private:
+  ScreenText ocr_;
+};
+
+// {"species", "kg", "name_score"} of a recognised title (any text, possibly several lines).
+core::Json parse_catch(std::string_view text);
+
+// The parts of parse_catch, each pure.
+struct NameMatch {
+  const core::FishSpecies* species = nullptr;  // the best species, nullptr when nothing scored
+  double score = 0.0;                          // its similarity, 0 to 1, unrounded
+};
+// The species whose alias is found in the folded text (1.0) or is most similar to one folded
+// line; the first species and alias in table order wins a tie.
+NameMatch best_name_match(std::string_view text);
+
+// The first "<1-3 digits>[.,<1-3 digits>] кг|kg" (any case, white space allowed before the unit,
+// no digit right before the number) as a number; std::nullopt when there is none.
+std::optional<double> catch_weight(std::string_view text);
+
+// The reading of a name match and a weight: the species only from a score of 0.76, the weight
+// only above 0 and below 1000, the score rounded to 3 decimals.
+core::Json catch_fields(const NameMatch& name, std::optional<double> kg);
+
+}  // namespace vision

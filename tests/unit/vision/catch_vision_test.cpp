@@ -1,0 +1,122 @@
+#include "vision/catch_vision.h"
+
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "core/pyjson.h"
+
+namespace {
+
+using core::Json;
+
+struct TitleCase {
+  const char* text;
+  Json species;
+  Json kg;
+  double name_score;
+};
+
+TEST(ParseCatch, ReadsTitles) {
+  const TitleCase cases[] = {
+      {"", nullptr, nullptr, 0.0},
+      {"Плітка\n0,85 кг", "roach", 0.85, 1.0},
+      {"Оселедець\nатлантичний", "herring", nullptr, 1.0},  // the alias runs over both lines
+      {"сельдь\nплотва", "herring", nullptr, 1.0},           // the earlier species wins a tie
+      {"Пескар\n12кг", "gudgeon", 12.0, 0.923},               // similarity 12/13
+      {"Плнка\n3 кг", nullptr, 3.0, 0.727},                   // 8/11 is too weak
+      {"КРАСНОПЕРКА 1.5 KG", "rudd", 1.5, 1.0},
+      {"Краснопёрка\n999,9 кг", "rudd", 999.9, 1.0},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Json reading = vision::parse_catch(c.text);
+    EXPECT_EQ(reading["species"], c.species);
+    EXPECT_EQ(reading["kg"], c.kg);
+    EXPECT_EQ(reading["name_score"].get<double>(), c.name_score);
+  }
+  EXPECT_EQ(core::dumps(vision::parse_catch("")),
+            R"({"species": null, "kg": null, "name_score": 0.0})");
+}
+
+TEST(ParseCatch, FindsTheWeightAsThePatternDoes) {
+  const struct {
+    const char* text;
+    std::optional<double> kg;
+  } cases[] = {
+      {"1234 кг", std::nullopt},  // no start right after a digit
+      {"12кг", 12.0},
+      {"1.5 KG", 1.5},
+      {"0,85 Кг", 0.85},
+      {"0 кг", 0.0},
+      {"12 г", std::nullopt},
+      {"12", std::nullopt},
+      {"12 кмг", std::nullopt},
+      {"1.5.3 кг", 5.3},
+      {"0,8555 кг", std::nullopt},
+      {"вага 7,125\u00a0kG", 7.125},                     // Unicode white space
+      {"\u0663\u066b\u0665 kg", 5.0},                   // the Arabic decimal point is no [.,]
+      {"\u0663,\u0665 kg", 3.5},                         // Arabic-Indic digits read by value
+      {"3 кг 5 кг", 3.0},
+      {"5 \u212ag", 5.0},                                  // the Kelvin sign folds to k
+  };
+  for (const auto& c : cases) EXPECT_EQ(vision::catch_weight(c.text), c.kg) << c.text;
+}
+
+TEST(ParseCatch, DecidesAtTheThresholds) {
+  const core::FishSpecies* roach = core::find_fish("roach");
+  const struct {
+    double score;
+    std::optional<double> kg;
+    Json species;
+    Json kg_field;
+    double name_score;
+  } cases[] = {
+      {0.75, 1.0, nullptr, 1.0, 0.75},
+      {0.76, 1.0, "roach", 1.0, 0.76},
+      {0.7596, 1.0, nullptr, 1.0, 0.76},  // compared before rounding
+      {1.0, 0.0, "roach", nullptr, 1.0},
+      {1.0, 999.999, "roach", 999.999, 1.0},
+      {1.0, 1000.0, "roach", nullptr, 1.0},
+      {1.0, std::nullopt, "roach", nullptr, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.score);
+    const Json fields = vision::catch_fields({roach, c.score}, c.kg);
+    EXPECT_EQ(fields["species"], c.species);
+    EXPECT_EQ(fields["kg"], c.kg_field);
+    EXPECT_EQ(fields["name_score"].get<double>(), c.name_score);
+  }
+  EXPECT_EQ(core::dumps(vision::catch_fields({roach, 1.0}, 12.0)),
+            R"({"species": "roach", "kg": 12.0, "name_score": 1.0})");
+}
+
+class TitleRecognizer final : public platform::TextRecognizer {
+ public:
+  explicit TitleRecognizer(cv::Size* seen) : seen_(seen) {}
+  std::vector<platform::TextLine> recognize(const cv::Mat& bgr) override {
+    *seen_ = bgr.size();
+    return {{"Плітка", {{"Плітка", 0, 0, 1, 1}}}, {"0,85 кг", {{"0,85", 0, 0, 1, 1}, {"кг", 0, 0, 1, 1}}}};
+  }
+
+ private:
+  cv::Size* seen_;
+};
+
+TEST(CatchVision, ReadsTheTitleArea) {
+  cv::Size seen;
+  vision::CatchVision vision([&seen] { return std::make_unique<TitleRecognizer>(&seen); });
+  const cv::Mat frame(1080, 1920, CV_8UC3, cv::Scalar::all(0));
+  EXPECT_EQ(core::dumps(vision.read(frame), core::DumpOptions::raw_utf8()),
+            R"({"species": "roach", "kg": 0.85, "name_score": 1.0, "read_text": "Плітка\n0,85 кг"})");
+  EXPECT_EQ(seen, cv::Size(1390, 250));
+  for (const cv::Mat& wrong : {cv::Mat(720, 1280, CV_8UC3), cv::Mat(1080, 1920, CV_8UC4)}) {
+    try {
+      vision.read(wrong);
+      FAIL() << "a frame of another size or type was read";
+    } catch (const core::CodedError& e) {
+      EXPECT_EQ(e.code(), "catch_frame_invalid");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Real Tesseract on painted frames, and the start-up check against prepared language folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/fish_table.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "scene/scene.h"
+#include "support/test_env.h"
+#include "vision/catch_vision.h"
+#include "vision/ocr_startup_check.h"
+#include "vision/screen_text.h"
+
+namespace {
+
+const cv::Rect kTitleArea{270, 180, 1390, 250};
+
+// A result screen as the engine gets it: painted for a 1280x720 client with noise, the title
+// moved, grey words and boxes below it, then scaled back to the reference frame.
+cv::Mat result_screen(const std::vector<std::string>& title, cv::Point shift, std::uint64_t seed) {
+  scene::Scene s;
+  s.catch_title = title;
+  s.catch_title_shift = shift;
+  s.choice_dialog = true;
+  s.seed = seed;
+  cv::Mat frame = scene::paint(s);
+  cv::Mat below_title = frame(cv::Rect(0, 520, 1920, 560));
+  scene::draw_distractors(below_title, 14, seed);
+  cv::Mat noise(frame.size(), CV_16SC3);
+  cv::RNG(seed).fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(5));
+  cv::Mat wide;
+  frame.convertTo(wide, CV_16SC3);
+  wide += noise;
+  wide.convertTo(frame, CV_8UC3);
+  cv::Mat client, reference;
+  cv::resize(frame, client, cv::Size(1280, 720), 0, 0, cv::INTER_AREA);
+  cv::resize(client, reference, cv::Size(1920, 1080), 0, 0, cv::INTER_AREA);
+  return reference;
+}
+
+TEST(TesseractText, ReadsEverySpeciesInBothLanguages) {
+  vision::CatchVision reader;
+  std::uint64_t seed = 1;
+  for (const core::FishSpecies& fish : core::fish_table()) {
+    for (const std::string& name : {fish.name_uk, fish.name_ru}) {
+      const std::string weight = seed % 2 ? "1,25 кг" : "12.5 кг";
+      const cv::Point shift(static_cast<int>(seed * 37 % 121) - 60, static_cast<int>(seed * 11 % 41) - 20);
+      const core::Json reading = reader.read(result_screen({name, weight}, shift, seed));
+      SCOPED_TRACE(name + " read as \"" + reading["read_text"].get<std::string>() + "\"");
+      EXPECT_EQ(reading["species"], fish.id);
+      EXPECT_EQ(reading["kg"], seed % 2 ? 1.25 : 12.5);
+      ++seed;
+    }
+  }
+}
+
+TEST(TesseractText, BlackImageHasNoLines) {
+  vision::ScreenText text;
+  const auto lines = text.read(cv::Mat(48, 160, CV_8UC3, cv::Scalar::all(0)));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(vision::plain(lines), "");
+}
+
+TEST(TesseractText, TwoLineTitleGivesWordBoxesOnTheDrawnText) {
+  scene::Scene plain_scene;
+  scene::Scene titled = plain_scene;
+  titled.catch_title = {"Плітка", "0,85 кг"};
+  const cv::Mat without = scene::paint(plain_scene)(kTitleArea);
+  const cv::Mat with = scene::paint(titled)(kTitleArea);
+  cv::Mat drawn;
+  cv::absdiff(with, without, drawn);
+  cv::cvtColor(drawn, drawn, cv::COLOR_BGR2GRAY);
+  drawn = drawn > 40;
+
+  vision::ScreenText text;
+  for (const double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    const auto lines = text.read(with, scale);
+    ASSERT_EQ(lines.size(), 2u) << vision::plain(lines);
+    EXPECT_EQ(lines[0].text, "Плітка");
+    EXPECT_EQ(lines[1].text, "0,85 кг");
+    EXPECT_EQ(lines[1].words.size(), 2u);
+    for (const auto& line : lines) {
+      for (const auto& word : line.words) {
+        const cv::Rect box(cv::Point(int(word.x), int(word.y)),
+                           cv::Size(int(word.width + 0.5), int(word.height + 0.5)));
+        ASSERT_EQ(box & cv::Rect({}, with.size()), box) << word.text;
+        // Most of what was drawn for the word lies inside its box.
+        const cv::Rect grown(box.x - 4, box.y - 4, box.width + 8, box.height + 8);
+        const int inside = cv::countNonZero(drawn(grown & cv::Rect({}, drawn.size())));
+        EXPECT_GT(cv::countNonZero(drawn(box)), 50) << word.text;
+        EXPECT_GT(inside, 0) << word.text;
+      }
+    }
+    // Words of one line are side by side, the second line below the first.
+    EXPECT_LT(lines[1].words[0].x + lines[1].words[0].width, lines[1].words[1].x);
+    EXPECT_LT(lines[0].words[0].y + lines[0].words[0].height, lines[1].words[0].y);
+  }
+}
+
+// The start-up check's log lines.
+class StartupCheck : public ::testing::Test {
+ protected:
+  std::vector<core::LogRecord> run(std::function<void()> load_rod_templates,
+                                   platform::TextRecognizerOptions options) {
+    core::Logger log("gui");
+    auto sink = std::make_shared<core::MemorySink>();
+    log.add_sink(sink);
+    vision::startup_check(log, std::move(load_rod_templates), std::move(options)).reset();
+    return sink->records();
+  }
+  test_support::TempFolder packs_{"qf-tessdata"};
+};
+
+void give_pack(const std::filesystem::path& folder, const std::string& pack) {
+  std::filesystem::create_symlink("/usr/share/tesseract-ocr/5/tessdata/" + pack + ".traineddata",
+                                  folder / (pack + ".traineddata"));
+}
+
+TEST_F(StartupCheck, ReadyWithTheProfileLanguageWhenRussianIsMissing) {
+  give_pack(packs_.path(), "eng");
+  give_pack(packs_.path(), "osd");
+  const auto records = run([] {}, {packs_.path().string(), std::vector<std::string>{"en_GB.UTF-8"}});
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, core::LogLevel::info);
+  EXPECT_EQ(records[0].message(), "OCR_READY assets=ok languages=en");
+}
+
+TEST_F(StartupCheck, UnavailableWithoutAnyLanguage) {
+  give_pack(packs_.path(), "eng");
+  for (const std::vector<std::string>& profile : {std::vector<std::string>{}, {"fr_FR.UTF-8", "C"}}) {
+    const auto records = run([] {}, {packs_.path().string(), profile});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, core::LogLevel::error);
+    EXPECT_EQ(records[0].message(), "OCR_UNAVAILABLE OcrLanguageUnavailable");
+    EXPECT_NE(records[0].trace.find("OcrLanguageUnavailable: Windows OCR language is unavailable"),
+              std::string::npos);
+  }
+}
+
+TEST_F(StartupCheck, UnavailableWhenTheRodTemplatesFail) {
+  const auto records = run([] { throw core::CodedError("asset_missing", "assets/rod/broken.png"); }, {});
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message(), "OCR_UNAVAILABLE CodedError");
+  const auto ready = run([] {}, {});
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].message(), "OCR_READY assets=ok languages=en,ru,uk");
+}
+
+TEST(TesseractLanguages, TakesTheFirstInstalledProfileLanguage) {
+  test_support::TempFolder folder("qf-tessdata");
+  give_pack(folder.path(), "ukr");
+  const std::string path = folder.path().string();
+  EXPECT_NE(platform::make_text_recognizer({path, std::vector<std::string>{"fr", "uk_UA.UTF-8"}}), nullptr);
+  EXPECT_EQ(platform::make_text_recognizer({path, std::vector<std::string>{"en_US", "ru"}}), nullptr);
+  {
+    test_support::ScopedEnv language("LANGUAGE", "de:uk");
+    test_support::ScopedEnv lang("LANG", "C.UTF-8");
+    EXPECT_NE(platform::make_text_recognizer({path, std::nullopt}), nullptr);
+  }
+  EXPECT_EQ(platform::recognizer_languages({path, std::nullopt}), std::vector<std::string>{"uk"});
+}
+
+}  // namespace
