@@ -1,0 +1,5 @@
+# The fish-loss watcher with a painting grabber and scripted recognition engines.
+qf_add_test(test_fishing_alerts LABELS unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fishing_alerts_test.cpp
+  LIBS qf_tasks qf_test_support qf_vision qf_platform qf_core)
+target_include_directories(test_fishing_alerts PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
