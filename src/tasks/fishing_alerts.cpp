@@ -62,6 +62,14 @@ cv::Mat take_loss_sample(platform::ScreenGrabber& screen, const platform::Box& c
   return sample;
 }
 
+LossReading read_loss_sample(vision::ScreenText& ocr, const cv::Mat& sample) {
+  LossReading reading;
+  reading.text = vision::plain(ocr.read(sample, kReadScale));
+  reading.folded = core::normalize(reading.text);
+  reading.term = find_loss_term(reading.folded);
+  return reading;
+}
+
 FishingAlerts::FishingAlerts(core::RunChannel& channel, core::Clock& clock,
                              vision::ScreenText::EngineMaker make_engine)
     : channel_(channel), clock_(clock), ocr_(engine_maker_or_default(std::move(make_engine))) {}
@@ -112,9 +120,9 @@ void FishingAlerts::read_loop() {
 }
 
 bool FishingAlerts::read_one(const cv::Mat& sample) {
-  std::string folded;
+  LossReading reading;
   try {
-    folded = core::normalize(vision::plain(ocr_.read(sample, kReadScale)));
+    reading = read_loss_sample(ocr_, sample);
   } catch (...) {
     // Marked before the report, so the host never sends a second one for a failed tick.
     unavailable_.store(true);
@@ -125,7 +133,7 @@ bool FishingAlerts::read_one(const cv::Mat& sample) {
     return false;
   }
   // Armed is read now, after the recognition: a disarm during the read suppresses its report.
-  if (find_loss_term(folded) && armed_.exchange(false)) {
+  if (reading.term && armed_.exchange(false)) {
     try {
       channel_.emit("fish_loss", core::Json{{"reason", "game_loss_message"}});
     } catch (...) {

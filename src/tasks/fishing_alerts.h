@@ -43,6 +43,15 @@ std::optional<std::string_view> find_loss_term(std::string_view folded);
 // `scratch` is the grabber's reused four-channel buffer.
 cv::Mat take_loss_sample(platform::ScreenGrabber& screen, const platform::Box& client, cv::Mat& scratch);
 
+// What a sample says: the recognised text (read at 1.5 times its size, lines joined), its fold,
+// and the loss term found in the fold. Recognition errors pass to the caller.
+struct LossReading {
+  std::string text;
+  std::string folded;
+  std::optional<std::string_view> term;
+};
+LossReading read_loss_sample(vision::ScreenText& ocr, const cv::Mat& sample);
+
 class FishingAlerts {
  public:
   // `clock` is the one the engine's `now` comes from; `make_engine` gives the reader thread its

@@ -3,3 +3,8 @@ qf_add_test(test_fishing_alerts LABELS unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fishing_alerts_test.cpp
   LIBS qf_tasks qf_test_support qf_vision qf_platform qf_core)
 target_include_directories(test_fishing_alerts PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
+# Real Tesseract on the painter's lines of the game's message area.
+qf_add_test(test_fishing_alerts_ocr LABELS unit slow
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fishing_alerts_ocr_test.cpp
+  LIBS qf_tasks qf_scene qf_test_support qf_vision qf_platform qf_core)
+target_include_directories(test_fishing_alerts_ocr PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
