@@ -3,16 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/pyjson.h"
 #include "scene/scene.h"
 #include "support/fake_screen_grabber.h"
 #include "support/recording_channel.h"
+#include "support/test_env.h"
 #include "tasks/fishing_alerts.h"
 #include "tasks/fishing_alerts_test_support.h"
+
+namespace probe {
+int loss_command(const std::vector<std::string>& args);
+}
 
 namespace {
 
@@ -72,6 +81,26 @@ TEST(FishingAlertsTesseract, ReportsTheGameLossMessagesOnly) {
     const core::Json loss = {{"event", "fish_loss"}, {"reason", "game_loss_message"}};
     EXPECT_EQ(channel.events(), c.reported ? std::vector<core::Json>{loss} : std::vector<core::Json>{});
   }
+}
+
+// qf-probe loss on saved frames of any client size: the text, its fold and the term found.
+TEST(FishingAlertsTesseract, ProbePrintsWhatTheAreaSays) {
+  test_support::TempFolder folder("qf-probe-loss");
+  const std::string loss = (folder.path() / "loss.png").string();
+  const std::string quiet = (folder.path() / "quiet.png").string();
+  ASSERT_TRUE(cv::imwrite(loss, screen_with_message("Леска оборвалась", {0, 0, 1280, 720}, 3)));
+  ASSERT_TRUE(cv::imwrite(quiet, scene::paint({})));
+  ::testing::internal::CaptureStdout();
+  const int status = probe::loss_command({loss, quiet});
+  std::istringstream lines(::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(status, 0);
+  std::vector<core::Json> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(core::loads(line));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["loss"]["text"], "Леска оборвалась");
+  EXPECT_EQ(rows[0]["loss"]["folded"], "лескаоборвалась");
+  EXPECT_EQ(rows[0]["loss"]["term"], "лескаоборвал");
+  EXPECT_EQ(rows[1]["loss"], (core::Json{{"text", ""}, {"folded", ""}, {"term", nullptr}}));
 }
 
 }  // namespace
