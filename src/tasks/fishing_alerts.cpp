@@ -129,6 +129,7 @@ bool FishingAlerts::read_one(const cv::Mat& sample) {
     try {
       channel_.emit("notification_error", core::Json{{"code", "loss_ocr_unavailable"}});
     } catch (...) {
+      // Nothing more can be reported; the reader ends either way.
     }
     return false;
   }
