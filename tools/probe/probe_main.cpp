@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
       {"ocr", probe::ocr_command},
       {"catch", probe::catch_command},
       {"ocr-check", probe::ocr_check_command},
+      {"ocr", probe::ocr_command},
+      {"catch", probe::catch_command},
+      {"ocr-check", probe::ocr_check_command},
+      {"loss", probe::loss_command},
   };
   if (argc < 2 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");

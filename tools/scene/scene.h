@@ -36,6 +36,8 @@ struct Scene {
   std::optional<TrapStrip> trap;
   std::vector<std::string> catch_title;  // one or two lines (name, weight) of the result screen
   cv::Point catch_title_shift{0, 0};
+  std::string loss_message;        // a line of the game's message area, lower left
+  cv::Point loss_message_at{24, 880};  // top-left corner of the line, inside kLossMessageArea
 
   // Look.
   cv::Mat background;              // BGR picture scaled to the frame; empty: painted water
@@ -61,6 +63,8 @@ void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift
 void draw_cast_ready(cv::Mat& frame, cv::Point shift);
 void draw_aim_dot(cv::Mat& frame, AimDot dot);
 void draw_catch_title(cv::Mat& frame, const std::vector<std::string>& lines, cv::Point shift);
+void draw_loss_message(cv::Mat& frame, const std::string& text, cv::Point top_left);
+cv::Size loss_message_box(const std::string& text);  // the line's size as drawn
 void draw_distractors(cv::Mat& frame, int count, std::uint64_t seed);
 
 }  // namespace scene

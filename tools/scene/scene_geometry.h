@@ -41,6 +41,8 @@ inline const cv::Rect kCastPrompt{865, 255, 210, 30};
 // The catch title on the result screen: the fish's name, and its weight on a second line, centred
 // in this area.
 inline const cv::Rect kCatchTitleArea{270, 180, 1390, 250};
+// The lower-left area where the game writes its messages that a fish got away or the line broke.
+inline const cv::Rect kLossMessageArea{0, 500, 560, 460};
 
 // The aim dot.
 inline const cv::Point kAimDot{960, 535};

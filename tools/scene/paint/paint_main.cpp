@@ -10,6 +10,7 @@
 //   --no-stripe         the trap strip without its bright stripe
 //   --title TEXT        a line of the catch title (once for the name, again for the weight)
 //   --title-shift X,Y   moves the catch title
+//   --loss TEXT[@X,Y]   a line of the lower-left message area, at its default place or at X,Y
 //   --noise SIGMA  --distractors N  --brightness B  --seed N  --window WxH  --background PNG
 #include <cstdio>
 #include <exception>
@@ -70,6 +71,13 @@ scene::Scene parse(const std::vector<std::string>& args) {
     } else if (a == "--title-shift") {
       if (std::sscanf(value().c_str(), "%d,%d", &s.catch_title_shift.x, &s.catch_title_shift.y) != 2)
         throw std::invalid_argument("--title-shift takes X,Y");
+    } else if (a == "--loss") {
+      const std::string& text = value();
+      const auto at = text.rfind('@');
+      s.loss_message = text.substr(0, at);
+      if (at != std::string::npos &&
+          std::sscanf(text.c_str() + at + 1, "%d,%d", &s.loss_message_at.x, &s.loss_message_at.y) != 2)
+        throw std::invalid_argument("--loss takes TEXT or TEXT@X,Y");
     } else if (a == "--aim") {
       const std::string& colour = value();
       if (colour != "white" && colour != "red") throw std::invalid_argument("--aim white|red");
