@@ -177,7 +177,7 @@ void BotWorker::send_loop() {
   double delay = kFirstSendDelay;
   while (!stop_.is_set()) {
     std::optional<std::string> text = outbox_.pop(kOutboxTake);
-    if (!text) continue;
+    if (!text || stop_.is_set()) continue;
     try {
       send(*text);
       delay = kFirstSendDelay;

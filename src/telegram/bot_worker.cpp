@@ -63,8 +63,14 @@ BotWorker::BotWorker(const core::Json& value, WorkerEmit emit, std::shared_ptr<B
   if (!api_) throw std::invalid_argument("a bot worker needs a Bot API client");
 }
 
-BotWorker::~BotWorker() {
+void BotWorker::stop() {
   stop_.set();
+  // An empty text wakes a send thread waiting for the outbox; nothing is sent after a stop.
+  outbox_.try_push(std::string());
+}
+
+BotWorker::~BotWorker() {
+  stop();
   join_send_thread();
 }
 
@@ -127,7 +133,8 @@ bool BotWorker::connect() {
 }
 
 void BotWorker::sync() {
-  const core::Json& updates = update_list(poll(-1, 1, 0));
+  const core::Json result = poll(-1, 1, 0);
+  const core::Json& updates = update_list(result);
   if (updates.empty()) return;
   long long newest = std::numeric_limits<long long>::min();
   for (const core::Json& update : updates) {
@@ -219,7 +226,7 @@ void BotWorker::run() {
 }
 
 void BotWorker::final_steps() {
-  stop_.set();
+  stop();
   if (send_thread_.joinable()) runtime_.wait(send_ended_, kSendThreadGrace);
   done_.set();
 }

@@ -42,8 +42,8 @@ class BotWorker {
 
   // The polling thread's body; never throws. Ends with `stop` and `done` set.
   void run();
-  // Asks the worker to end; also cancels a Bot API call under way.
-  void stop() { stop_.set(); }
+  // Asks the worker to end; also cancels a Bot API call under way and wakes the send thread.
+  void stop();
   bool stop_requested() const { return stop_.is_set(); }
   bool finished() const { return done_.is_set(); }
   // Joins the send thread once `run` has ended; called by the owner, never by a worker thread.

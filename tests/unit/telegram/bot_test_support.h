@@ -43,6 +43,7 @@ class ScriptedBotApi final : public telegram::BotApiClient {
     {
       std::lock_guard lock(lock_);
       calls_.push_back({std::string(method), values});
+      called_.notify_all();
       auto& script = scripts_[std::string(method)];
       if (!script.empty()) {
         answer = std::move(script.front());
@@ -76,6 +77,11 @@ class ScriptedBotApi final : public telegram::BotApiClient {
     std::lock_guard lock(lock_);
     return calls_;
   }
+  // Waits (at most 10 s) until the calls so far satisfy `done`.
+  bool wait_for(const std::function<bool(const std::vector<Call>&)>& done) {
+    std::unique_lock lock(lock_);
+    return called_.wait_for(lock, std::chrono::seconds(10), [&] { return done(calls_); });
+  }
   std::vector<Call> calls_of(const std::string& method) const {
     std::vector<Call> out;
     for (auto& c : calls()) if (c.method == method) out.push_back(c);
@@ -90,6 +96,7 @@ class ScriptedBotApi final : public telegram::BotApiClient {
 
  private:
   mutable std::mutex lock_;
+  std::condition_variable called_;
   std::vector<Call> calls_;
   std::map<std::string, std::deque<Answer>> scripts_;
   std::map<std::string, Answer> fallbacks_;
@@ -150,6 +157,10 @@ class EventLog {
   std::vector<std::string> texts() const {
     std::lock_guard lock(lock_);
     return texts_;
+  }
+  void clear() {
+    std::lock_guard lock(lock_);
+    texts_.clear();
   }
   // Waits (at most 10 s) until some event equals `text`.
   bool wait_for(const std::string& text) {
