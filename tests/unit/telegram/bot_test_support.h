@@ -39,6 +39,7 @@ class ScriptedBotApi final : public telegram::BotApiClient {
   };
 
   Json call(std::string_view method, const Json& values, core::Event* abort) override {
+    if (on_call) on_call(std::string(method));
     Answer answer;
     {
       std::lock_guard lock(lock_);
@@ -72,6 +73,9 @@ class ScriptedBotApi final : public telegram::BotApiClient {
     std::lock_guard lock(lock_);
     fallbacks_[method] = std::move(answer);
   }
+
+  // Told of every call before it is answered (set before the client is used).
+  std::function<void(const std::string& method)> on_call;
 
   std::vector<Call> calls() const {
     std::lock_guard lock(lock_);
