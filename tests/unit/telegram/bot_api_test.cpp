@@ -31,8 +31,10 @@ Outcome outcome_of(telegram::BotAPI& api, core::Event* abort = nullptr) {
   try {
     return {"result", api.call("getMe", Json::object(), abort).dump()};
   } catch (const telegram::TelegramError& error) {
+    EXPECT_EQ(std::string(error.what()), error.code());  // never the address, which holds the token
     return {"telegram", error.code() + "/" + std::to_string(error.retry_after())};
-  } catch (const telegram::BadAnswerError&) {
+  } catch (const telegram::BadAnswerError& error) {
+    EXPECT_EQ(std::string(error.what()).find(kToken), std::string::npos);
     return {"bad_answer", ""};
   } catch (const telegram::CallAborted&) {
     return {"aborted", ""};
@@ -89,6 +91,11 @@ TEST_F(BotApiTest, TransportFailuresAreNetworkErrorsAndAnAbortIsNot) {
     client->then_fail(cause);
     EXPECT_EQ(outcome_of(api).detail, "network_error/0");
   }
+  // A transport whose failure text names the address: none of it reaches the caller.
+  client->then([](const platform::HttpsRequest& request) -> std::unique_ptr<platform::HttpsResponse> {
+    throw platform::HttpsError(HttpsCause::kOther, "could not reach " + request.url);
+  });
+  EXPECT_EQ(outcome_of(api).detail, "network_error/0");
   // A body cut short.
   client->then([](const platform::HttpsRequest& request) {
     auto response = std::make_unique<FakeHttpsResponse>(200, R"({"ok": true, "result": 1})");
