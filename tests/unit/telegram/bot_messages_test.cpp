@@ -85,7 +85,9 @@ TEST_F(BotMessagesTest, UpdatesBecomeCommandsMenusOrNothing) {
     EXPECT_EQ(worker->queued(), c.menus) << c.name;
     const auto answers = api->calls_of("answerCallbackQuery");
     ASSERT_EQ(answers.size(), c.answers) << c.name;
-    if (!answers.empty()) EXPECT_EQ(answers[0].values.dump(), R"({"callback_query_id":"cb-1"})");
+    if (!answers.empty()) {
+      EXPECT_EQ(answers[0].values.dump(), R"({"callback_query_id":"cb-1"})");
+    }
   }
 }
 
