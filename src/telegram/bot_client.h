@@ -1,6 +1,6 @@
 #pragma once
 // The main window's view of the user's bot.
-#include "core/json.h"
+#include "core/json_fwd.h"
 
 namespace telegram {
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "core/text.h"
 #include "telegram/bot_api.h"
 #include "telegram/bot_worker.h"

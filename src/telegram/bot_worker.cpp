@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "telegram/bot_api.h"
 #include "telegram/telegram_error.h"

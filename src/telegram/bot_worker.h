@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/json.h"
+#include "core/json_fwd.h"
 #include "core/threads.h"
 #include "telegram/bot_runtime.h"
 #include "telegram/bot_texts.h"
