@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,7 @@ class LocalTelegramTest : public ::testing::Test {
   telegram::ApiFactory factory() {
     return [this](const std::string& token) {
       auto api = std::make_shared<ScriptedBotApi>();
+      if (script_next_client) std::exchange(script_next_client, nullptr)(*api);
       api->then_result("getMe", Json{{"username", "qf_bot"}});
       api->then_result("getWebhookInfo", Json::object());
       api->then_result("getUpdates", Json::array());
@@ -91,6 +93,8 @@ class LocalTelegramTest : public ::testing::Test {
   std::vector<std::size_t> call_order;
   std::atomic<int> held_polls{0};
   std::atomic<bool> overlapping{false};
+  // Scripts the next client's first answers (before the usual ones).
+  std::function<void(ScriptedBotApi&)> script_next_client;
   std::unique_ptr<telegram::LocalTelegram> bot;
 };
 
@@ -147,6 +151,26 @@ TEST_F(LocalTelegramTest, LanguageChangeKeepsTheWorkerAndATokenChangeReplacesIt)
   EXPECT_TRUE(bot->reply("answer without generation"));
   EXPECT_EQ(tokens, (Strings{telegram_test::kToken, kOtherToken}));
   EXPECT_EQ(telegram::load_settings()["token"], kOtherToken);
+}
+
+TEST_F(LocalTelegramTest, AReplacedWorkersLateReportIsDropped) {
+  core::Event release;
+  script_next_client = [&](ScriptedBotApi& api) {
+    api.then("getMe", [&](const Json&, core::Event*) -> Json {
+      release.wait(10.0);  // a call that outlasts its worker's generation
+      throw telegram::TelegramError("http_401");
+    });
+  };
+  make();
+  bot->configure(telegram_test::valid_settings());
+  ASSERT_TRUE(gui_texts.wait_for("status g1 connecting"));
+  Json changed = telegram_test::valid_settings();
+  changed["token"] = kOtherToken;
+  bot->configure(changed);
+  release.set();
+  ASSERT_TRUE(gui_texts.wait_for("status g2 connected@qf_bot"));
+  for (const auto& text : gui_texts.texts()) EXPECT_EQ(text.find("bad_token"), std::string::npos) << text;
+  EXPECT_EQ(bot->status(), "connected");
 }
 
 TEST_F(LocalTelegramTest, SwitchingOffAndOnTwiceNeverPollsTwiceAtOnce) {
