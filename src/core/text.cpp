@@ -123,4 +123,28 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+static bool is_py_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 ||
+         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+std::string strip_py(std::string_view utf8) {
+  // Offsets of the first and just past the last code point that is not space.
+  std::size_t begin = utf8.size();
+  std::size_t end = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t start = pos;
+    char32_t cp = 0;
+    const bool space = decode_one(utf8, pos, cp) && is_py_space(cp);
+    if (pos == start) pos = start + 1;  // a malformed byte is skipped as one non-space byte
+    if (!space) {
+      if (begin == utf8.size()) begin = start;
+      end = pos;
+    }
+  }
+  return begin < end ? std::string(utf8.substr(begin, end - begin)) : std::string();
+}
+
 }  // namespace core

@@ -52,4 +52,10 @@ std::string cp_truncate(std::string_view utf8, std::size_t max_code_points);
 // ASCII-only lower case (other bytes unchanged).
 std::string ascii_lower(std::string_view text);
 
+// Text without white space at both ends, as Python's str.strip() with no argument: the white
+// space of Python's str.isspace (ASCII blanks and controls 0x09..0x0D, 0x1C..0x1F, U+0085, U+00A0,
+// U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). Bytes that are not valid UTF-8
+// count as text, never as space.
+std::string strip_py(std::string_view utf8);
+
 }  // namespace core
