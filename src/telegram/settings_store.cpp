@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/profile_store.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "core/pynum.h"
@@ -99,7 +99,7 @@ long long owner_number(const TelegramSettings& settings) {
 
 TelegramSettings load_settings() {
   try {
-    const std::string protected_bytes = core::read_file(app::folder() / kSettingsFile);
+    const std::string protected_bytes = platform::read_file(app::folder() / kSettingsFile);
     return settings(core::loads(app::transform(protected_bytes, true)));
   } catch (const std::system_error&) {
   } catch (const core::CodedError&) {
@@ -110,7 +110,7 @@ TelegramSettings load_settings() {
 void save_settings(const core::Json& value) {
   const auto path = app::folder() / kSettingsFile;
   const std::string text = core::dumps(settings(value), core::DumpOptions::raw_utf8());
-  core::write_atomic(path, app::transform(text));
+  platform::write_atomic(path, app::transform(text));
 }
 
 }  // namespace telegram

@@ -13,7 +13,7 @@
 
 #include "bot_test_support.h"
 #include "core/clock.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "telegram/bot_worker.h"
 #include "telegram/settings_store.h"
 #include "telegram/telegram_error.h"
@@ -200,7 +200,7 @@ TEST_F(LocalTelegramTest, ConfigureChecksPartlyFilledSettingsBeforeStoringAnythi
   bot->configure(telegram_test::valid_settings());
   ASSERT_TRUE(gui_texts.wait_for("status g1 connected@qf_bot"));
   const auto worker = bot->worker();
-  const std::string stored = core::read_file(env.data_folder() / "telegram_local.dat");
+  const std::string stored = platform::read_file(env.data_folder() / "telegram_local.dat");
   struct Case {
     const char* name;
     Json value;
@@ -212,7 +212,7 @@ TEST_F(LocalTelegramTest, ConfigureChecksPartlyFilledSettingsBeforeStoringAnythi
   };
   for (const auto& c : cases) {
     EXPECT_THROW(bot->configure(c.value), telegram::TelegramError) << c.name;
-    EXPECT_EQ(core::read_file(env.data_folder() / "telegram_local.dat"), stored) << c.name;
+    EXPECT_EQ(platform::read_file(env.data_folder() / "telegram_local.dat"), stored) << c.name;
     EXPECT_EQ(bot->config(), telegram::settings(telegram_test::valid_settings())) << c.name;
     EXPECT_EQ(bot->worker(), worker) << c.name;
     EXPECT_EQ(bot->generation(), 1) << c.name;

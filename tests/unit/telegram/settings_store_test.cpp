@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/profile_store.h"
-#include "core/files.h"
+#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "telegram/bot_texts.h"
@@ -138,7 +138,7 @@ TEST_F(TelegramSettingsFile, SavesOneProtectedLineWithRawTextAndLoadsItBack) {
   const Json value{{"language", "ru"}, {"owner_id", " 007 "}, {"token", "тест"}, {"junk", 1},
                    {"alerts", {{"stuck", false}}}};
   telegram::save_settings(value);
-  const std::string plain = app::transform(core::read_file(file()), true);
+  const std::string plain = app::transform(platform::read_file(file()), true);
   EXPECT_EQ(plain,
             "{\"token\": \"тест\", \"owner_id\": \"007\", \"enabled\": false, \"language\": \"ru\", \"alerts\": "
             "{\"fishing_error\": true, \"fish_loss\": true, \"unknown_error\": true, \"missing_gear\": true, "
@@ -177,11 +177,11 @@ TEST_F(TelegramSettingsFile, EveryUnreadableFileLoadsTheDefaults) {
 
 TEST_F(TelegramSettingsFile, FailedSaveKeepsTheOldFile) {
   telegram::save_settings(Json{{"language", "ru"}});
-  const std::string before = core::read_file(file());
+  const std::string before = platform::read_file(file());
   // A folder in the temporary file's place makes the write fail.
   fs::create_directories(env.data_folder() / "telegram_local.tmp" / "x");
   EXPECT_THROW(telegram::save_settings(Json{{"language", "uk"}}), std::system_error);
-  EXPECT_EQ(core::read_file(file()), before);
+  EXPECT_EQ(platform::read_file(file()), before);
   EXPECT_EQ(telegram::load_settings()["language"], "ru");
 }
 
