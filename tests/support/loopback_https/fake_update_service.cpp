@@ -48,7 +48,9 @@ struct FakeUpdateService::Impl {
   mutable std::mutex lock;
   std::condition_variable released_cv;
   bool released = false;
+  // The file: `block` repeated up to `file_size` bytes.
   std::shared_ptr<const std::string> file = std::make_shared<std::string>();
+  std::size_t file_size = 0;
   int manifest_status = 204;
   std::string manifest_body;
   std::deque<Fault> faults;
@@ -90,11 +92,12 @@ struct FakeUpdateService::Impl {
       return;
     }
     std::shared_ptr<const std::string> bytes;
+    std::size_t size;
     {
       std::lock_guard guard(lock);
       bytes = file;
+      size = file_size;
     }
-    const std::size_t size = bytes->size();
     std::size_t start = 0;
     if (!range.empty()) {
       if (!range_start(range, start) || start >= size) {
@@ -125,7 +128,8 @@ struct FakeUpdateService::Impl {
         length, "application/octet-stream",
         [this, bytes, start, fault, half](std::size_t offset, std::size_t remaining, httplib::DataSink& sink) {
           const std::size_t position = start + offset;
-          std::size_t piece = std::min<std::size_t>(remaining, 64 * 1024);
+          const std::size_t in_block = position % bytes->size();
+          std::size_t piece = std::min<std::size_t>({remaining, 64 * 1024, bytes->size() - in_block});
           if (fault == Fault::kDropAtHalf || fault == Fault::kStallAtHalf) {
             if (position >= half) {
               if (fault == Fault::kStallAtHalf) wait_released();
@@ -142,7 +146,7 @@ struct FakeUpdateService::Impl {
             }
             std::this_thread::sleep_for(std::chrono::duration<double>(pause));
           }
-          return sink.write(bytes->data() + position, piece);
+          return sink.write(bytes->data() + in_block, piece);
         });
   }
 };
@@ -181,8 +185,14 @@ int FakeUpdateService::port() const { return impl_->port; }
 std::string FakeUpdateService::base_url() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
 
 void FakeUpdateService::set_file(std::string bytes) {
+  const std::size_t size = bytes.size();
+  set_repeated_file(std::move(bytes), size);
+}
+
+void FakeUpdateService::set_repeated_file(std::string block, std::size_t size) {
   std::lock_guard guard(impl_->lock);
-  impl_->file = std::make_shared<const std::string>(std::move(bytes));
+  impl_->file = std::make_shared<const std::string>(std::move(block));
+  impl_->file_size = size;
 }
 
 void FakeUpdateService::set_manifest(int status, std::string body) {

@@ -48,6 +48,8 @@ class FakeUpdateService {
   std::string redirect_to_http_url() const { return base_url() + "/redirect/http"; }
 
   void set_file(std::string bytes);
+  // A file of `size` bytes that repeats `block` (so a large file costs one block of memory).
+  void set_repeated_file(std::string block, std::size_t size);
   void set_manifest(int status, std::string body);
   // The next `count` answers for the file carry `fault`.
   void fail_next(Fault fault, int count = 1);
