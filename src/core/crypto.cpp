@@ -347,10 +347,13 @@ std::string Sha256::digest() {
   return out;
 }
 
-std::string Sha256::hex_digest() {
+std::string Sha256::hex_digest() { return to_hex(digest()); }
+
+std::string to_hex(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char byte : digest()) {
+  out.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
     out += kHex[byte >> 4];
     out += kHex[byte & 15];
   }

@@ -52,6 +52,9 @@ bool constant_time_equal(std::string_view a, std::string_view b);
 std::string b64url_encode(std::string_view bytes);
 std::string b64_encode(std::string_view bytes);
 
+// Bytes as lower-case hex digits, two per byte.
+std::string to_hex(std::string_view bytes);
+
 // SHA-256 over data fed in pieces, for files too large to hold in memory.
 class Sha256 {
  public:

@@ -90,11 +90,7 @@ class PosixReadyEvent final : public ReadyEvent {
 
 // Where the ready event lives when the session has no runtime folder: the data folder, as the
 // program that opens it works it out.
-std::filesystem::path event_fallback_folder() {
-  const char* local = std::getenv("LOCALAPPDATA");
-  const std::filesystem::path root = local != nullptr ? std::filesystem::path(local) : platform::local_app_data();
-  return root / "QUORVA_FISH";
-}
+std::filesystem::path event_fallback_folder() { return platform::local_app_data() / "QUORVA_FISH"; }
 
 }  // namespace
 

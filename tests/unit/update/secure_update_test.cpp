@@ -2,6 +2,8 @@
 
 #include "support/signed_offers.h"
 #include "unit/update/update_test_env.h"
+#include "platform/named_event.h"
+#include "update/installer_handover.h"
 #include "update/secure_update.h"
 #include "update/update_error.h"
 
@@ -182,6 +184,22 @@ TEST(UpdateClientDownload, CancelEndsTheDownloadAndIsRecorded) {
   for (const auto& record : rig.env.records("error")) stages.push_back(record["stage"]);
   EXPECT_EQ(stages, (std::vector<std::string>{"download", "download"}));  // the transport's and the client's
   EXPECT_TRUE(rig.client.requests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpdateReadySignal, SetsAnExistingEventAndIgnoresTheRest) {
+  qf_test::UpdateEnv env;
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", (env.root() / "runtime").string());
+  std::filesystem::create_directories(env.root() / "runtime");
+  EXPECT_NO_THROW(update::signal_update_ready(""));
+  EXPECT_NO_THROW(update::signal_update_ready("Local\\QUORVA_UPDATE_READY_1_2"));
+  auto event = platform::NamedEvent::create("Local\\QUORVA_UPDATE_READY_3_4", env.data_folder());
+  update::signal_update_ready("Local\\QUORVA_UPDATE_READY_3_4");
+  EXPECT_TRUE(event.is_set());
+  EXPECT_FALSE(platform::NamedEvent::open("Local\\QUORVA_UPDATE_READY_1_2", env.data_folder()).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "core/files.h"
+#include "core/pyjson.h"
+#include "platform/child_process.h"
+#include "platform/paths.h"
+#include "support/signed_offers.h"
+#include "support/test_env.h"
+#include "update/transport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program folder with a stand-in as the program, the real installer among its assets and a
+// configuration that trusts the test key; a data folder holding a verified download of a newer
+// stand-in.
+struct InstallRig {
+  test_support::TempFolder root{"qf-install"};
+  fs::path program = root.path() / "program" / "QUORVA_FISH";
+  fs::path data = root.path() / "local" / "QUORVA_FISH";
+  fs::path log = root.path() / "standin.log";
+  fs::path role = root.path() / "role";
+  fs::path pending_file = root.path() / "pending.json";
+  test_support::OfferSigner signer;
+  std::string old_bytes, new_bytes;
+  fs::path source;
+
+  explicit InstallRig(const std::string& new_role) {
+    const fs::path build = platform::process_executable().parent_path();
+    const std::string standin = core::read_file(build / "qf-update-standin");
+    old_bytes = standin + "old";
+    new_bytes = standin + "new";
+    fs::create_directories(program.parent_path() / "assets" / "orlim");
+    put(program, old_bytes, fs::perms::owner_all);
+    fs::copy_file(build / "assets" / "orlim" / "updater.exe", program.parent_path() / "assets" / "orlim" / "updater.exe");
+    put(program.parent_path() / "assets" / "security.json", core::dumps(signer.config()), fs::perms::owner_read);
+    const core::Json payload = test_support::OfferSigner::payload("https://updates.invalid/f.exe", new_bytes);
+    source = data / "updates" / (payload["sha256"].get<std::string>() + ".exe");
+    fs::create_directories(source.parent_path());
+    put(source, new_bytes, fs::perms::owner_read | fs::perms::owner_write);
+    core::Json pending = core::Json::object();
+    pending["envelope"] = signer.envelope(payload);
+    pending["file"] = source.string();
+    put(pending_file, core::dumps(pending), fs::perms::owner_read | fs::perms::owner_write);
+    put(role, new_role, fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  static void put(const fs::path& path, const std::string& bytes, fs::perms perms) {
+    core::write_atomic(path, bytes);
+    fs::permissions(path, perms);
+  }
+
+  // Runs the old program's hand-over, then waits for the installer's last stage (none: not at all).
+  std::string install(const std::string& final_stage) {
+    platform::SpawnRequest request;
+    request.program = program;
+    request.arguments = {"old-gui", pending_file.string()};
+    request.environment = {{"LOCALAPPDATA", (root.path() / "local").string()},
+                           {"QF_STANDIN_LOG", log.string()},
+                           {"QF_STANDIN_ROLE", role.string()}};
+    auto old_gui = platform::Process::spawn(request);
+    EXPECT_EQ(old_gui->wait(20), 0);
+    if (final_stage.empty()) return {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string status;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code ignored;
+      if (fs::exists(data / "updates" / "update-result.json", ignored)) {
+        status = core::read_file(data / "updates" / "update-result.json");
+        if (status.find("\"stage\":\"" + final_stage + "\"") != std::string::npos) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the restarted program logs its start
+    return status;
+  }
+
+  std::vector<std::string> log_lines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string started(const std::string& bytes) const {
+    return "started " + core::crypto::sha256_hex(bytes) + " ready=";
+  }
+};
+
+TEST(UpdaterHandover, TheNewProgramSignalsAndStays) {
+  InstallRig rig("signals");
+  const std::string status = rig.install("installed");
+  EXPECT_NE(status.find(R"({"stage":"installed","code":0,"winerror":0,"nonce":")"), std::string::npos) << status;
+  EXPECT_EQ(core::read_file(rig.program), rig.new_bytes);
+  EXPECT_FALSE(fs::exists(rig.program.string() + ".quorva-backup"));
+  EXPECT_FALSE(fs::exists(rig.source));
+  const auto lines = rig.log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "launched");
+  EXPECT_EQ(lines[1].rfind(rig.started(rig.new_bytes) + "set cwd=" + (rig.data / "updates").string() + " inherited=no", 0), 0u)
+      << lines[1];
+}
+
+TEST(UpdaterHandover, ANewProgramThatEndsAtOnceIsRolledBack) {
+  InstallRig rig("exits");
+  const std::string status = rig.install("rolled_back");
+  EXPECT_NE(status.find(R"("stage":"rolled_back","code":10)"), std::string::npos) << status;
+  EXPECT_EQ(core::read_file(rig.program), rig.old_bytes);
+  EXPECT_TRUE(fs::exists(rig.source));
+  const auto lines = rig.log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind(rig.started(rig.new_bytes) + "set", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind(rig.started(rig.old_bytes) + "-", 0), 0u) << lines[2];
+}
+
+TEST(UpdaterHandover, RefusedBeforeAnyInstallerCopy) {
+  struct Case {
+    const char* name;
+    std::function<void(InstallRig&)> change;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"download in another folder",
+       [](InstallRig& r) {
+         const fs::path moved = r.root.path() / r.source.filename();
+         fs::copy_file(r.source, moved);
+         core::Json pending = core::loads(core::read_file(r.pending_file));
+         pending["file"] = moved.string();
+         core::write_atomic(r.pending_file, core::dumps(pending));
+       },
+       "failed invalid_update"},
+      {"download altered", [](InstallRig& r) { InstallRig::put(r.source, r.old_bytes, fs::perms::owner_all); },
+       "failed invalid_update"},
+      {"offer of this build",
+       [](InstallRig& r) {
+         core::Json pending = core::loads(core::read_file(r.pending_file));
+         pending["envelope"] = r.signer.envelope(test_support::OfferSigner::payload("https://u.invalid/f", r.new_bytes, 1804));
+         core::write_atomic(r.pending_file, core::dumps(pending));
+       },
+       "failed invalid_update"},
+  };
+  for (const auto& c : cases) {
+    InstallRig rig("signals");
+    c.change(rig);
+    rig.install("");
+    const auto lines = rig.log_lines();
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_EQ(lines[0], c.outcome) << c.name;
+    for (const auto& entry : fs::directory_iterator(rig.data / "updates"))
+      EXPECT_EQ(entry.path().filename().string().rfind("quorva-installer-", 0), std::string::npos) << c.name;
+  }
+}
+
+}  // namespace
