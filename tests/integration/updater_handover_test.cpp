@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/crypto.h"
 #include "core/files.h"
 #include "core/pyjson.h"
 #include "platform/child_process.h"
@@ -25,6 +26,7 @@ struct InstallRig {
   fs::path data = root.path() / "local" / "QUORVA_FISH";
   fs::path log = root.path() / "standin.log";
   fs::path role = root.path() / "role";
+  fs::path stub_mode = root.path() / "stub-mode";
   fs::path pending_file = root.path() / "pending.json";
   test_support::OfferSigner signer;
   std::string old_bytes, new_bytes;
@@ -62,7 +64,8 @@ struct InstallRig {
     request.arguments = {"old-gui", pending_file.string()};
     request.environment = {{"LOCALAPPDATA", (root.path() / "local").string()},
                            {"QF_STANDIN_LOG", log.string()},
-                           {"QF_STANDIN_ROLE", role.string()}};
+                           {"QF_STANDIN_ROLE", role.string()},
+                           {"QF_STUB_MODE", stub_mode.string()}};
     auto old_gui = platform::Process::spawn(request);
     EXPECT_EQ(old_gui->wait(20), 0);
     if (final_stage.empty()) return {};
@@ -78,6 +81,14 @@ struct InstallRig {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the restarted program logs its start
     return status;
+  }
+
+  // Ships the stand-in itself as the installer, acting as `mode`.
+  void ship_stub_installer(const std::string& mode) {
+    const fs::path shipped = program.parent_path() / "assets" / "orlim" / "updater.exe";
+    fs::remove(shipped);
+    put(shipped, old_bytes, fs::perms::owner_all);
+    put(stub_mode, mode, fs::perms::owner_read | fs::perms::owner_write);
   }
 
   std::vector<std::string> log_lines() const {
@@ -153,6 +164,60 @@ TEST(UpdaterHandover, RefusedBeforeAnyInstallerCopy) {
     for (const auto& entry : fs::directory_iterator(rig.data / "updates"))
       EXPECT_EQ(entry.path().filename().string().rfind("quorva-installer-", 0), std::string::npos) << c.name;
   }
+}
+
+TEST(UpdaterHandover, WhatTheInstallerReports) {
+  struct Case {
+    const char* mode;
+    std::string outcome;
+  } cases[] = {
+      {"exit2", "failed installer_2"},
+      {"code3", "failed installer_3"},
+      {"stale", "launched"},
+      {"silent", "failed helper_start_timeout"},
+  };
+  for (const auto& c : cases) {
+    InstallRig rig("signals");
+    rig.ship_stub_installer(c.mode);
+    rig.install("");
+    const auto lines = rig.log_lines();
+    ASSERT_EQ(lines.size(), 2u) << c.mode;
+    const fs::path updates = rig.data / "updates";
+    const std::string target_sha = core::crypto::sha256_hex(rig.old_bytes);
+    // The nine elements, the installer's own path first, working in the updates folder.
+    const std::string expected_start = "installer " + rig.source.string() + " " + rig.program.string() + " " +
+                                       rig.source.stem().string() + " " + target_sha + " ";
+    EXPECT_EQ(lines[0].rfind(expected_start, 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" 0 " + (updates / "update-result.json").string() + " "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" cwd=" + updates.string()), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], c.outcome) << c.mode;
+  }
+}
+
+TEST(UpdaterHandover, AReadOnlyProgramFolderIsRefusedBeforeTheCopy) {
+  InstallRig rig("signals");
+  fs::permissions(rig.program.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+  // The stand-in drops CAP_DAC_OVERRIDE when it runs as root.
+  rig.install("");
+  fs::permissions(rig.program.parent_path(), fs::perms::owner_all);
+  const auto lines = rig.log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "failed install_permission");
+}
+
+TEST(UpdaterHandover, ABackupNameTakenByAFolderBlocksTheSwap) {
+  InstallRig rig("signals");
+  const fs::path backup = rig.program.string() + ".quorva-backup";
+  fs::create_directories(backup);
+  InstallRig::put(backup / "kept", "x", fs::perms::owner_all);
+  const std::string status = rig.install("replace_blocked");
+  EXPECT_NE(status.find(R"({"stage":"replace_blocked","code":8,"winerror":21,)"), std::string::npos) << status;
+  EXPECT_EQ(core::read_file(rig.program), rig.old_bytes);
+  EXPECT_FALSE(fs::exists(rig.program.string() + ".quorva-pending"));
+  EXPECT_TRUE(fs::exists(rig.source));
+  const auto lines = rig.log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind(rig.started(rig.old_bytes) + "-", 0), 0u) << lines[1];  // before any ready event
 }
 
 }  // namespace
