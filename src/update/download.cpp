@@ -126,23 +126,6 @@ bool is_transfer_failure(const std::exception_ptr& error) {
   return is_request_failure(error);
 }
 
-// Bytes of the body until a whole read block is together or the body ends.
-std::string read_block(platform::HttpsResponse& response) {
-  std::string block;
-  while (block.size() < kReadBlock) {
-    std::string piece;
-    try {
-      piece = response.read(kReadBlock - block.size());
-    } catch (const platform::HttpsError& e) {
-      if (e.cause() == platform::HttpsCause::kAborted) throw UpdateError("update_cancelled");
-      throw;
-    }
-    if (piece.empty()) break;
-    block += piece;
-  }
-  return block;
-}
-
 }  // namespace
 
 struct Transport::Offer {
@@ -233,7 +216,13 @@ std::optional<std::filesystem::path> Transport::try_once(const Offer& offer, int
   PartialFile file(partial, append);
   for (;;) {
     if (cancel_->is_set()) throw UpdateError("update_cancelled");
-    const std::string block = read_block(*response);
+    // Reads until a whole block is together or the body ends.
+    std::string block;
+    while (block.size() < kReadBlock) {
+      const std::string piece = read_some(*response, kReadBlock - block.size());
+      if (piece.empty()) break;
+      block += piece;
+    }
     if (block.empty()) break;
     received += static_cast<std::int64_t>(block.size());
     if (received > offer.size) throw UpdateError("invalid_update_size");

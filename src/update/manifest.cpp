@@ -74,7 +74,7 @@ std::optional<core::Json> Transport::manifest(const std::string& url) {
       }
       if (response->status() != 200) throw UpdateError("invalid_update_response");
       while (body.size() <= kManifestMaxBytes) {
-        const std::string piece = response->read(kManifestMaxBytes + 1 - body.size());
+        const std::string piece = read_some(*response, kManifestMaxBytes + 1 - body.size());
         if (piece.empty()) break;
         body += piece;
       }

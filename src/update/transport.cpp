@@ -67,4 +67,13 @@ std::unique_ptr<platform::HttpsResponse> Transport::open(platform::HttpsRequest 
   }
 }
 
+std::string Transport::read_some(platform::HttpsResponse& response, std::size_t max_bytes) {
+  try {
+    return response.read(max_bytes);
+  } catch (const platform::HttpsError& e) {
+    if (e.cause() == platform::HttpsCause::kAborted) throw UpdateError("update_cancelled");
+    throw;
+  }
+}
+
 }  // namespace update

@@ -61,6 +61,8 @@ class Transport {
  private:
   struct Offer;
   std::unique_ptr<platform::HttpsResponse> open(platform::HttpsRequest request, double timeout_seconds);
+  // Up to `max_bytes` of the body; a wait ended by the cancel event raises "update_cancelled".
+  static std::string read_some(platform::HttpsResponse& response, std::size_t max_bytes);
   std::filesystem::path download_locked(const Offer& offer, const std::filesystem::path& directory,
                                         const ProgressCallback& progress);
   std::optional<std::filesystem::path> try_once(const Offer& offer, int attempt, const std::filesystem::path& target,

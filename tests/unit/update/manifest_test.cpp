@@ -89,3 +89,20 @@ TEST(UpdateManifest, CancelDuringTheFirstWaitStillSendsTheSecondRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateManifest, CancelWhileTheBodyIsReadEndsTheCheck) {
+  qf_test::TransportRig rig;
+  rig.client.then([](const platform::HttpsRequest& request) {
+    auto response = std::make_unique<test_support::FakeHttpsResponse>(200, "{}", std::vector<std::pair<std::string, std::string>>{}, request.url);
+    response->fail_after = 0;
+    response->fail_cause = HttpsCause::kAborted;
+    return response;
+  });
+  EXPECT_EQ(qf_test::outcome_of([&] { rig.transport.manifest("https://x.invalid/updates/latest"); }), "update_cancelled");
+  EXPECT_EQ(rig.client.requests().size(), 1u);
+  EXPECT_TRUE(rig.env.records("error").empty());
+}
+
+}  // namespace
