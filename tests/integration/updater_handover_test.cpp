@@ -104,9 +104,11 @@ struct InstallRig {
 
 TEST(UpdaterHandover, TheNewProgramSignalsAndStays) {
   InstallRig rig("signals");
+  fs::permissions(rig.program, fs::perms::owner_read | fs::perms::owner_exec);  // a read-only program file
   const std::string status = rig.install("installed");
   EXPECT_NE(status.find(R"({"stage":"installed","code":0,"winerror":0,"nonce":")"), std::string::npos) << status;
   EXPECT_EQ(core::read_file(rig.program), rig.new_bytes);
+  EXPECT_EQ(fs::status(rig.program).permissions() & fs::perms::owner_all, fs::perms::owner_all);
   EXPECT_FALSE(fs::exists(rig.program.string() + ".quorva-backup"));
   EXPECT_FALSE(fs::exists(rig.source));
   const auto lines = rig.log_lines();
