@@ -123,6 +123,10 @@ struct FakeUpdateService::Impl {
     }
     std::size_t length = size - start;
     if (fault == Fault::kWrongLength) length -= 1;
+    if (length == 0 || bytes->empty()) {
+      response.set_content("", "application/octet-stream");
+      return;
+    }
     const std::size_t half = size / 2;
     response.set_content_provider(
         length, "application/octet-stream",
