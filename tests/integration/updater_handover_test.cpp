@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -31,6 +32,7 @@ struct InstallRig {
   test_support::OfferSigner signer;
   std::string old_bytes, new_bytes;
   fs::path source;
+  std::vector<std::pair<std::string, std::string>> extra_environment;
 
   explicit InstallRig(const std::string& new_role) {
     const fs::path build = platform::process_executable().parent_path();
@@ -66,6 +68,7 @@ struct InstallRig {
                            {"QF_STANDIN_LOG", log.string()},
                            {"QF_STANDIN_ROLE", role.string()},
                            {"QF_STUB_MODE", stub_mode.string()}};
+    request.environment.insert(request.environment.end(), extra_environment.begin(), extra_environment.end());
     auto old_gui = platform::Process::spawn(request);
     EXPECT_EQ(old_gui->wait(20), 0);
     if (final_stage.empty()) return {};
@@ -89,6 +92,18 @@ struct InstallRig {
     fs::remove(shipped);
     put(shipped, old_bytes, fs::perms::owner_all);
     put(stub_mode, mode, fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  // Ships the installer with one injected fault (see updater_faults_main.cpp).
+  void ship_faulty_installer(const std::string& op, const std::string& path, int error, int calls) {
+    const fs::path shipped = program.parent_path() / "assets" / "orlim" / "updater.exe";
+    fs::remove(shipped);
+    put(shipped, core::read_file(platform::process_executable().parent_path() / "qf-updater-faults"),
+        fs::perms::owner_all);
+    extra_environment = {{"QF_FAULT_OP", op},
+                         {"QF_FAULT_PATH", path},
+                         {"QF_FAULT_ERRNO", std::to_string(error)},
+                         {"QF_FAULT_CALLS", std::to_string(calls)}};
   }
 
   std::vector<std::string> log_lines() const {
@@ -220,6 +235,55 @@ TEST(UpdaterHandover, ABackupNameTakenByAFolderBlocksTheSwap) {
   const auto lines = rig.log_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].rfind(rig.started(rig.old_bytes) + "-", 0), 0u) << lines[1];  // before any ready event
+}
+
+TEST(UpdaterHandover, StagesReachedOnlyThroughFaults) {
+  struct Case {
+    const char* name;
+    const char* role;
+    const char* op;
+    const char* path;
+    int error;
+    int calls;
+    std::string status;       // beginning of the last status line
+    std::string files;        // target/backup/pending/source: old, new, "-" missing
+    std::string restarted;    // "old", "new,old", "new" or ""
+  };
+  const Case cases[] = {
+      {"a wait that fails", "signals", "wait", "", EPERM, 0, R"({"stage":"wait_timeout","code":4,"winerror":1,)",
+       "old/-/-/new", ""},
+      {"swap refused", "signals", "move", ".quorva-pending", EXDEV, 0,
+       R"({"stage":"replace_failed","code":9,"winerror":18,)", "old/-/new/new", "old"},
+      {"swap and move back refused", "signals", "move", ".quorva-pending|.quorva-backup", EXDEV, 0,
+       R"({"stage":"rollback_failed","code":11,"winerror":18,)", "-/old/new/new", ""},
+      {"held program file released in time", "signals", "move", "/QUORVA_FISH", EBUSY, 3,
+       R"({"stage":"installed","code":0,"winerror":0,)", "new/-/-/-", "new"},
+      {"roll-back refused", "exits", "move", ".quorva-backup", EXDEV, 0,
+       R"({"stage":"rollback_failed","code":11,"winerror":18,)", "-/old/-/new", "new"},
+      {"silent new program", "silent", "none", "", 0, 0, R"({"stage":"rolled_back","code":10,"winerror":0,)",
+       "old/-/-/new", "new,old"},
+  };
+  for (const auto& c : cases) {
+    InstallRig rig(c.role);
+    rig.ship_faulty_installer(c.op, c.path, c.error, c.calls);
+    const std::string final_stage = c.status.substr(10, c.status.find('"', 10) - 10);
+    const std::string status = rig.install(final_stage);
+    EXPECT_EQ(status.rfind(c.status, 0), 0u) << c.name << ": " << status;
+    auto show = [&](const fs::path& path) -> std::string {
+      if (!fs::exists(path)) return "-";
+      const std::string bytes = core::read_file(path);
+      return bytes == rig.old_bytes ? "old" : bytes == rig.new_bytes ? "new" : "?";
+    };
+    const std::string files = show(rig.program) + "/" + show(rig.program.string() + ".quorva-backup") + "/" +
+                              show(rig.program.string() + ".quorva-pending") + "/" + show(rig.source);
+    EXPECT_EQ(files, c.files) << c.name;
+    std::string restarted;
+    for (const auto& line : rig.log_lines()) {
+      if (line.rfind(rig.started(rig.new_bytes), 0) == 0) restarted += restarted.empty() ? "new" : ",new";
+      if (line.rfind(rig.started(rig.old_bytes), 0) == 0) restarted += restarted.empty() ? "old" : ",old";
+    }
+    EXPECT_EQ(restarted, c.restarted) << c.name;
+  }
 }
 
 }  // namespace
