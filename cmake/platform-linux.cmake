@@ -21,6 +21,8 @@ set(QF_PLATFORM_BASE_SOURCES
   posix/named_event.cpp
   posix/named_mutex.cpp
   posix/paths.cpp
+  posix/process_wait.cpp
+  posix/program_image.cpp
   posix/process_image.cpp
   posix/system_tuning.cpp
   posix/user_folders.cpp)
@@ -50,8 +52,10 @@ else()
 endif()
 
 # HTTPS (libcurl): a library of its own on top of the base; its backend files are listed here.
-set(QF_PLATFORM_HTTPS_SOURCES)
-set(QF_PLATFORM_HTTPS_LIBS CURL::libcurl)
+set(QF_PLATFORM_HTTPS_SOURCES
+  curl/curl_https_client.cpp
+  curl/curl_response.cpp)
+set(QF_PLATFORM_HTTPS_LIBS CURL::libcurl OpenSSL::SSL OpenSSL::Crypto)
 if(QF_PLATFORM_HTTPS_SOURCES)
   set(QF_PLATFORM_HTTPS_BACKEND "curl ${CURL_VERSION_STRING}")
 else()

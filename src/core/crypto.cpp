@@ -289,4 +289,39 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
   return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+  if (context_ == nullptr) fail("SHA-256 context");
+  if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(context_);
+    fail("SHA-256 init");
+  }
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
+
+void Sha256::update(std::string_view data) {
+  check(EVP_DigestUpdate(context_, data.data(), data.size()), "SHA-256 update");
+}
+
+std::string Sha256::digest() {
+  std::string out(EVP_MAX_MD_SIZE, '\0');
+  unsigned int length = 0;
+  check(EVP_DigestFinal_ex(context_, bytes(out), &length), "SHA-256 final");
+  out.resize(length);
+  return out;
+}
+
+std::string Sha256::hex_digest() { return to_hex(digest()); }
+
+std::string to_hex(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
+}
+
 }  // namespace core::crypto

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct evp_md_ctx_st;
+
 namespace core::crypto {
 
 // Cryptographically secure random bytes from the operating system (getrandom).
@@ -53,5 +55,25 @@ std::string b64_encode(std::string_view bytes);
 // ASCII characters are skipped). Throws CodedError("invalid_base64") on wrong padding or on
 // non-ASCII text.
 std::string unb64(std::string_view value);
+
+// Bytes as lower-case hex digits, two per byte.
+std::string to_hex(std::string_view bytes);
+
+// SHA-256 over data fed in pieces, for files too large to hold in memory.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(std::string_view data);
+  // The digest of everything fed so far (32 bytes, or 64 lower-case hex digits); ends the hash:
+  // feed a new Sha256 for another digest.
+  std::string digest();
+  std::string hex_digest();
+
+ private:
+  evp_md_ctx_st* context_;
+};
 
 }  // namespace core::crypto

@@ -25,6 +25,9 @@ struct SpawnRequest {
   std::filesystem::path working_folder;  // empty: this process's working folder
   // Ask for a scheduling priority above normal (best effort: without the right nothing changes).
   bool above_normal_priority = false;
+  // Start the child in a session of its own, so that it outlives this process's session and
+  // process group (a hand-over to a program that must survive its starter).
+  bool new_session = false;
 };
 
 class Process {

@@ -92,6 +92,9 @@ std::unique_ptr<Process> Process::spawn(const SpawnRequest& request) {
   }
   check(posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1),
         "cannot prepare the descriptor clean-up");
+  if (request.new_session) {
+    check(posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID), "cannot prepare a new session");
+  }
   if (!request.working_folder.empty()) {
     check(posix_spawn_file_actions_addchdir_np(&setup.actions, request.working_folder.c_str()),
           "cannot prepare the working folder");

@@ -227,3 +227,13 @@ TEST(Unb64, UndecodableTextIsAValueError) {
     }
   }
 }
+
+TEST(Crypto, Sha256FedInPiecesEqualsTheWholeDigest) {
+  const std::string data = crypto::random_bytes(100000);
+  crypto::Sha256 pieces;
+  for (std::size_t at = 0; at < data.size(); at += 777) pieces.update(std::string_view(data).substr(at, 777));
+  EXPECT_EQ(pieces.hex_digest(), crypto::sha256_hex(data));
+  crypto::Sha256 empty;
+  EXPECT_EQ(empty.hex_digest(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(crypto::to_hex(std::string("\x00\xab\xff", 3)), "00abff");
+}

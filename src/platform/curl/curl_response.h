@@ -1,0 +1,100 @@
+#pragma once
+// One HTTPS exchange driven by libcurl's multi interface on the caller's thread. The caller pulls
+// the body: bytes are taken from the connection only while a small buffer has room, so memory
+// stays about one buffer whatever the body's length. Every wait is cut into short slices, so a
+// set abort event is seen within a slice and the time-out measures the time without progress.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/https_client.h"
+
+namespace platform::curl_backend {
+
+// Where the peer's certificate chain is checked against: OpenSSL's default CA file and folder
+// (as the environment names them) plus an optional extra CA file.
+struct TrustStore {
+  std::string ca_file;   // empty: none
+  std::string ca_dir;    // empty: none
+  std::string extra_ca_file;  // empty: none
+};
+
+class CurlResponse final : public HttpsResponse {
+ public:
+  CurlResponse(const HttpsRequest& request, const TrustStore& trust);
+  ~CurlResponse() override;
+  CurlResponse(const CurlResponse&) = delete;
+  CurlResponse& operator=(const CurlResponse&) = delete;
+
+  // Runs the exchange until the final response's headers have arrived. Throws HttpsError.
+  void wait_for_headers();
+
+  int status() const override { return status_; }
+  std::string url() const override { return final_url_; }
+  std::string header(std::string_view name, std::string_view fallback = {}) const override;
+  std::string read(std::size_t max_bytes) override;
+  void close() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  static size_t on_body(char* data, size_t size, size_t count, void* self);
+  static size_t on_header(char* data, size_t size, size_t count, void* self);
+  static int on_progress(void* self, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total,
+                         curl_off_t ul_now);
+  static CURLcode on_ssl_context(CURL* easy, void* ssl_ctx, void* self);
+
+  void configure(const HttpsRequest& request, const TrustStore& trust);
+  void end_of_header_block();
+  // Drives the transfer until `ready()` holds or the transfer has ended.
+  template <class Ready>
+  void pump(Ready ready);
+  [[noreturn]] void throw_transfer_failure() const;
+  std::size_t pending() const { return buffer_.size() - buffer_offset_; }
+  void touch() { last_activity_ = Clock::now(); }
+
+  struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  };
+  struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  };
+  struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  };
+
+  std::unique_ptr<CURLM, MultiDeleter> multi_;
+  std::unique_ptr<CURL, EasyDeleter> easy_;
+  std::unique_ptr<curl_slist, ListDeleter> header_list_;
+  bool attached_ = false;
+
+  std::string request_url_;
+  std::string request_body_;  // must outlive the transfer
+  std::string extra_ca_file_;
+  bool follow_redirects_ = true;
+  std::chrono::duration<double> timeout_{15.0};
+  core::Event* abort_ = nullptr;
+
+  std::vector<std::pair<std::string, std::string>> headers_;  // of the current header block
+  bool headers_done_ = false;
+  int status_ = 0;
+  std::string final_url_;
+
+  std::string buffer_;
+  std::size_t buffer_offset_ = 0;
+  bool paused_ = false;
+  bool finished_ = false;
+  CURLcode result_ = CURLE_OK;
+  bool closed_ = false;
+
+  Clock::time_point last_activity_;
+  curl_off_t last_received_ = 0;
+  curl_off_t last_sent_ = 0;
+};
+
+}  // namespace platform::curl_backend
