@@ -30,8 +30,8 @@ inline constexpr std::size_t kEventLineLimit = 65536;
 // Time limits of one run, in seconds.
 struct WorkerSessionLimits {
   double handshake_seconds = 25.0;     // from the reader's start to a good hello line
-  double accept_wait_seconds = 0.2;    // one wait for a connection; the wait is repeated
-  double hello_receive_seconds = 2.0;  // each receive on a connection before it is taken
+  double accept_wait_seconds = 0.2;    // longest single wait while the handshake runs
+  double hello_receive_seconds = 2.0;  // for the whole hello line of one connection
   double exit_wait_seconds = 3.0;      // after the channel has ended, then the worker is terminated
   double stop_watchdog_seconds = 5.0;  // after a stop, then the worker is terminated
 };

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -348,11 +350,44 @@ TEST_F(Channel, SlowImpostorConnectionsAreDropped) {
   EXPECT_EQ(results["missing_token"], "dropped");
   EXPECT_EQ(results["not_json"], "dropped");
   EXPECT_EQ(results["array"], "dropped");
-  // The silent one is dropped when its 2 s receive time-out passes; the real worker, waiting
-  // behind it, is accepted next.
-  EXPECT_GE(results["silent_seconds"].get<double>(), 1.5);
-  EXPECT_LT(results["silent_seconds"].get<double>(), 10.0);
+  // The silent one does not hold the real worker up: it is dropped, unanswered, once the worker
+  // is taken.
+  EXPECT_GE(results["silent_seconds"].get<double>(), 0.0);
+  EXPECT_LT(results["silent_seconds"].get<double>(), 1.5);
   expect_exit(0, false);
+}
+
+TEST_F(Channel, SlowDripImpostorsAheadOfTheWorkerAreDroppedAfterTwoSeconds) {
+  for (const auto& [drip_mode, count] : std::vector<std::pair<const char*, std::size_t>>{{"drip1", 1}, {"drip5", 5}}) {
+    SCOPED_TRACE(drip_mode);
+    mode(drip_mode);
+    app::WorkerSession& gui = session();
+    ASSERT_TRUE(gui.start(config({{{"op", "emit"}, {"event", "started"}}, {{"op", "drips"}}}), "keep"));
+    EXPECT_EQ(next_message(), (core::Json{{"event", "started"}}));
+    const core::Json seconds = next_message().value("dropped_after", core::Json::array());
+    ASSERT_EQ(seconds.size(), count);
+    for (const core::Json& dropped_after : seconds) {
+      EXPECT_GE(dropped_after.get<double>(), 1.9) << "one byte every 1.5 s: the line's 2 s run out";
+      EXPECT_LT(dropped_after.get<double>(), 2.5) << "dropped before the worker connected";
+    }
+    expect_exit(0, false);
+  }
+}
+
+TEST_F(Channel, WorkerKilledWhileAnImpostorIsReadIsReportedAtOnce) {
+  const std::filesystem::path death_file = data_root_.path() / "death";
+  test_support::ScopedEnv death{channel_test::kDeathFileVariable, death_file.string()};
+  mode("drip_then_die");
+  app::WorkerSession& gui = session();
+  ASSERT_TRUE(gui.start(config({}), "keep"));
+  EXPECT_EQ(next().first, "worker_error");
+  GuiEvent exit = next();
+  const auto reported = std::chrono::steady_clock::now().time_since_epoch().count();
+  EXPECT_EQ(exit.first, "worker_exit");
+  EXPECT_EQ(exit.second, (core::Json{{"code", 128 + 9}, {"requested", false}}));
+  const double seconds = static_cast<double>(reported - std::stoll(read_text(death_file))) * 1e-9;
+  EXPECT_LT(seconds, 0.5) << "from the worker's death to its worker_exit";
+  std::printf("worker death reported after %.3f s\n", seconds);
 }
 
 }  // namespace
