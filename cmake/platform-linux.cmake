@@ -22,6 +22,7 @@ set(QF_PLATFORM_BASE_SOURCES
   posix/named_mutex.cpp
   posix/paths.cpp
   posix/process_image.cpp
+  posix/stop_signals.cpp
   posix/system_tuning.cpp
   posix/user_folders.cpp)
 set(QF_PLATFORM_BASE_LIBS OpenSSL::Crypto)

@@ -192,6 +192,8 @@ void scripted_engine(app::EngineContext& context, FakeHost& host) {
       throw app::EngineUsageExit();
     } else if (op == "host_seen") {
       bridge.emit("host_seen", core::Json{{"events", host.seen()}});
+    } else if (op == "raise") {
+      ::raise(step.at("signal").get<int>());
     } else if (op == "drips") {
       core::Json seconds = core::Json::array();
       for (std::size_t i = 0; i < drips.threads.size(); ++i) {

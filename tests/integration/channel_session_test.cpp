@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -355,6 +356,26 @@ TEST_F(Channel, SlowImpostorConnectionsAreDropped) {
   EXPECT_GE(results["silent_seconds"].get<double>(), 0.0);
   EXPECT_LT(results["silent_seconds"].get<double>(), 1.5);
   expect_exit(0, false);
+}
+
+TEST_F(Channel, TermOrInterruptStopsTheRunInOrder) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    app::WorkerSession& gui = session();
+    ASSERT_TRUE(gui.start(config({{{"op", "raise"}, {"signal", signal}}, {{"op", "wait_stop"}}}), "keep"));
+    EXPECT_EQ(next_message(), (core::Json{{"event", "stopped"}, {"reason", "stop"}}));
+    expect_exit(0, false);
+  }
+}
+
+TEST_F(Channel, SlowRunThatIgnoresATermIsEndedByItAfterTheLimit) {
+  app::WorkerSession& gui = session();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(gui.start(config({{{"op", "raise"}, {"signal", SIGTERM}}, {{"op", "hang"}}}), "keep"));
+  expect_exit(128 + SIGTERM, false);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 4.5);
+  EXPECT_LT(seconds, 10.0);
 }
 
 TEST_F(Channel, SlowDripImpostorsAheadOfTheWorkerAreDroppedAfterTwoSeconds) {
