@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kBacklog = 3;
 constexpr std::size_t kTokenBytes = 32;
+constexpr int kSignalStatusBase = 128;  // exit status of a worker ended by signal n: 128 + n
 // Connections whose hello is read at the same time; a further one makes the oldest give way.
 constexpr std::size_t kMostPendingHellos = 64;
 
@@ -39,7 +40,8 @@ std::string presented_token(const core::Json& hello) {
 
 }  // namespace
 
-WorkerSession::WorkerSession(Emit emit, WorkerSessionLimits limits) : emit_(std::move(emit)), limits_(limits) {
+WorkerSession::WorkerSession(Emit emit, WorkerSessionLimits limits, ReleaseInput release_input)
+    : emit_(std::move(emit)), limits_(limits), release_input_(std::move(release_input)) {
   platform::ignore_sigpipe();
 }
 
@@ -74,6 +76,7 @@ bool WorkerSession::start(const core::Json& config, const std::string& fish_acti
   auto server = std::make_shared<platform::LoopbackListener>(kBacklog);
   std::string token = core::crypto::b64url_encode(core::crypto::random_bytes(kTokenBytes));
   stop_requested_.store(false);
+  terminated_.store(false);
 
   const std::filesystem::path program = platform::process_executable();
   platform::SpawnRequest request;
@@ -136,9 +139,14 @@ void WorkerSession::stop(const std::string& source) {
   watchdog_ = std::thread([this, process] { terminate_if_stuck(process); });
 }
 
-void WorkerSession::terminate_if_stuck(const std::shared_ptr<platform::Process>& process) const {
+void WorkerSession::terminate(platform::Process& process) {
+  terminated_.store(true);
+  process.terminate();
+}
+
+void WorkerSession::terminate_if_stuck(const std::shared_ptr<platform::Process>& process) {
   try {
-    if (!process->wait(limits_.stop_watchdog_seconds)) process->terminate();
+    if (!process->wait(limits_.stop_watchdog_seconds)) terminate(*process);
   } catch (...) {
     core::Logger::root().exception("Worker stop watchdog failed");
   }
@@ -221,9 +229,10 @@ void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared
       lines.reset();
       connection.reset();
     }
-    if (!process->wait(limits_.exit_wait_seconds)) process->terminate();
+    if (!process->wait(limits_.exit_wait_seconds)) terminate(*process);
     const int code = process->wait(-1.0).value_or(platform::Process::kTerminatedStatus);
     const bool requested = stop_requested_.load();
+    if (code >= kSignalStatusBase || terminated_.load()) release_held_input();
     {
       std::lock_guard guard(state_lock_);
       if (proc_ == process) proc_.reset();
@@ -234,7 +243,7 @@ void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared
     // so every worker gives exactly one "worker_exit".
     core::Logger::root().exception("Worker session reader failed");
     try {
-      process->terminate();
+      terminate(*process);
     } catch (...) {
       core::Logger::root().exception("Worker could not be terminated");
     }
@@ -242,8 +251,18 @@ void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared
       std::lock_guard guard(state_lock_);
       if (proc_ == process) proc_.reset();
     }
+    release_held_input();
     post("worker_exit", core::Json{{"code", platform::Process::kTerminatedStatus},
                                    {"requested", stop_requested_.load()}});
+  }
+}
+
+void WorkerSession::release_held_input() {
+  if (!release_input_) return;
+  try {
+    release_input_();
+  } catch (...) {
+    core::Logger::root().exception("Releasing the worker's input failed");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/worker_input_release.h"
 #include "core/json_fwd.h"
 
 namespace platform {
@@ -43,8 +44,13 @@ class WorkerSession {
   // caller of start when the process cannot be created); it must hand the event on (for example
   // queue it to the GUI thread) and must not call back into the session synchronously.
   using Emit = std::function<void(const std::string& event, const core::Json& data)>;
+  // Lets go of the input a worker may hold; called on the reader thread, once, before the
+  // "worker_exit" of a worker that ended without releasing it: killed by a signal (status
+  // 128 + n) or terminated by this session.
+  using ReleaseInput = std::function<void()>;
 
-  explicit WorkerSession(Emit emit, WorkerSessionLimits limits = {});
+  explicit WorkerSession(Emit emit, WorkerSessionLimits limits = {},
+                         ReleaseInput release_input = release_worker_input_on_display);
   WorkerSession(const WorkerSession&) = delete;
   WorkerSession& operator=(const WorkerSession&) = delete;
   // Terminates a worker that still runs and joins the session's threads; posts nothing more.
@@ -72,12 +78,16 @@ class WorkerSession {
   std::unique_ptr<LineReader> handshake(platform::Process& process, platform::LoopbackListener& server,
                                         const std::string& token, const core::Json& boot,
                                         std::shared_ptr<platform::Socket>& connection);
-  void terminate_if_stuck(const std::shared_ptr<platform::Process>& process) const;
+  void terminate_if_stuck(const std::shared_ptr<platform::Process>& process);
+  void terminate(platform::Process& process);
+  void release_held_input();
   void post(const std::string& event, const core::Json& data);
   void join_finished_threads();
 
   const Emit emit_;
   const WorkerSessionLimits limits_;
+  const ReleaseInput release_input_;
+  std::atomic<bool> terminated_{false};  // this session ended the current worker
   mutable std::mutex state_lock_;
   std::shared_ptr<platform::Process> proc_;  // under state_lock_
   std::mutex send_lock_;

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,8 @@ class Channel : public ::testing::Test {
 
   app::WorkerSession& session(app::WorkerSessionLimits limits = {}) {
     session_ = std::make_unique<app::WorkerSession>(
-        [this](const std::string& event, const core::Json& data) { events_.push({event, data}); }, limits);
+        [this](const std::string& event, const core::Json& data) { events_.push({event, data}); }, limits,
+        [this] { releases_.fetch_add(1); });
     return *session_;
   }
 
@@ -68,8 +70,10 @@ class Channel : public ::testing::Test {
     return event.second.value("message", core::Json::object());
   }
 
-  void expect_exit(int code, bool requested) {
+  // `released`: whether the session let go of the worker's input before this exit (once).
+  void expect_exit(int code, bool requested, bool released = false) {
     GuiEvent event = next();
+    EXPECT_EQ(releases_.exchange(0), released ? 1 : 0) << "input releases";
     ASSERT_EQ(event.first, "worker_exit") << event.second.dump();
     EXPECT_EQ(event.second, (core::Json{{"code", code}, {"requested", requested}}));
     EXPECT_FALSE(session_->running());
@@ -86,6 +90,7 @@ class Channel : public ::testing::Test {
   test_support::ScopedEnv local_app_data_{"LOCALAPPDATA", data_root_.path().string()};
   test_support::ScopedEnv no_mode_{channel_test::kModeVariable, std::nullopt};
   core::BlockingQueue<GuiEvent> events_;
+  std::atomic<int> releases_{0};  // input releases the session made
   std::unique_ptr<app::WorkerSession> session_;
 };
 
@@ -194,12 +199,12 @@ TEST_F(Channel, WorkerThatNeverSaysHelloIsReported) {
   ASSERT_TRUE(gui.start(config({}), "keep"));
   GuiEvent error = next();
   EXPECT_EQ(error.first, "worker_error");
-  expect_exit(1, false);  // terminated after the exit wait
+  expect_exit(1, false, true);  // terminated after the exit wait, its input released
 
   // With a stop asked for, the same ending posts no "worker_error".
   ASSERT_TRUE(gui.start(config({}), "keep"));
   gui.stop();
-  expect_exit(1, true);
+  expect_exit(1, true, true);
 }
 
 TEST_F(Channel, WatchdogTerminatesAWorkerThatIgnoresItsStop) {
@@ -209,7 +214,7 @@ TEST_F(Channel, WatchdogTerminatesAWorkerThatIgnoresItsStop) {
   ASSERT_TRUE(gui.start(config({{{"op", "emit"}, {"event", "started"}}, {{"op", "hang"}}}), "keep"));
   EXPECT_EQ(next_message(), (core::Json{{"event", "started"}}));
   gui.stop();
-  expect_exit(1, true);
+  expect_exit(1, true, true);
 }
 
 struct ExitCase {
@@ -372,7 +377,7 @@ TEST_F(Channel, SlowRunThatIgnoresATermIsEndedByItAfterTheLimit) {
   app::WorkerSession& gui = session();
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(gui.start(config({{{"op", "raise"}, {"signal", SIGTERM}}, {{"op", "hang"}}}), "keep"));
-  expect_exit(128 + SIGTERM, false);
+  expect_exit(128 + SIGTERM, false, true);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(seconds, 4.5);
   EXPECT_LT(seconds, 10.0);
@@ -406,6 +411,7 @@ TEST_F(Channel, WorkerKilledWhileAnImpostorIsReadIsReportedAtOnce) {
   const auto reported = std::chrono::steady_clock::now().time_since_epoch().count();
   EXPECT_EQ(exit.first, "worker_exit");
   EXPECT_EQ(exit.second, (core::Json{{"code", 128 + 9}, {"requested", false}}));
+  EXPECT_EQ(releases_.load(), 1) << "the killed worker's input released once";
   const double seconds = static_cast<double>(reported - std::stoll(read_text(death_file))) * 1e-9;
   EXPECT_LT(seconds, 0.5) << "from the worker's death to its worker_exit";
   std::printf("worker death reported after %.3f s\n", seconds);
