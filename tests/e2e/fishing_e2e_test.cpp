@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <stdexcept>
@@ -223,6 +224,48 @@ TEST(FishingEndToEndKill, WorkerKilledWhileReelingHasItsButtonReleased) {
   EXPECT_FALSE(pointer_button_down(world.display()));
   ASSERT_TRUE(world.run_until([&] { return world.worker_exit().has_value(); }, kExitSeconds));
   EXPECT_EQ(*world.worker_exit(), (core::Json{{"code", 128 + SIGKILL}, {"requested", false}}));
+}
+
+TEST(FishingEndToEndKill, WorkerKilledSoonAfterItsSessionFolderLeavesOnlyFilesThatOpen) {
+  QF_REQUIRE_XVFB();
+  FishingWorld world(WorldOptions{.width = 1280, .height = 720, .seed = 15});
+  world.start_worker();
+  const std::filesystem::path reports = world.data_folder() / "reports";
+  const auto session_folder = [&] {
+    if (!std::filesystem::exists(reports)) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(reports))
+      if (entry.is_directory()) return true;
+    return false;
+  };
+  ASSERT_TRUE(world.run_until(session_folder, kExitSeconds));
+  world.run_until([] { return false; }, 1.0);
+  ASSERT_TRUE(world.signal_worker(SIGKILL));
+  ASSERT_TRUE(world.run_until([&] { return world.worker_exit().has_value(); }, kExitSeconds));
+  const std::vector<std::filesystem::path> files = sealed_files(world.data_folder());
+  EXPECT_FALSE(files.empty());
+  for (const std::filesystem::path& file : files) EXPECT_NO_THROW(open_sealed(file)) << file;
+  std::printf("%zu sealed files left by the killed worker\n", files.size());
+}
+
+TEST(FishingEndToEndKill, TermStopsTheRunInOrder) {
+  QF_REQUIRE_XVFB();
+  FishingWorld world(WorldOptions{.width = 1280, .height = 720, .seed = 16});
+  world.start_worker();
+  ASSERT_TRUE(world.run_until([&] { return game_stage(world.game()) == "reel"; }, 120.0));
+  ASSERT_TRUE(world.signal_worker(SIGTERM));
+  ASSERT_TRUE(world.run_until([&] { return world.worker_exit().has_value(); }, kExitSeconds));
+  ASSERT_FALSE(world.worker_events().empty());
+  EXPECT_EQ(world.worker_events().back().value("event", ""), "stopped");
+  bool stopped_by_term = false;  // the input's stop is recorded with the stop reason as its source
+  for (const core::Json& record : sealed_diagnostics(world.data_folder())) {
+    const std::string text = record.dump();
+    if (text.find("\"stopped\"") != std::string::npos && text.find("\"source\":\"stop\"") != std::string::npos)
+      stopped_by_term = true;
+  }
+  EXPECT_TRUE(stopped_by_term);
+  EXPECT_EQ(*world.worker_exit(), (core::Json{{"code", 0}, {"requested", false}}));
+  EXPECT_EQ(left_held(world.game()), std::vector<std::string>{});
+  EXPECT_FALSE(pointer_button_down(world.display()));
 }
 
 }  // namespace
