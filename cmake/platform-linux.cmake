@@ -24,6 +24,7 @@ set(QF_PLATFORM_BASE_SOURCES
   posix/process_wait.cpp
   posix/program_image.cpp
   posix/process_image.cpp
+  posix/stop_signals.cpp
   posix/system_tuning.cpp
   posix/user_folders.cpp)
 set(QF_PLATFORM_BASE_LIBS OpenSSL::Crypto)

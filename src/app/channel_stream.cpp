@@ -1,13 +1,23 @@
 #include "app/channel_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/platform_error.h"
 
 namespace app {
 
-std::unique_ptr<LineReader> socket_line_reader(std::shared_ptr<platform::Socket> socket) {
-  auto read = [socket](char* buffer, std::size_t capacity) { return socket->recv_some(buffer, capacity); };
+std::unique_ptr<LineReader> socket_line_reader(std::shared_ptr<platform::Socket> socket, std::string received) {
+  auto read = [socket, received = std::move(received), taken = std::size_t{0}](char* buffer,
+                                                                             std::size_t capacity) mutable {
+    if (taken < received.size()) {
+      const std::size_t count = std::min(capacity, received.size() - taken);
+      std::copy_n(received.data() + taken, count, buffer);
+      taken += count;
+      return count;
+    }
+    return socket->recv_some(buffer, capacity);
+  };
   auto interrupt = [socket] { socket->shutdown_both(); };
   return std::make_unique<LineReader>(std::move(read), std::move(interrupt));
 }

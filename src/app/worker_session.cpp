@@ -1,12 +1,16 @@
 #include "app/worker_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/channel_stream.h"
 #include "app/line_reader.h"
+#include "app/pending_hellos.h"
 #include "app/python_text.h"
 #include "app/worker_startup.h"
 #include "core/crypto.h"
@@ -24,6 +28,9 @@ namespace {
 constexpr int kBacklog = 3;
 constexpr std::size_t kTokenBytes = 32;
 constexpr const char* kOmpThreadLimit = "OMP_THREAD_LIMIT";
+constexpr int kSignalStatusBase = 128;  // exit status of a worker ended by signal n: 128 + n
+// Connections whose hello is read at the same time; a further one makes the oldest give way.
+constexpr std::size_t kMostPendingHellos = 64;
 
 core::Json engine_error() { return core::Json{{"code", "engine_error"}}; }
 
@@ -35,7 +42,8 @@ std::string presented_token(const core::Json& hello) {
 
 }  // namespace
 
-WorkerSession::WorkerSession(Emit emit, WorkerSessionLimits limits) : emit_(std::move(emit)), limits_(limits) {
+WorkerSession::WorkerSession(Emit emit, WorkerSessionLimits limits, ReleaseInput release_input)
+    : emit_(std::move(emit)), limits_(limits), release_input_(std::move(release_input)) {
   platform::ignore_sigpipe();
 }
 
@@ -70,6 +78,7 @@ bool WorkerSession::start(const core::Json& config, const std::string& fish_acti
   auto server = std::make_shared<platform::LoopbackListener>(kBacklog);
   std::string token = core::crypto::b64url_encode(core::crypto::random_bytes(kTokenBytes));
   stop_requested_.store(false);
+  terminated_.store(false);
 
   const std::filesystem::path program = platform::process_executable();
   platform::SpawnRequest request;
@@ -135,9 +144,14 @@ void WorkerSession::stop(const std::string& source) {
   watchdog_ = std::thread([this, process] { terminate_if_stuck(process); });
 }
 
-void WorkerSession::terminate_if_stuck(const std::shared_ptr<platform::Process>& process) const {
+void WorkerSession::terminate(platform::Process& process) {
+  terminated_.store(true);
+  process.terminate();
+}
+
+void WorkerSession::terminate_if_stuck(const std::shared_ptr<platform::Process>& process) {
   try {
-    if (!process->wait(limits_.stop_watchdog_seconds)) process->terminate();
+    if (!process->wait(limits_.stop_watchdog_seconds)) terminate(*process);
   } catch (...) {
     core::Logger::root().exception("Worker stop watchdog failed");
   }
@@ -146,30 +160,42 @@ void WorkerSession::terminate_if_stuck(const std::shared_ptr<platform::Process>&
 std::unique_ptr<LineReader> WorkerSession::handshake(platform::Process& process, platform::LoopbackListener& server,
                                                      const std::string& token, const core::Json& boot,
                                                      std::shared_ptr<platform::Socket>& connection) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits_.handshake_seconds);
-  while (process.running() && std::chrono::steady_clock::now() < deadline) {
-    std::optional<platform::Socket> accepted = server.accept(limits_.accept_wait_seconds);
-    if (!accepted) continue;
-    auto socket = std::make_shared<platform::Socket>(std::move(*accepted));
-    socket->set_timeout(limits_.hello_receive_seconds);
-    std::unique_ptr<LineReader> lines = socket_line_reader(socket);
-    core::Json hello;
-    try {
-      hello = core::loads(lines->read_line(kHelloLineLimit, LineLimit::cut));
-    } catch (const std::exception&) {
-      continue;  // silent, failed, closed, not UTF-8 or not JSON: drop this connection
+  using Clock = PendingHellos::Clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(limits_.handshake_seconds));
+  PendingHellos pending(limits_.hello_receive_seconds, kMostPendingHellos, kHelloLineLimit);
+  std::vector<platform::NativeHandle> handles;
+  // Every wait is short, so the deadline and the worker's end are seen while hellos are read.
+  while (process.running() && Clock::now() < deadline) {
+    handles = pending.handles();
+    handles.push_back(server.fd());
+    const double wait = std::min(limits_.accept_wait_seconds,
+                                 pending.seconds_to_next_limit(Clock::now(), limits_.accept_wait_seconds));
+    std::vector<std::size_t> ready = platform::wait_readable(handles, wait);
+    if (!ready.empty() && ready.back() == handles.size() - 1) {
+      ready.pop_back();
+      if (std::optional<platform::Socket> accepted = server.accept(0.0)) {
+        pending.add(std::move(*accepted), Clock::now());
+      }
     }
-    if (!hello.is_object() || !core::crypto::constant_time_equal(presented_token(hello), token)) continue;
+    for (ArrivedHello& arrived : pending.receive(ready, Clock::now())) {
+      core::Json hello;
+      try {
+        hello = core::loads(arrived.lines->read_line(kHelloLineLimit, LineLimit::cut));
+      } catch (const std::exception&) {
+        continue;  // empty, not UTF-8 or not JSON: drop this connection
+      }
+      if (!hello.is_object() || !core::crypto::constant_time_equal(presented_token(hello), token)) continue;
 
-    socket->set_timeout(std::nullopt);
-    socket->send_all(core::dumps(boot) + "\n");
-    {
-      std::lock_guard guard(send_lock_);
-      connection_ = socket;
+      arrived.socket->send_all(core::dumps(boot) + "\n");
+      {
+        std::lock_guard guard(send_lock_);
+        connection_ = arrived.socket;
+      }
+      connection = arrived.socket;
+      if (stop_requested_.load()) send(core::Json{{"command", "stop"}, {"source", "stop_during_start"}});
+      return std::move(arrived.lines);
     }
-    connection = socket;
-    if (stop_requested_.load()) send(core::Json{{"command", "stop"}, {"source", "stop_during_start"}});
-    return lines;
   }
   throw core::CodedError("worker_handshake", "the worker did not prove itself");
 }
@@ -208,9 +234,10 @@ void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared
       lines.reset();
       connection.reset();
     }
-    if (!process->wait(limits_.exit_wait_seconds)) process->terminate();
+    if (!process->wait(limits_.exit_wait_seconds)) terminate(*process);
     const int code = process->wait(-1.0).value_or(platform::Process::kTerminatedStatus);
     const bool requested = stop_requested_.load();
+    if (code >= kSignalStatusBase || terminated_.load()) release_held_input();
     {
       std::lock_guard guard(state_lock_);
       if (proc_ == process) proc_.reset();
@@ -221,7 +248,7 @@ void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared
     // so every worker gives exactly one "worker_exit".
     core::Logger::root().exception("Worker session reader failed");
     try {
-      process->terminate();
+      terminate(*process);
     } catch (...) {
       core::Logger::root().exception("Worker could not be terminated");
     }
@@ -229,8 +256,18 @@ void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared
       std::lock_guard guard(state_lock_);
       if (proc_ == process) proc_.reset();
     }
+    release_held_input();
     post("worker_exit", core::Json{{"code", platform::Process::kTerminatedStatus},
                                    {"requested", stop_requested_.load()}});
+  }
+}
+
+void WorkerSession::release_held_input() {
+  if (!release_input_) return;
+  try {
+    release_input_();
+  } catch (...) {
+    core::Logger::root().exception("Releasing the worker's input failed");
   }
 }
 

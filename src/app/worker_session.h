@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/worker_input_release.h"
 #include "core/json_fwd.h"
 
 namespace platform {
@@ -30,8 +31,8 @@ inline constexpr std::size_t kEventLineLimit = 65536;
 // Time limits of one run, in seconds.
 struct WorkerSessionLimits {
   double handshake_seconds = 25.0;     // from the reader's start to a good hello line
-  double accept_wait_seconds = 0.2;    // one wait for a connection; the wait is repeated
-  double hello_receive_seconds = 2.0;  // each receive on a connection before it is taken
+  double accept_wait_seconds = 0.2;    // longest single wait while the handshake runs
+  double hello_receive_seconds = 2.0;  // for the whole hello line of one connection
   double exit_wait_seconds = 3.0;      // after the channel has ended, then the worker is terminated
   double stop_watchdog_seconds = 5.0;  // after a stop, then the worker is terminated
 };
@@ -43,8 +44,13 @@ class WorkerSession {
   // caller of start when the process cannot be created); it must hand the event on (for example
   // queue it to the GUI thread) and must not call back into the session synchronously.
   using Emit = std::function<void(const std::string& event, const core::Json& data)>;
+  // Lets go of the input a worker may hold; called on the reader thread, once, before the
+  // "worker_exit" of a worker that ended without releasing it: killed by a signal (status
+  // 128 + n) or terminated by this session.
+  using ReleaseInput = std::function<void()>;
 
-  explicit WorkerSession(Emit emit, WorkerSessionLimits limits = {});
+  explicit WorkerSession(Emit emit, WorkerSessionLimits limits = {},
+                         ReleaseInput release_input = release_worker_input_on_display);
   WorkerSession(const WorkerSession&) = delete;
   WorkerSession& operator=(const WorkerSession&) = delete;
   // Terminates a worker that still runs and joins the session's threads; posts nothing more.
@@ -72,12 +78,16 @@ class WorkerSession {
   std::unique_ptr<LineReader> handshake(platform::Process& process, platform::LoopbackListener& server,
                                         const std::string& token, const core::Json& boot,
                                         std::shared_ptr<platform::Socket>& connection);
-  void terminate_if_stuck(const std::shared_ptr<platform::Process>& process) const;
+  void terminate_if_stuck(const std::shared_ptr<platform::Process>& process);
+  void terminate(platform::Process& process);
+  void release_held_input();
   void post(const std::string& event, const core::Json& data);
   void join_finished_threads();
 
   const Emit emit_;
   const WorkerSessionLimits limits_;
+  const ReleaseInput release_input_;
+  std::atomic<bool> terminated_{false};  // this session ended the current worker
   mutable std::mutex state_lock_;
   std::shared_ptr<platform::Process> proc_;  // under state_lock_
   std::mutex send_lock_;

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "platform/child_process.h"
 #include "platform/loopback_socket.h"
+#include "platform/stop_signals.h"
 
 namespace app {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 constexpr std::size_t kMinimumTokenLength = 32;
 constexpr double kHandshakeSeconds = 10.0;
 constexpr std::size_t kBootLineLimit = 32768;
+// After an outside stop request the run has this long to end in order; then the signal ends it.
+constexpr double kStopSignalLimitSeconds = 5.0;
 
 bool all_decimal_digits(const std::string& text) {
   if (text.empty()) return false;
@@ -102,6 +105,8 @@ int worker(const WorkerServices& services, const std::string& program_path) {
 
   // Lines that came together with the boot line stay buffered in `commands` for the bridge.
   GuiBridge bridge(std::move(commands), std::move(events));
+  // From here an outside request to end the worker stops the run like the GUI's stop command.
+  platform::StopSignals stop_signals([&bridge] { bridge.expire("stop"); }, kStopSignalLimitSeconds);
   EngineContext context{boot["config"], bridge, {}};
   prepare_engine(services, context, bridge, program_path, fish_action);
 

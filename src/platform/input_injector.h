@@ -51,6 +51,14 @@ class InputInjector {
   virtual bool set_cursor_pos(int x, int y) = 0;
 };
 
+// The keyboard record of one scan-code event: the low byte of `scan` as the scan code, the
+// scan-code flag, the key-up flag when !down, and the extended flag when `scan` has a high byte
+// (0xE01D -> scan 0x1D, extended). Never a virtual-key code.
+KeyRecord scan_key_record(std::uint32_t scan, bool down);
+
+// Sends that record; true when exactly one event was inserted. Refusals are not logged here.
+bool send_scan(InputInjector& injector, std::uint32_t scan, bool down);
+
 // The injector of the display; one connection per thread. Without a server or without XTest every
 // call gives false.
 std::unique_ptr<InputInjector> make_input_injector(const DisplayOptions& display = {});

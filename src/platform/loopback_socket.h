@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/native_handle.h"
 
@@ -59,6 +61,7 @@ class LoopbackListener {
   LoopbackListener& operator=(LoopbackListener&&) noexcept = default;
 
   std::uint16_t port() const noexcept { return port_; }
+  NativeHandle fd() const noexcept { return socket_.fd(); }
 
   // The next connection, or std::nullopt when none arrives within the time-out. The accepted
   // socket waits without a time-out until set_timeout is called on it.
@@ -70,6 +73,11 @@ class LoopbackListener {
   Socket socket_;
   std::uint16_t port_ = 0;
 };
+
+// Waits at most `timeout_seconds` until one or more of `handles` can be read without blocking
+// (data, a pending connection, the end of the stream or an error) and gives their indexes in
+// order; empty when the time passes first.
+std::vector<std::size_t> wait_readable(std::span<const NativeHandle> handles, double timeout_seconds);
 
 // Connects to 127.0.0.1:port, waiting at most `timeout_seconds` for the connection.
 Socket connect_loopback(std::uint16_t port, double timeout_seconds);

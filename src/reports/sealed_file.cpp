@@ -69,10 +69,20 @@ SealedFile::SealedFile(const std::filesystem::path& plain, std::string_view reci
     wipe(key_);
     throw;
   }
+  // The header goes to the system at once: a file cut short before its first record still opens,
+  // as an empty one.
+  std::string header;
+  header.reserve(SEALED_HEADER_SIZE);
+  header.append(MAGIC);
+  header.append(pair.public_key);
+  header.append(salt);
+  try {
+    file_->write_all(header);
+  } catch (...) {
+    wipe(key_);
+    throw;
+  }
   buffer_.reserve(kBufferSize);
-  buffer_.append(MAGIC);
-  buffer_.append(pair.public_key);
-  buffer_.append(salt);
 }
 
 SealedFile::~SealedFile() {

@@ -12,6 +12,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "core/json_fwd.h"
+#include "app/worker_keys.h"
 #include "platform/desktop.h"
 
 namespace core {
@@ -39,8 +40,8 @@ struct NeedSlot {
 };
 
 inline const std::array<NeedSlot, 2> kNeedSlots{{
-    {"food", 49, 1, cv::Rect(342, 1020, 60, 28)},
-    {"water", 50, 2, cv::Rect(412, 1020, 62, 28)},
+    {"food", app::kFoodSlotKey, 1, cv::Rect(342, 1020, 60, 28)},
+    {"water", app::kWaterSlotKey, 2, cv::Rect(412, 1020, 62, 28)},
 }};
 
 inline constexpr double kNeedsGap = 10.0;           // between two presses of this chore

@@ -14,6 +14,7 @@
 #include <opencv2/core/types.hpp>
 
 #include "core/json_fwd.h"
+#include "app/worker_keys.h"
 #include "platform/desktop.h"
 #include "tasks/region_grab.h"
 #include "vision/assets.h"
@@ -34,7 +35,7 @@ namespace tasks {
 
 // The searched rectangle of the reference frame: columns 300..1619, rows 560..1039.
 inline const cv::Rect kOfferRegion{300, 560, 1320, 480};
-inline constexpr int kOfferVkN = 78;
+inline constexpr int kOfferVkN = app::kOfferDeclineKey;
 inline constexpr int kKeyCapSide = 32;  // template size and scored window
 inline constexpr double kOfferPollInterval = 0.5;
 inline constexpr double kOfferConfirmDelay = 0.15;

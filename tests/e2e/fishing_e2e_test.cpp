@@ -4,8 +4,12 @@
 
 #include <X11/Xlib.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <stdexcept>
@@ -183,6 +187,85 @@ TEST(FishingEndToEndFocus, AnotherWindowInFrontPausesAndEndsTheRun) {
   EXPECT_EQ(world.worker_events().back().value("event", ""), "stopped");
   EXPECT_EQ(*world.worker_exit(), (core::Json{{"code", 0}, {"requested", false}}));
   EXPECT_EQ(left_held(world.game()), std::vector<std::string>{});
+}
+
+// Whether the display's pointer shows any button down.
+bool pointer_button_down(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) throw std::runtime_error("cannot open " + display);
+  Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x_in = 0, y_in = 0;
+  unsigned int mask = 0;
+  XQueryPointer(x, DefaultRootWindow(x), &root, &child, &root_x, &root_y, &x_in, &y_in, &mask);
+  XCloseDisplay(x);
+  return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+}
+
+std::string game_stage(const GameLog& game) {
+  const std::vector<core::Json> states = game.named("state");
+  return states.empty() ? std::string() : states.back().value("state", "");
+}
+
+TEST(FishingEndToEndKill, WorkerKilledWhileReelingHasItsButtonReleased) {
+  QF_REQUIRE_XVFB();
+  FishingWorld world(WorldOptions{.width = 1280, .height = 720, .seed = 14});
+  world.start_worker();
+  const auto holding_in_reel = [&] {
+    const std::vector<std::string> held = left_held(world.game());
+    return game_stage(world.game()) == "reel" && std::find(held.begin(), held.end(), "button 1") != held.end();
+  };
+  ASSERT_TRUE(world.run_until(holding_in_reel, 120.0)) << "the worker never held the button in the reel";
+  ASSERT_TRUE(world.signal_worker(SIGKILL));
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(world.run_until([&] { return left_held(world.game()).empty(); }, 5.0));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  std::printf("button released %.3f s after the kill\n", seconds);
+  EXPECT_LT(seconds, 0.5);
+  EXPECT_FALSE(pointer_button_down(world.display()));
+  ASSERT_TRUE(world.run_until([&] { return world.worker_exit().has_value(); }, kExitSeconds));
+  EXPECT_EQ(*world.worker_exit(), (core::Json{{"code", 128 + SIGKILL}, {"requested", false}}));
+}
+
+TEST(FishingEndToEndKill, WorkerKilledSoonAfterItsSessionFolderLeavesOnlyFilesThatOpen) {
+  QF_REQUIRE_XVFB();
+  FishingWorld world(WorldOptions{.width = 1280, .height = 720, .seed = 15});
+  world.start_worker();
+  const std::filesystem::path reports = world.data_folder() / "reports";
+  const auto session_folder = [&] {
+    if (!std::filesystem::exists(reports)) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(reports))
+      if (entry.is_directory()) return true;
+    return false;
+  };
+  ASSERT_TRUE(world.run_until(session_folder, kExitSeconds));
+  world.run_until([] { return false; }, 1.0);
+  ASSERT_TRUE(world.signal_worker(SIGKILL));
+  ASSERT_TRUE(world.run_until([&] { return world.worker_exit().has_value(); }, kExitSeconds));
+  const std::vector<std::filesystem::path> files = sealed_files(world.data_folder());
+  EXPECT_FALSE(files.empty());
+  for (const std::filesystem::path& file : files) EXPECT_NO_THROW(open_sealed(file)) << file;
+  std::printf("%zu sealed files left by the killed worker\n", files.size());
+}
+
+TEST(FishingEndToEndKill, TermStopsTheRunInOrder) {
+  QF_REQUIRE_XVFB();
+  FishingWorld world(WorldOptions{.width = 1280, .height = 720, .seed = 16});
+  world.start_worker();
+  ASSERT_TRUE(world.run_until([&] { return game_stage(world.game()) == "reel"; }, 120.0));
+  ASSERT_TRUE(world.signal_worker(SIGTERM));
+  ASSERT_TRUE(world.run_until([&] { return world.worker_exit().has_value(); }, kExitSeconds));
+  ASSERT_FALSE(world.worker_events().empty());
+  EXPECT_EQ(world.worker_events().back().value("event", ""), "stopped");
+  bool stopped_by_term = false;  // the input's stop is recorded with the stop reason as its source
+  for (const core::Json& record : sealed_diagnostics(world.data_folder())) {
+    const std::string text = record.dump();
+    if (text.find("\"stopped\"") != std::string::npos && text.find("\"source\":\"stop\"") != std::string::npos)
+      stopped_by_term = true;
+  }
+  EXPECT_TRUE(stopped_by_term);
+  EXPECT_EQ(*world.worker_exit(), (core::Json{{"code", 0}, {"requested", false}}));
+  EXPECT_EQ(left_held(world.game()), std::vector<std::string>{});
+  EXPECT_FALSE(pointer_button_down(world.display()));
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "fishing_world.h"
 
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/profile_store.h"
@@ -86,6 +91,28 @@ void FishingWorld::start_worker() {
 
 void FishingWorld::stop_worker() {
   if (session_) session_->stop("hotkey");
+}
+
+bool FishingWorld::signal_worker(int signal) const {
+  const std::string parent = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state, ppid;
+    fields >> state >> ppid;
+    if (ppid != parent) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    const std::string arguments((std::istreambuf_iterator<char>(cmdline)), {});
+    if (arguments.find(std::string("--worker\0", 9)) == std::string::npos) continue;
+    return ::kill(std::stoi(pid), signal) == 0;
+  }
+  return false;
 }
 
 bool FishingWorld::run_until(const std::function<bool()>& done, double timeout_seconds) {

@@ -53,6 +53,9 @@ class FishingWorld {
   void start_worker();
   // Asks the worker to stop, as the GUI's stop hotkey does.
   void stop_worker();
+  // Sends `signal` to the running worker (this process's child started with "--worker"); false
+  // when there is none.
+  bool signal_worker(int signal) const;
 
   // Handles the GUI events and game log lines that arrive until `done` holds or `timeout_seconds`
   // pass; gives whether `done` held.

@@ -1,8 +1,12 @@
 #include "channel_fake_worker.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -19,6 +23,7 @@
 #include "core/run_channel.h"
 #include "core/threads.h"
 #include "platform/loopback_socket.h"
+#include "platform/platform_error.h"
 
 namespace channel_test {
 namespace {
@@ -91,6 +96,48 @@ void make_impostor_connections() {
   });
 }
 
+// Drip impostors (drip modes): connections made before the real one that send their hello one
+// byte every 1.5 s. Each gives the seconds until the GUI closed it, -1 when it answered.
+struct Drips {
+  std::vector<std::thread> threads;
+  core::BlockingQueue<double> dropped_after;
+} drips;
+
+double drip_until_closed(platform::Socket& socket) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string hello = "{\"token\": \"" + std::string(43, 'x') + "\"}\r\n";
+  socket.set_timeout(1.5);
+  for (char byte : hello) {
+    try {
+      socket.send_all(std::string_view(&byte, 1));
+      char answer = 0;
+      if (socket.recv_some(&answer, 1) != 0) return -1.0;
+      break;  // closed
+    } catch (const platform::PlatformError& e) {
+      if (e.error_number() != ETIMEDOUT) break;  // reset: closed
+    }
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void start_drips(int count) {
+  for (int i = 0; i < count; ++i) {
+    auto socket = std::make_shared<platform::Socket>(platform::connect_loopback(gui_port(), kBound));
+    drips.threads.emplace_back([socket] { drips.dropped_after.push(drip_until_closed(*socket)); });
+  }
+}
+
+// Records this moment (steady clock, nanoseconds) in the file the test names, then dies by SIGKILL.
+[[noreturn]] void die_after(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  {
+    std::ofstream out(env(kDeathFileVariable));
+    out << std::chrono::steady_clock::now().time_since_epoch().count() << std::flush;
+  }
+  ::raise(SIGKILL);
+  std::abort();
+}
+
 // Waits until the test opens the gate (one byte on a connection to its gate port).
 void pass_gate() {
   platform::Socket gate =
@@ -145,6 +192,14 @@ void scripted_engine(app::EngineContext& context, FakeHost& host) {
       throw app::EngineUsageExit();
     } else if (op == "host_seen") {
       bridge.emit("host_seen", core::Json{{"events", host.seen()}});
+    } else if (op == "raise") {
+      ::raise(step.at("signal").get<int>());
+    } else if (op == "drips") {
+      core::Json seconds = core::Json::array();
+      for (std::size_t i = 0; i < drips.threads.size(); ++i) {
+        seconds.push_back(drips.dropped_after.pop(kBound).value_or(-2.0));
+      }
+      bridge.emit("drips", core::Json{{"dropped_after", seconds}});
     } else if (op == "impostors") {
       const double silent = impostors.silent_dropped_after.take(kBound).value_or(-2.0);
       core::Json results = impostors.results;
@@ -205,8 +260,17 @@ int worker_main(int argc, char** argv) {
   if (mode == "refuse") ::unsetenv(app::kTokenVariable);
   if (mode == "gate") pass_gate();
   if (mode == "impostors") make_impostor_connections();
+  if (mode == "drip1" || mode == "drip5") {
+    start_drips(mode == "drip1" ? 1 : 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the real worker comes after their limit
+  }
+  if (mode == "drip_then_die") {
+    start_drips(1);
+    die_after(0.5);
+  }
   const int status = app::program_main(arguments, scripted_services(), {});
   if (impostors.silent_watcher.joinable()) impostors.silent_watcher.join();
+  for (std::thread& drip : drips.threads) drip.join();
   return status;
 }
 

@@ -6,6 +6,7 @@ namespace channel_test {
 
 inline constexpr const char* kModeVariable = "QF_CHANNEL_TEST_MODE";
 inline constexpr const char* kGatePortVariable = "QF_CHANNEL_TEST_GATE_PORT";
+inline constexpr const char* kDeathFileVariable = "QF_CHANNEL_TEST_DEATH_FILE";
 
 // Runs this executable's worker role; gives the process exit status.
 int worker_main(int argc, char** argv);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +47,8 @@ class Channel : public ::testing::Test {
 
   app::WorkerSession& session(app::WorkerSessionLimits limits = {}) {
     session_ = std::make_unique<app::WorkerSession>(
-        [this](const std::string& event, const core::Json& data) { events_.push({event, data}); }, limits);
+        [this](const std::string& event, const core::Json& data) { events_.push({event, data}); }, limits,
+        [this] { releases_.fetch_add(1); });
     return *session_;
   }
 
@@ -65,8 +70,10 @@ class Channel : public ::testing::Test {
     return event.second.value("message", core::Json::object());
   }
 
-  void expect_exit(int code, bool requested) {
+  // `released`: whether the session let go of the worker's input before this exit (once).
+  void expect_exit(int code, bool requested, bool released = false) {
     GuiEvent event = next();
+    EXPECT_EQ(releases_.exchange(0), released ? 1 : 0) << "input releases";
     ASSERT_EQ(event.first, "worker_exit") << event.second.dump();
     EXPECT_EQ(event.second, (core::Json{{"code", code}, {"requested", requested}}));
     EXPECT_FALSE(session_->running());
@@ -83,6 +90,7 @@ class Channel : public ::testing::Test {
   test_support::ScopedEnv local_app_data_{"LOCALAPPDATA", data_root_.path().string()};
   test_support::ScopedEnv no_mode_{channel_test::kModeVariable, std::nullopt};
   core::BlockingQueue<GuiEvent> events_;
+  std::atomic<int> releases_{0};  // input releases the session made
   std::unique_ptr<app::WorkerSession> session_;
 };
 
@@ -191,12 +199,12 @@ TEST_F(Channel, WorkerThatNeverSaysHelloIsReported) {
   ASSERT_TRUE(gui.start(config({}), "keep"));
   GuiEvent error = next();
   EXPECT_EQ(error.first, "worker_error");
-  expect_exit(1, false);  // terminated after the exit wait
+  expect_exit(1, false, true);  // terminated after the exit wait, its input released
 
   // With a stop asked for, the same ending posts no "worker_error".
   ASSERT_TRUE(gui.start(config({}), "keep"));
   gui.stop();
-  expect_exit(1, true);
+  expect_exit(1, true, true);
 }
 
 TEST_F(Channel, WatchdogTerminatesAWorkerThatIgnoresItsStop) {
@@ -206,7 +214,7 @@ TEST_F(Channel, WatchdogTerminatesAWorkerThatIgnoresItsStop) {
   ASSERT_TRUE(gui.start(config({{{"op", "emit"}, {"event", "started"}}, {{"op", "hang"}}}), "keep"));
   EXPECT_EQ(next_message(), (core::Json{{"event", "started"}}));
   gui.stop();
-  expect_exit(1, true);
+  expect_exit(1, true, true);
 }
 
 struct ExitCase {
@@ -348,11 +356,65 @@ TEST_F(Channel, SlowImpostorConnectionsAreDropped) {
   EXPECT_EQ(results["missing_token"], "dropped");
   EXPECT_EQ(results["not_json"], "dropped");
   EXPECT_EQ(results["array"], "dropped");
-  // The silent one is dropped when its 2 s receive time-out passes; the real worker, waiting
-  // behind it, is accepted next.
-  EXPECT_GE(results["silent_seconds"].get<double>(), 1.5);
-  EXPECT_LT(results["silent_seconds"].get<double>(), 10.0);
+  // The silent one does not hold the real worker up: it is dropped, unanswered, once the worker
+  // is taken.
+  EXPECT_GE(results["silent_seconds"].get<double>(), 0.0);
+  EXPECT_LT(results["silent_seconds"].get<double>(), 1.5);
   expect_exit(0, false);
+}
+
+TEST_F(Channel, TermOrInterruptStopsTheRunInOrder) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    app::WorkerSession& gui = session();
+    ASSERT_TRUE(gui.start(config({{{"op", "raise"}, {"signal", signal}}, {{"op", "wait_stop"}}}), "keep"));
+    EXPECT_EQ(next_message(), (core::Json{{"event", "stopped"}, {"reason", "stop"}}));
+    expect_exit(0, false);
+  }
+}
+
+TEST_F(Channel, SlowRunThatIgnoresATermIsEndedByItAfterTheLimit) {
+  app::WorkerSession& gui = session();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(gui.start(config({{{"op", "raise"}, {"signal", SIGTERM}}, {{"op", "hang"}}}), "keep"));
+  expect_exit(128 + SIGTERM, false, true);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 4.5);
+  EXPECT_LT(seconds, 10.0);
+}
+
+TEST_F(Channel, SlowDripImpostorsAheadOfTheWorkerAreDroppedAfterTwoSeconds) {
+  for (const auto& [drip_mode, count] : std::vector<std::pair<const char*, std::size_t>>{{"drip1", 1}, {"drip5", 5}}) {
+    SCOPED_TRACE(drip_mode);
+    mode(drip_mode);
+    app::WorkerSession& gui = session();
+    ASSERT_TRUE(gui.start(config({{{"op", "emit"}, {"event", "started"}}, {{"op", "drips"}}}), "keep"));
+    EXPECT_EQ(next_message(), (core::Json{{"event", "started"}}));
+    const core::Json seconds = next_message().value("dropped_after", core::Json::array());
+    ASSERT_EQ(seconds.size(), count);
+    for (const core::Json& dropped_after : seconds) {
+      EXPECT_GE(dropped_after.get<double>(), 1.9) << "one byte every 1.5 s: the line's 2 s run out";
+      EXPECT_LT(dropped_after.get<double>(), 2.5) << "dropped before the worker connected";
+    }
+    expect_exit(0, false);
+  }
+}
+
+TEST_F(Channel, WorkerKilledWhileAnImpostorIsReadIsReportedAtOnce) {
+  const std::filesystem::path death_file = data_root_.path() / "death";
+  test_support::ScopedEnv death{channel_test::kDeathFileVariable, death_file.string()};
+  mode("drip_then_die");
+  app::WorkerSession& gui = session();
+  ASSERT_TRUE(gui.start(config({}), "keep"));
+  EXPECT_EQ(next().first, "worker_error");
+  GuiEvent exit = next();
+  const auto reported = std::chrono::steady_clock::now().time_since_epoch().count();
+  EXPECT_EQ(exit.first, "worker_exit");
+  EXPECT_EQ(exit.second, (core::Json{{"code", 128 + 9}, {"requested", false}}));
+  EXPECT_EQ(releases_.load(), 1) << "the killed worker's input released once";
+  const double seconds = static_cast<double>(reported - std::stoll(read_text(death_file))) * 1e-9;
+  EXPECT_LT(seconds, 0.5) << "from the worker's death to its worker_exit";
+  std::printf("worker death reported after %.3f s\n", seconds);
 }
 
 }  // namespace

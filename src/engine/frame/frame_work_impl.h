@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/worker_keys.h"
 #include "core/json.h"
 #include "engine/control/fish_choice_controller.h"
 #include "engine/control/line_lock_controller.h"
@@ -56,7 +57,7 @@ class EngineFrameWork final : public FrameWork {
   static constexpr double kLineLockedInterval = 1.0;
   static constexpr double kLineCloseInterval = 0.08;
   static constexpr double kLineInterval = 0.25;
-  static constexpr int kLockKey = 82;  // R
+  static constexpr int kLockKey = app::kLineLockKey;
 
  private:
   // frame_observation.cpp

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/worker_keys.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/input_gate.h"
@@ -102,7 +103,7 @@ bool WindowsInput::tap_key(int vk, double seconds) {
   const bool still_held = std::any_of(keys_held_.begin(), keys_held_.end(),
                                       [vk](const auto& entry) { return entry.first == vk; });
   if (still_held) return false;
-  const std::uint32_t scan = platform::map_virtual_key(vk);
+  const std::uint32_t scan = app::is_worker_key(vk) ? platform::map_virtual_key(vk) : 0;
   if (scan == 0 || !send_scan(u.injector, scan, true)) {
     log_.warning("KEY_DOWN_REJECTED vk=%s scan=%s", {static_cast<long long>(vk), static_cast<long long>(scan)});
     return false;

@@ -129,6 +129,22 @@ LoopbackListener::LoopbackListener(int backlog) : socket_(new_tcp_socket()) {
   port_ = ntohs(bound.sin_port);
 }
 
+std::vector<std::size_t> wait_readable(std::span<const NativeHandle> handles, double timeout_seconds) {
+  std::vector<pollfd> entries;
+  entries.reserve(handles.size());
+  for (NativeHandle handle : handles) entries.push_back(pollfd{handle, POLLIN, 0});
+  const auto deadline = deadline_after(timeout_seconds);
+  int ready = 0;
+  while ((ready = ::poll(entries.data(), entries.size(), poll_timeout_ms(deadline))) < 0) {
+    if (errno != EINTR) throw_os_error(kCode, "waiting for sockets failed", errno);
+  }
+  std::vector<std::size_t> readable;
+  for (std::size_t i = 0; i < entries.size() && ready > 0; ++i) {
+    if (entries[i].revents != 0) readable.push_back(i);
+  }
+  return readable;
+}
+
 std::optional<Socket> LoopbackListener::accept(double timeout_seconds) {
   const auto deadline = deadline_after(timeout_seconds);
   for (;;) {

@@ -116,11 +116,13 @@ TEST_F(WindowsInputTest, TapIsHeldUntilTheWatchdogReleasesIt) {
 
 TEST_F(WindowsInputTest, RejectedKeyDownIsLoggedAndNotRecorded) {
   EXPECT_FALSE(input.tap_key(0xFF));  // no scan code
+  EXPECT_FALSE(input.tap_key(69));    // E: a key the worker never presses
   injector.set_key_result(false);
   EXPECT_FALSE(input.tap_key(82));
   injector.set_key_result(true);
   EXPECT_TRUE(input.tap_key(82));  // nothing was recorded, so the key is free
-  EXPECT_THAT(messages(), ElementsAre("KEY_DOWN_REJECTED vk=255 scan=0", "KEY_DOWN_REJECTED vk=82 scan=19"));
+  EXPECT_THAT(messages(), ElementsAre("KEY_DOWN_REJECTED vk=255 scan=0", "KEY_DOWN_REJECTED vk=69 scan=0",
+                                      "KEY_DOWN_REJECTED vk=82 scan=19"));
 }
 
 TEST_F(WindowsInputTest, RejectedKeyUpIsLoggedAndTheKeyForgotten) {
@@ -134,14 +136,14 @@ TEST_F(WindowsInputTest, RejectedKeyUpIsLoggedAndTheKeyForgotten) {
 
 TEST_F(WindowsInputTest, ReleaseKeysTakesDueKeysInPressOrder) {
   ASSERT_TRUE(input.tap_key(82, 0.08));   // R
-  ASSERT_TRUE(input.tap_key(69, 0.02));   // E
-  ASSERT_TRUE(input.tap_key(90, 0.2));    // Z
+  ASSERT_TRUE(input.tap_key(78, 0.02));   // N
+  ASSERT_TRUE(input.tap_key(49, 0.2));    // 1
   injector.clear();
   input.release_keys(clock.now() + 0.08);
-  EXPECT_THAT(injector.events(), ElementsAre("key 0x13 flags=0x000a", "key 0x12 flags=0x000a"));
+  EXPECT_THAT(injector.events(), ElementsAre("key 0x13 flags=0x000a", "key 0x31 flags=0x000a"));
   input.release_keys();
   EXPECT_THAT(injector.events(),
-              ElementsAre("key 0x13 flags=0x000a", "key 0x12 flags=0x000a", "key 0x2c flags=0x000a"));
+              ElementsAre("key 0x13 flags=0x000a", "key 0x31 flags=0x000a", "key 0x02 flags=0x000a"));
 }
 
 TEST_F(WindowsInputTest, StaleHeartbeatReleasesAtTheNextPass) {

@@ -40,6 +40,16 @@ TEST_F(SealedFileTest, EmptyFileIsTheHeaderAlone) {
   EXPECT_EQ(content.salt, bytes.substr(40, 16));
 }
 
+TEST_F(SealedFileTest, HeaderIsOnDiskFromTheStartAndOpensAsEmpty) {
+  SealedFile file(name("a.csv"), reader.public_key());
+  file.write_text("row\n");  // buffered, not yet flushed
+  std::string bytes = read_all(name("a.csv.qvr"));
+  ASSERT_EQ(bytes.size(), SEALED_HEADER_SIZE);
+  EXPECT_TRUE(reader.open_bytes(bytes).records.empty());
+  file.flush();
+  EXPECT_EQ(reader.open(name("a.csv.qvr")).records, (std::vector<std::string>{"row\n"}));
+}
+
 TEST_F(SealedFileTest, EveryWriteIsOneRecord) {
   {
     SealedFile file(name("a.txt"), reader.public_key());

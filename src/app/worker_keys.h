@@ -1,0 +1,20 @@
+#pragma once
+// Every key the worker's input object may press and hold. The input object presses no other key,
+// and the GUI side releases all of them when a worker ended without releasing its input.
+#include <algorithm>
+#include <array>
+
+#include "platform/vk_codes.h"
+
+namespace app {
+
+inline constexpr int kLineLockKey = platform::vk::kR;
+inline constexpr int kOfferDeclineKey = platform::vk::kN;
+inline constexpr int kFoodSlotKey = platform::vk::k1;
+inline constexpr int kWaterSlotKey = platform::vk::k2;
+
+inline constexpr std::array<int, 4> kWorkerKeys{kLineLockKey, kOfferDeclineKey, kFoodSlotKey, kWaterSlotKey};
+
+constexpr bool is_worker_key(int vk) { return std::find(kWorkerKeys.begin(), kWorkerKeys.end(), vk) != kWorkerKeys.end(); }
+
+}  // namespace app
