@@ -1,0 +1,12 @@
+# The window's tests run offscreen with their own main (a QApplication before any test).
+qf_add_test(test_gui LABELS unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gui_themes_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/orlim_icons_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/shared_tables_test.cpp
+  LIBS qf_gui)
+# Pictures of widgets for review in <build>/screens (make screens).
+qf_add_test(test_gui_screens LABELS screens
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/icon_sheet_screen_test.cpp
+  LIBS qf_gui qf_test_screens)
