@@ -5,16 +5,13 @@
 // round caps make the dot. Only the fish's eye fills itself, in "currentColor".
 #include "gui/orlim_icons.h"
 
-namespace gui::icons {
-
-namespace {
-
 // The fish facing right: almond body with its tail joint at (6.5, 12), triangular tail at the left.
+// Shared by "fish", "fish_loss" and (moved up) "release".
 #define QF_FISH_BODY                                                                            \
   "<path d=\"M6.5 12C8.6 8.4 11.4 6.5 14.2 6.5 17 6.5 19.4 8.4 21 12 19.4 15.6 17 17.5 14.2 17.5 " \
   "11.4 17.5 8.6 15.6 6.5 12z\"/><path d=\"M6.5 12 2.5 8.2v7.6z\"/>"
 
-}  // namespace
+namespace gui::icons {
 
 constexpr std::array<IconPath, 37> PATHS{{
     {"eye",

@@ -4,6 +4,8 @@ qf_add_test(test_gui LABELS unit
           ${CMAKE_CURRENT_LIST_DIR}/gui_themes_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/orlim_icons_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/shared_tables_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/window_style_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/window_texts_test.cpp
   LIBS qf_gui)
 # Pictures of widgets for review in <build>/screens (make screens).
 qf_add_test(test_gui_screens LABELS screens
