@@ -3,6 +3,7 @@ qf_add_test(test_gui LABELS unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gui_themes_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/orlim_icons_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/painted_widgets_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/shared_tables_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_style_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_texts_test.cpp
@@ -11,4 +12,5 @@ qf_add_test(test_gui LABELS unit
 qf_add_test(test_gui_screens LABELS screens
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/icon_sheet_screen_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/painted_widgets_screen_test.cpp
   LIBS qf_gui qf_test_screens)
