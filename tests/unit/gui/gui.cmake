@@ -5,6 +5,7 @@ qf_add_test(test_gui LABELS unit
           ${CMAKE_CURRENT_LIST_DIR}/orlim_icons_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/painted_widgets_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/shared_tables_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/window_prefs_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_style_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_texts_test.cpp
   LIBS qf_gui)
