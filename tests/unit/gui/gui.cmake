@@ -8,6 +8,7 @@ qf_add_test(test_gui LABELS unit
           ${CMAKE_CURRENT_LIST_DIR}/window_prefs_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_style_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_texts_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/widget_kit_test.cpp
   LIBS qf_gui)
 # Pictures of widgets for review in <build>/screens (make screens).
 qf_add_test(test_gui_screens LABELS screens
