@@ -9,6 +9,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace gui::kit {
 
@@ -34,5 +35,19 @@ QLabel* glyph_label(const QString& name, const QString& accent, const QString& c
 
 // A frame named "card": its look comes from the window's style sheet alone.
 QFrame* card();
+
+// The fishing page's header look: its banner picture and the run-state badge beside the title.
+struct Banner {
+  QString picture;     // picture file covering the header, shaded
+  QString state_text;  // the badge text: the run state in the current language
+  QString accent;
+  QString selected;  // the palette's "selected" colour, the badge's background
+};
+
+// Adds a page header of fixed height 76 to `layout`: a title row (the title at 26, bold, then the
+// badge when there is a banner) above the subtitle at 10 in "#B0C2CB". Without a banner the header
+// is a plain transparent widget. Returns the badge, or nullptr without a banner.
+QLabel* heading(QVBoxLayout& layout, const QString& title, const QString& subtitle,
+                const Banner* banner = nullptr);
 
 }  // namespace gui::kit

@@ -7,7 +7,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
 
+#include "gui/backdrop.h"
 #include "gui/orlim_icons.h"
 
 namespace gui::kit {
@@ -83,6 +86,41 @@ TEST(WidgetKit, CardIsANamedFrame) {
   std::unique_ptr<QFrame> frame(card());
   EXPECT_EQ(frame->objectName(), QStringLiteral("card"));
   EXPECT_EQ(frame->layout(), nullptr);
+}
+
+TEST(WidgetKit, HeadingWithAndWithoutTheBanner) {
+  QWidget page;
+  auto* layout = new QVBoxLayout(&page);
+  EXPECT_EQ(heading(*layout, QStringLiteral("Статистика"), QStringLiteral("Під")), nullptr);
+  const Banner banner{QStringLiteral("/nonexistent/fishing_header.png"), QStringLiteral("ГОТОВО"),
+                      QStringLiteral("#00F578"), QStringLiteral("#0A2422")};
+  QLabel* badge = heading(*layout, QStringLiteral("Риболовля"), QStringLiteral("Під"), &banner);
+  ASSERT_EQ(layout->count(), 2);
+
+  QWidget* plain = layout->itemAt(0)->widget();
+  EXPECT_EQ(dynamic_cast<Backdrop*>(plain), nullptr);
+  EXPECT_EQ(plain->minimumHeight(), 76);
+  EXPECT_EQ(plain->maximumHeight(), 76);
+  const QList<QLabel*> texts = plain->findChildren<QLabel*>();
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_EQ(texts[0]->text(), QStringLiteral("Статистика"));
+  // Inside a parent the label's own sheet decides its font.
+  EXPECT_TRUE(texts[0]->styleSheet().endsWith(u"font-size:26px;font-weight:600;"));
+  EXPECT_TRUE(texts[1]->styleSheet().startsWith(u"color:#B0C2CB;"));
+  EXPECT_TRUE(texts[1]->styleSheet().endsWith(u"font-size:12px;font-weight:400;"));
+
+  QWidget* banner_header = layout->itemAt(1)->widget();
+  EXPECT_NE(dynamic_cast<Backdrop*>(banner_header), nullptr);
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->parentWidget(), banner_header);
+  EXPECT_EQ(badge->text(), QStringLiteral("ГОТОВО"));
+  EXPECT_EQ(badge->font().weight(), QFont::DemiBold);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                  "^color:#00F578;background:#0A2422;border:1px solid #[0-9a-f]{6};"
+                  "border-radius:5px;padding:4px 10px;$"))
+                  .match(badge->styleSheet())
+                  .hasMatch())
+      << badge->styleSheet().toStdString();
 }
 
 }  // namespace
