@@ -16,7 +16,8 @@ qf_add_test(test_gui_screens LABELS screens
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/icon_sheet_screen_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/painted_widgets_screen_test.cpp
-  LIBS qf_gui qf_test_screens)
+          ${CMAKE_CURRENT_LIST_DIR}/window_screen_test.cpp
+  LIBS qf_gui qf_test_screens qf_test_window qf_test_support)
 # The real main window over a temporary world with recording fakes.
 qf_add_test(test_gui_window LABELS unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
