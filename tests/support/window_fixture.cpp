@@ -4,16 +4,14 @@
 #include <QEvent>
 
 #include "app/profile_store.h"
-#include "platform/paths.h"
 
 namespace test_support {
 
-WindowFixture::WindowFixture() { platform::set_program_root_override(folder_.path() / "program"); }
+WindowFixture::WindowFixture() = default;
 
 WindowFixture::~WindowFixture() {
   window.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  platform::set_program_root_override({});
 }
 
 void WindowFixture::store_prefs(const core::Json& prefs) { app::save_profile(prefs); }

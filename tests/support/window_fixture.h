@@ -1,7 +1,8 @@
 #pragma once
 // The real main window over a private temporary world: LOCALAPPDATA, XDG_DATA_HOME and
-// XDG_CONFIG_HOME point into a fresh folder, the program folder is overridden to it, the worker and
-// the bot are recording fakes and the clocks are fake. Needs a QApplication.
+// XDG_CONFIG_HOME point into a fresh folder, the worker and the bot are recording fakes and the
+// clocks are fake. The program folder stays the build folder, so the window finds its pictures and
+// font in <build>/assets/orlim. Needs a QApplication.
 #include <filesystem>
 #include <memory>
 

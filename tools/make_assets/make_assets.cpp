@@ -12,6 +12,7 @@
 
 #include "core/files.h"
 #include "line_assets.h"
+#include "window_art.h"
 #include "scene/scene.h"
 
 namespace {
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     write_choice_templates(folder);
     write_cast_ready_templates(folder);
     line_assets::write_line_assets(folder);
+    window_art::write_window_art(folder / "orlim");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_assets: %s\n", e.what());
     return 1;
