@@ -127,7 +127,7 @@ QLabel* OrlimWindow::label(const QString& text, int size, const QString& color, 
   return kit::label(text, size, color, bold, wrap);
 }
 
-QPushButton* OrlimWindow::button(const kit::ButtonSpec& spec) const { return kit::button(spec, accent()); }
+QPushButton* OrlimWindow::button(const kit::ButtonArgs& args) const { return kit::button(args, accent()); }
 
 QLabel* OrlimWindow::glyph_label(const QString& name, const QString& color, int size) const {
   return kit::glyph_label(name, accent(), color, size);

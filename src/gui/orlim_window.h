@@ -53,7 +53,7 @@ class OrlimWindow : public QWidget {
   // Kit bound to the current accent.
   QLabel* label(const QString& text, int size = 12, const QString& color = QStringLiteral("#F4F7F9"),
                 bool bold = false, bool wrap = false) const;
-  QPushButton* button(const kit::ButtonSpec& spec) const;
+  QPushButton* button(const kit::ButtonArgs& args) const;
   QLabel* glyph_label(const QString& name, const QString& color = {}, int size = 22) const;
   QString stylesheet() const;
   void heading(QVBoxLayout& layout, const QString& title, const QString& subtitle, bool banner = false);

@@ -25,17 +25,17 @@ QLabel* label(const QString& text, int size, const QString& color, bool bold, bo
   return made;
 }
 
-QPushButton* button(const ButtonSpec& spec, const QString& accent) {
-  auto* made = new QPushButton(spec.text);
+QPushButton* button(const ButtonArgs& args, const QString& accent) {
+  auto* made = new QPushButton(args.text);
   made->setCursor(Qt::PointingHandCursor);
   made->setMinimumHeight(34);
-  made->setProperty("kind", spec.primary ? QStringLiteral("primary") : QStringLiteral("normal"));
-  if (spec.width != 0) made->setFixedWidth(spec.width);
-  if (!spec.icon.isEmpty()) {
-    made->setIcon(icons::icon(spec.icon, spec.primary ? QStringLiteral("#052014") : accent, 20));
+  made->setProperty("kind", args.primary ? QStringLiteral("primary") : QStringLiteral("normal"));
+  if (args.width != 0) made->setFixedWidth(args.width);
+  if (!args.icon.isEmpty()) {
+    made->setIcon(icons::icon(args.icon, args.primary ? QStringLiteral("#052014") : accent, 20));
     made->setIconSize(QSize(20, 20));
   }
-  if (spec.on_click) QObject::connect(made, &QPushButton::clicked, made, [fn = spec.on_click] { fn(); });
+  if (args.on_click) QObject::connect(made, &QPushButton::clicked, made, [fn = args.on_click] { fn(); });
   return made;
 }
 

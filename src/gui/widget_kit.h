@@ -17,7 +17,7 @@ namespace gui::kit {
 QLabel* label(const QString& text, int size = 12, const QString& color = QStringLiteral("#F4F7F9"),
               bool bold = false, bool wrap = false);
 
-struct ButtonSpec {
+struct ButtonArgs {
   QString text;
   std::function<void()> on_click;  // none: the click does nothing
   QString icon;                    // icon name; none: no icon
@@ -27,7 +27,7 @@ struct ButtonSpec {
 
 // A push button at least 34 high with the pointing-hand cursor and the property `kind` "primary" or
 // "normal"; its icon is drawn at 20 x 20 in "#052014" on a primary button, else in `accent`.
-QPushButton* button(const ButtonSpec& spec, const QString& accent);
+QPushButton* button(const ButtonArgs& args, const QString& accent);
 
 // A label of fixed size `size` x `size` showing icon `name` in `color` (the accent when empty).
 QLabel* glyph_label(const QString& name, const QString& accent, const QString& color = {},
