@@ -55,7 +55,7 @@ constexpr LanguageEntry kLanguages[] = {{"uk", "UA"}, {"ru", "RU"}};
 }  // namespace
 
 template <class Work>
-void OrlimWindow::guarded(const char* what, Work&& work) {
+void OrlimWindow::guarded(const char* what, Work&& work) const {
   try {
     work();
   } catch (...) {
@@ -127,7 +127,12 @@ QLabel* OrlimWindow::label(const QString& text, int size, const QString& color, 
   return kit::label(text, size, color, bold, wrap);
 }
 
-QPushButton* OrlimWindow::button(const kit::ButtonArgs& args) const { return kit::button(args, accent()); }
+QPushButton* OrlimWindow::button(kit::ButtonArgs args) const {
+  if (args.on_click) {
+    args.on_click = [this, handler = std::move(args.on_click)] { guarded("click", handler); };
+  }
+  return kit::button(args, accent());
+}
 
 QLabel* OrlimWindow::glyph_label(const QString& name, const QString& color, int size) const {
   return kit::glyph_label(name, accent(), color, size);

@@ -53,7 +53,8 @@ class OrlimWindow : public QWidget {
   // Kit bound to the current accent.
   QLabel* label(const QString& text, int size = 12, const QString& color = QStringLiteral("#F4F7F9"),
                 bool bold = false, bool wrap = false) const;
-  QPushButton* button(const kit::ButtonArgs& args) const;
+  // A failure of the click handler is logged and goes no further.
+  QPushButton* button(kit::ButtonArgs args) const;
   QLabel* glyph_label(const QString& name, const QString& color = {}, int size = 22) const;
   QString stylesheet() const;
   void heading(QVBoxLayout& layout, const QString& title, const QString& subtitle, bool banner = false);
@@ -136,7 +137,7 @@ class OrlimWindow : public QWidget {
   void render_plain_page(QVBoxLayout& layout, std::string_view title_key, std::string_view subtitle_key);
   // Runs a handler's work; a failure is logged and the window is still rebuilt when asked.
   template <class Work>
-  void guarded(const char* what, Work&& work);
+  void guarded(const char* what, Work&& work) const;
 
   WindowServices services_;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -211,6 +213,19 @@ TEST(OrlimWindow, LanguageReachesTheBotAlsoWhenSavingFails) {
     EXPECT_NE(button_with_text(window, QStringLiteral("Рыбалка")), nullptr);
     EXPECT_EQ(fixture.prefs_stored(), !save_fails);
   }
+}
+
+TEST(OrlimWindow, AFailingClickHandlerGoesNoFurther) {
+  WindowFixture fixture;
+  OrlimWindow& window = fixture.make_window();
+  int runs = 0;
+  const auto handler = [&runs] {
+    ++runs;
+    throw std::runtime_error("broken handler");
+  };
+  std::unique_ptr<QPushButton> failing(window.button({.text = QStringLiteral("x"), .on_click = handler}));
+  failing->click();
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(OrlimWindow, SaveKeepsUnknownKeys) {
