@@ -223,7 +223,10 @@ TEST(OrlimWindow, AFailingClickHandlerGoesNoFurther) {
     ++runs;
     throw std::runtime_error("broken handler");
   };
-  std::unique_ptr<QPushButton> failing(window.button({.text = QStringLiteral("x"), .on_click = handler}));
+  kit::ButtonArgs args;
+  args.text = QStringLiteral("x");
+  args.on_click = handler;
+  std::unique_ptr<QPushButton> failing(window.button(args));
   failing->click();
   EXPECT_EQ(runs, 1);
 }
