@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench demo
+.PHONY: deps configure build test run bench demo screens
 
 deps:
 	scripts/install-deps
@@ -30,3 +30,8 @@ bench: build
 # A minute of the worker fishing the simulated game under Xvfb, with a picture of each game state.
 demo: build
 	$(BUILD)/qf-e2e-demo --seconds 60 --screenshots $(BUILD)/demo
+
+# A picture of every window state in $(BUILD)/screens, for people to look at.
+screens: build
+	cd $(BUILD) && ctest -L screens --output-on-failure -j $(JOBS)
+	@ls -1 $(BUILD)/screens/*.png

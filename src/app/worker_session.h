@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/worker_control.h"
 #include "app/worker_input_release.h"
 #include "core/json_fwd.h"
 
@@ -37,7 +38,7 @@ struct WorkerSessionLimits {
   double stop_watchdog_seconds = 5.0;  // after a stop, then the worker is terminated
 };
 
-class WorkerSession {
+class WorkerSession final : public WorkerControl {
  public:
   // Posts one GUI event: "worker_event" {"message"}, "worker_error" {"code": "engine_error"} or
   // "worker_exit" {"code", "requested"}. Called from the session's reader thread (and from the
@@ -54,23 +55,23 @@ class WorkerSession {
   WorkerSession(const WorkerSession&) = delete;
   WorkerSession& operator=(const WorkerSession&) = delete;
   // Terminates a worker that still runs and joins the session's threads; posts nothing more.
-  ~WorkerSession();
+  ~WorkerSession() override;
 
   // True from a successful start until the reader has reaped that worker.
-  bool running() const;
+  bool running() const override;
 
   // Starts one run: false while a worker is present; false after posting "worker_error" when the
   // process cannot be created; true once the worker and the reader run. A failure to listen or
   // to find the program file reaches the caller (no worker, no event).
-  bool start(const core::Json& config, const std::string& fish_action);
+  bool start(const core::Json& config, const std::string& fish_action) override;
 
   // Writes `value` as one command line to the connected worker; nothing while none is connected.
   // A write failure is not reported.
-  void send(const core::Json& value);
+  void send(const core::Json& value) override;
 
   // Asks the worker to stop with `source` and starts the stop watchdog; nothing when no worker
   // is present or a stop was already asked for in this run.
-  void stop(const std::string& source = "hotkey");
+  void stop(const std::string& source = "hotkey") override;
 
  private:
   void read(std::shared_ptr<platform::Process> process, std::shared_ptr<platform::LoopbackListener> server,

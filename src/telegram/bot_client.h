@@ -1,5 +1,6 @@
 #pragma once
-// The main window's view of the user's bot.
+// The window's view of the user's Telegram bot: its current settings, replacing them whole, and
+// closing it when the window closes.
 #include "core/json_fwd.h"
 
 namespace telegram {

@@ -1,0 +1,145 @@
+#pragma once
+// The main window: a frameless 760 x 520 window that rebuilds its whole widget tree from its fields
+// whenever something that shapes it changes. Pages and the window's handlers read and write the
+// public fields below; everything runs on the GUI thread except `emit`.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "core/json.h"
+#include "gui/gui_themes.h"
+#include "gui/widget_kit.h"
+#include "gui/window_services.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+namespace app {
+class DesktopStats;
+class WorkerControl;
+}  // namespace app
+
+namespace gui {
+
+class Backdrop;
+class Events;
+
+class OrlimWindow : public QWidget {
+ public:
+  explicit OrlimWindow(WindowServices services);
+  ~OrlimWindow() override;
+
+  using QWidget::render;  // the rebuild below would hide the painting overloads
+
+  // Services.
+  QString t(std::string_view key) const;
+  QString accent() const;
+  const themes::Palette& pal() const { return themes::palette(theme); }
+  void emit(const std::string& name, const core::Json& data = core::Json::object());
+  void save();
+
+  // Kit bound to the current accent.
+  QLabel* label(const QString& text, int size = 12, const QString& color = QStringLiteral("#F4F7F9"),
+                bool bold = false, bool wrap = false) const;
+  // A failure of the click handler is logged and goes no further.
+  QPushButton* button(kit::ButtonArgs args) const;
+  QLabel* glyph_label(const QString& name, const QString& color = {}, int size = 22) const;
+  QString stylesheet() const;
+  void heading(QVBoxLayout& layout, const QString& title, const QString& subtitle, bool banner = false);
+
+  // Rebuild and shell.
+  void render();
+  void navigate(const std::string& page_key);
+  void set_language(const std::string& language);
+  void set_theme(const std::string& theme_name);
+  void set_topmost(bool checked, bool store = true);
+  void begin_drag(QMouseEvent* event);
+  void move_drag(QMouseEvent* event);
+
+  // Filled by later work: event handling, the live tick, update checks and installs.
+  void on_event(const QString& name, const core::Json& data);
+  void tick();
+  void silent_update_check();
+  void apply_update();
+
+  // Fields, in the order construction sets them.
+  core::Json prefs;
+  std::string lang;
+  std::string theme;
+  std::string page = "main";
+  std::string stats_tab = "session";
+  std::string state = "ready";
+  std::string phase = "unknown";
+  bool stale = false;
+  std::string error;
+  bool want_running = false;
+  QPointer<QWidget> capture;
+  std::atomic<bool> closing{false};  // read by the hotkey listener's thread
+  std::optional<core::Json> update_offer;
+  std::optional<core::Json> update_pending;
+  std::optional<QPoint> drag_offset;
+  std::string equipment_message;
+  double progress_at = 0.0;
+  bool stuck_sent = false;
+  std::string update_state = "idle";
+  std::string update_info;
+  bool installer_launching = false;
+  std::optional<core::Json> update_ready;
+  std::string tg_tab = "tg_connect";
+  std::string tg_notice;
+  core::Json hotkey;
+  std::unique_ptr<app::DesktopStats> stats;
+  Events* events = nullptr;
+  std::unique_ptr<telegram::BotClient> telegram;
+  core::Json tg_draft;
+  std::unique_ptr<app::WorkerControl> worker;
+  QVBoxLayout* root_layout = nullptr;
+  QTimer* timer = nullptr;
+  QTimer* update_timer = nullptr;
+
+  // The current tree (replaced by every render).
+  QPointer<QFrame> frame;
+  QPointer<Backdrop> canvas;
+  QPointer<QFrame> header;
+  QPointer<QWidget> body;
+
+  // Live widgets of the page shown (emptied before every build).
+  QPointer<QLabel> badge;
+  QPointer<QLabel> hint;
+  QPointer<QLabel> counts;
+  QPointer<QLabel> length_note;
+  QPointer<QLineEdit> length_entry;
+  QPointer<QLabel> runtime_label;
+  QPointer<QLabel> update_label;
+  QPointer<QPushButton> update_button;
+  QPointer<QScrollArea> settings_scroll;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void render_header(QVBoxLayout& canvas_layout);
+  void render_shell();
+  void render_page(QVBoxLayout& content);
+  void render_fishing(QVBoxLayout& layout);
+  void render_plain_page(QVBoxLayout& layout, std::string_view title_key, std::string_view subtitle_key);
+  // Runs a handler's work; a failure is logged and the window is still rebuilt when asked.
+  template <class Work>
+  void guarded(const char* what, Work&& work) const;
+
+  WindowServices services_;
+};
+
+}  // namespace gui

@@ -1,0 +1,36 @@
+#pragma once
+// What the window is built from: its clocks, the makers of its worker control and of its bot
+// client, and the log its handlers report failures to. The GUI entry passes the production set;
+// tests pass fakes.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/json_fwd.h"
+
+namespace app {
+class WorkerControl;
+}
+namespace core {
+class Clock;
+class Logger;
+class WallClock;
+}  // namespace core
+namespace telegram {
+class BotClient;
+}
+
+namespace gui {
+
+// Posts one window event; callable from any thread.
+using EmitFn = std::function<void(const std::string& name, const core::Json& data)>;
+
+struct WindowServices {
+  core::Clock* clock = nullptr;    // monotonic
+  core::WallClock* wall = nullptr;  // for the statistics' days
+  std::function<std::unique_ptr<app::WorkerControl>(EmitFn)> make_worker;
+  std::function<std::unique_ptr<telegram::BotClient>(EmitFn)> make_bot;  // none: no bot
+  core::Logger* log = nullptr;  // failures caught in handlers; none: not logged
+};
+
+}  // namespace gui

@@ -1,0 +1,13 @@
+#pragma once
+// Screenshots of widgets for review: `make screens` runs the tests that take them.
+#include <QString>
+
+class QWidget;
+
+namespace test_support {
+
+// Writes what `widget` shows (QWidget::grab) to <build>/screens/<name>.png, making the folder when
+// needed, and returns the file's path. Fails the calling test when the file cannot be written.
+QString save_screen(QWidget& widget, const QString& name);
+
+}  // namespace test_support

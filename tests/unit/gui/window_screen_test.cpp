@@ -1,0 +1,57 @@
+// The main window in every page, language and theme, and with an update ready, written to
+// <build>/screens/window-*.png for review.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <QImage>
+
+#include "gui/gui_themes.h"
+#include "support/save_screen.h"
+#include "support/window_fixture.h"
+
+namespace gui {
+namespace {
+
+bool one_colour(const QImage& image) {
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != first) return false;
+    }
+  }
+  return true;
+}
+
+void shoot(OrlimWindow& window, const std::string& name) {
+  test_support::save_screen(window, QString::fromStdString(name));
+  EXPECT_FALSE(one_colour(window.grab().toImage())) << name;
+}
+
+TEST(Screens, WindowPagesInBothLanguages) {
+  test_support::WindowFixture fixture;
+  OrlimWindow& window = fixture.make_window();
+  for (const char* lang : {"uk", "ru"}) {
+    window.set_language(lang);
+    for (const char* page : {"main", "rod", "trap", "telegram", "settings", "stats", "guide"}) {
+      window.navigate(page);
+      shoot(window, std::string("window-") + page + "-" + lang);
+    }
+  }
+}
+
+TEST(Screens, WindowInEveryThemeAndWithAnUpdateReady) {
+  test_support::WindowFixture fixture;
+  OrlimWindow& window = fixture.make_window();
+  for (std::string_view theme : themes::ORDER) {
+    window.set_theme(std::string(theme));
+    shoot(window, "window-theme-" + std::string(theme));
+  }
+  window.set_theme("green");
+  window.update_ready = core::Json{{"file", "update.exe"}};
+  window.render();
+  shoot(window, "window-update-ready");
+}
+
+}  // namespace
+}  // namespace gui
