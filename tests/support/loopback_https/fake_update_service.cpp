@@ -177,6 +177,10 @@ FakeUpdateService::FakeUpdateService(const CertifiedKey& identity) : impl_(std::
   impl.port = impl.server.bind_to_any_port("127.0.0.1");
   if (impl.port <= 0) throw std::runtime_error("fake update service: no port");
   impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+  // stop() only closes the listening socket once the accept loop has begun; a stop that comes
+  // earlier is lost and the loop then blocks in accept() for good. The listener marks itself
+  // running first thing, so the service is handed out only once that has happened.
+  while (!impl.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeUpdateService::~FakeUpdateService() {
