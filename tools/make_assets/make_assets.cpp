@@ -14,6 +14,7 @@
 #include "core/pynum.h"
 #include "platform/files.h"
 #include "line_assets.h"
+#include "rod_assets.h"
 #include "scene/scene.h"
 #include "tasks/offer_guard.h"
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     write_cast_ready_templates(folder);
     line_assets::write_line_assets(folder);
     write_offer_templates(folder);
+    rod_assets::write_rod_assets(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_assets: %s\n", e.what());
     return 1;
