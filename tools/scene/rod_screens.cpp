@@ -32,6 +32,15 @@ void outline(cv::Mat& frame, const cv::Rect& box, int width, const cv::Scalar& l
                 fill, cv::FILLED);
 }
 
+// Every step becomes a ramp with one pixel half way, where the edge detector then settles at
+// any client size instead of picking either side of a sharp step.
+void soften(cv::Mat& frame, const cv::Rect& box) {
+  const cv::Rect area = box & cv::Rect(0, 0, frame.cols, frame.rows);
+  if (area.empty()) return;
+  cv::Mat region = frame(area);
+  cv::blur(region.clone(), region, cv::Size(2, 2));
+}
+
 cv::Mat blank_icon() { return cv::Mat(kRodIconSide, kRodIconSide, CV_8UC3, kSlotFill); }
 
 // A stock item that is no bait: rings and a bar over a checked ground.
@@ -54,54 +63,12 @@ void paste(cv::Mat& frame, const cv::Mat& icon, cv::Point centre) {
 
 cv::Point centre_of(const cv::Rect& box) { return {box.x + box.width / 2, box.y + box.height / 2}; }
 
-void draw_status_block(cv::Mat& frame, bool missing) {
-  const cv::Rect block = kRodStatusBlock;
-  outline(frame, block, 3, kFrameLine, kSlotFill);
-  const cv::Point o = block.tl();
-  if (missing) {
-    const std::vector<cv::Point> triangle = {o + cv::Point(46, 14), o + cv::Point(14, 72),
-                                             o + cv::Point(78, 72)};
-    cv::polylines(frame, triangle, true, cv::Scalar(60, 60, 220), 5);
-    cv::rectangle(frame, cv::Rect(o.x + 43, o.y + 34, 6, 22), cv::Scalar(60, 60, 220), cv::FILLED);
-    cv::rectangle(frame, cv::Rect(o.x + 43, o.y + 61, 6, 6), cv::Scalar(60, 60, 220), cv::FILLED);
-    for (int i = 0; i < 3; ++i)
-      cv::rectangle(frame, cv::Rect(o.x + 104 + 22 * i, o.y + 16, 8, 56), kIconLine, cv::FILLED);
-  } else {
-    cv::circle(frame, o + cv::Point(46, 43), 30, cv::Scalar(90, 200, 90), 5);
-    const std::vector<cv::Point> tick = {o + cv::Point(30, 44), o + cv::Point(42, 57),
-                                         o + cv::Point(64, 30)};
-    cv::polylines(frame, tick, false, cv::Scalar(90, 200, 90), 6);
-    for (int i = 0; i < 2; ++i)
-      cv::rectangle(frame, cv::Rect(o.x + 96, o.y + 24 + 30 * i, 74, 8), kIconLine, cv::FILLED);
-  }
+cv::Mat softened(cv::Mat picture) {
+  soften(picture, cv::Rect(0, 0, picture.cols, picture.rows));
+  return picture;
 }
 
-void draw_item_list(cv::Mat& frame, const RodItemList& list, cv::Point shift) {
-  for (std::size_t i = static_cast<std::size_t>(std::max(0, list.scroll)); i < list.rows.size(); ++i) {
-    const cv::Rect cell = rod_row_rect(list.slot, shift, static_cast<int>(i) - list.scroll);
-    if (cell.br().y > 1050) break;
-    outline(frame, cell, 2, kRowEdge, kRowFill);
-    const RodItemRow& row = list.rows[i];
-    const cv::Mat icon = row.trash            ? trash_icon()
-                         : !row.bait.empty() ? bait_picture(row.bait)
-                                             : generic_item(list.slot);
-    paste(frame, icon, centre_of(cell));
-  }
-}
-
-}  // namespace
-
-cv::Rect rod_slot_rect(int index, cv::Point shift) {
-  const cv::Point c = kRodSlotCentres.at(static_cast<std::size_t>(index)) + shift;
-  return {c.x - kRodSlotSide / 2, c.y - kRodSlotSide / 2, kRodSlotSide, kRodSlotSide};
-}
-
-cv::Rect rod_row_rect(int index, cv::Point shift, int row) {
-  const cv::Rect slot = rod_slot_rect(index, shift);
-  return {slot.x, slot.y + kRodRowOffset + kRodRowStep * row, slot.width, slot.height};
-}
-
-cv::Mat empty_slot_icon(EmptyIcon icon) {
+cv::Mat drawn_empty_icon(EmptyIcon icon) {
   cv::Mat out = blank_icon();
   switch (icon) {
     case EmptyIcon::sinker:  // a drop on a ring
@@ -123,7 +90,7 @@ cv::Mat empty_slot_icon(EmptyIcon icon) {
   return out;
 }
 
-cv::Mat trash_icon() {
+cv::Mat drawn_trash_icon() {
   cv::Mat out = blank_icon();
   const cv::Scalar red{70, 70, 200};
   cv::rectangle(out, cv::Rect(14, 10, 36, 6), red, cv::FILLED);
@@ -132,6 +99,59 @@ cv::Mat trash_icon() {
   for (int x : {26, 37}) cv::line(out, {x, 26}, {x, 52}, red, 3);
   return out;
 }
+
+void draw_status_block(cv::Mat& frame, bool missing) {
+  const cv::Rect block = kRodStatusBlock;
+  outline(frame, block, 3, kFrameLine, kSlotFill);
+  const cv::Point o = block.tl();
+  if (missing) {
+    const std::vector<cv::Point> triangle = {o + cv::Point(46, 14), o + cv::Point(14, 72),
+                                             o + cv::Point(78, 72)};
+    cv::polylines(frame, triangle, true, cv::Scalar(60, 60, 220), 5);
+    cv::rectangle(frame, cv::Rect(o.x + 43, o.y + 34, 6, 22), cv::Scalar(60, 60, 220), cv::FILLED);
+    cv::rectangle(frame, cv::Rect(o.x + 43, o.y + 61, 6, 6), cv::Scalar(60, 60, 220), cv::FILLED);
+    for (int i = 0; i < 3; ++i)
+      cv::rectangle(frame, cv::Rect(o.x + 104 + 22 * i, o.y + 16, 8, 56), kIconLine, cv::FILLED);
+  } else {
+    cv::circle(frame, o + cv::Point(46, 43), 30, cv::Scalar(90, 200, 90), 5);
+    const std::vector<cv::Point> tick = {o + cv::Point(30, 44), o + cv::Point(42, 57),
+                                         o + cv::Point(64, 30)};
+    cv::polylines(frame, tick, false, cv::Scalar(90, 200, 90), 6);
+    for (int i = 0; i < 2; ++i)
+      cv::rectangle(frame, cv::Rect(o.x + 96, o.y + 24 + 30 * i, 74, 8), kIconLine, cv::FILLED);
+  }
+  soften(frame, block);
+}
+
+void draw_item_list(cv::Mat& frame, const RodItemList& list, cv::Point shift) {
+  for (std::size_t i = static_cast<std::size_t>(std::max(0, list.scroll)); i < list.rows.size(); ++i) {
+    const cv::Rect cell = rod_row_rect(list.slot, shift, static_cast<int>(i) - list.scroll);
+    if (cell.br().y > 1050) break;
+    outline(frame, cell, 2, kRowEdge, kRowFill);
+    soften(frame, cell);
+    const RodItemRow& row = list.rows[i];
+    const cv::Mat icon = row.trash            ? trash_icon()
+                         : !row.bait.empty() ? bait_picture(row.bait)
+                                             : generic_item(list.slot);
+    paste(frame, icon, centre_of(cell));
+  }
+}
+
+}  // namespace
+
+cv::Rect rod_slot_rect(int index, cv::Point shift) {
+  const cv::Point c = kRodSlotCentres.at(static_cast<std::size_t>(index)) + shift;
+  return {c.x - kRodSlotSide / 2, c.y - kRodSlotSide / 2, kRodSlotSide, kRodSlotSide};
+}
+
+cv::Rect rod_row_rect(int index, cv::Point shift, int row) {
+  const cv::Rect slot = rod_slot_rect(index, shift);
+  return {slot.x, slot.y + kRodRowOffset + kRodRowStep * row, slot.width, slot.height};
+}
+
+cv::Mat empty_slot_icon(EmptyIcon icon) { return softened(drawn_empty_icon(icon)); }
+
+cv::Mat trash_icon() { return softened(drawn_trash_icon()); }
 
 std::vector<std::string> pictured_baits() {
   // The bread, corn and red worms of the catalogue's bait list.
@@ -165,8 +185,8 @@ void draw_rod_warning(cv::Mat& frame, cv::Point top_left) {
   const cv::Rect panel(top_left, kRodWarningSize);
   outline(frame, panel, 4, cv::Scalar(70, 70, 190), cv::Scalar(34, 30, 40));
   // Header strip: a red band with a warning sign and two bars.
-  const cv::Rect header(top_left, kRodWarningHeader);
-  cv::rectangle(frame, header, cv::Scalar(50, 50, 200), cv::FILLED);
+  cv::rectangle(frame, cv::Rect(top_left.x + 4, top_left.y + 2, 114, 14), cv::Scalar(50, 50, 200),
+                cv::FILLED);
   const cv::Point h = top_left;
   const std::vector<cv::Point> sign = {h + cv::Point(14, 3), h + cv::Point(5, 15), h + cv::Point(23, 15)};
   cv::fillConvexPoly(frame, sign, cv::Scalar(240, 240, 240));
@@ -181,6 +201,7 @@ void draw_rod_warning(cv::Mat& frame, cv::Point top_left) {
   cv::line(frame, o + cv::Point(298, 58), o + cv::Point(362, 122), cv::Scalar(70, 70, 220), 6);
   for (int i = 0; i < 3; ++i)
     cv::rectangle(frame, cv::Rect(o.x + 40 + 70 * i, o.y + 150, 50, 8), kIconLine, cv::FILLED);
+  soften(frame, panel);
 }
 
 void draw_rod_menu(cv::Mat& frame, const RodMenu& menu) {
@@ -192,6 +213,7 @@ void draw_rod_menu(cv::Mat& frame, const RodMenu& menu) {
   for (int i = 0; i < 5; ++i) {
     const cv::Rect slot = rod_slot_rect(i, menu.shift);
     outline(frame, slot, 3, kFrameLine, kSlotFill);
+    soften(frame, slot + cv::Size(1, 1));
     const bool empty = menu.slots[static_cast<std::size_t>(i)] == RodSlotLook::empty && i >= 2;
     paste(frame, empty ? empty_slot_icon(kEmpty[static_cast<std::size_t>(i - 2)]) : generic_item(i),
           centre_of(slot));
