@@ -230,3 +230,69 @@ TEST(RodVisionAssets, ConstructionNamesAMissingFileAndABadBaitFailsLate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dark frame with light filled boxes: each box's outline becomes one contour of its own size.
+cv::Mat boxes_frame(const std::vector<cv::Rect>& boxes) {
+  cv::Mat frame(1080, 1920, CV_8UC3, cv::Scalar(20, 20, 20));
+  for (const cv::Rect& b : boxes) cv::rectangle(frame, b, cv::Scalar(200, 200, 200), cv::FILLED);
+  return frame;
+}
+
+// The filled box whose outline contour has the bounding rectangle `outline`.
+cv::Rect box_for(const cv::Rect& outline) {
+  return {outline.x + 1, outline.y + 1, outline.width - 1, outline.height - 1};
+}
+
+TEST(RodVisionSlots, KeepTheSizeAndReachLimitsAndPreferTheLeftOfEqualDistances) {
+  struct Case {
+    const char* what;
+    std::vector<cv::Rect> outlines;
+    std::optional<cv::Rect> reel;
+  };
+  const std::vector<Case> cases = {
+      {"72 square", {{544, 574, 72, 72}}, cv::Rect(544, 574, 72, 72)},
+      {"104 square", {{528, 558, 104, 104}}, cv::Rect(528, 558, 104, 104)},
+      {"71 wide", {{544, 574, 71, 72}}, std::nullopt},
+      {"105 high", {{528, 558, 104, 105}}, std::nullopt},
+      {"centre 44.5 to the right", {{588, 574, 73, 72}}, cv::Rect(588, 574, 73, 72)},
+      {"centre 45 to the right", {{589, 574, 72, 72}}, std::nullopt},
+      {"equal distances", {{584, 614, 72, 72}, {504, 534, 72, 72}}, cv::Rect(504, 534, 72, 72)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<cv::Rect> boxes;
+    for (const cv::Rect& o : c.outlines) boxes.push_back(box_for(o));
+    const auto slots = rod().slots(boxes_frame(boxes));
+    std::optional<cv::Rect> reel;
+    for (const auto& [part, rect] : slots)
+      if (part == Part::reel) reel = rect;
+    EXPECT_EQ(reel, c.reel);
+  }
+}
+
+TEST(RodVisionCells, RowsStopAt1050AndBaitCellsRoundHalfToEven) {
+  const cv::Mat dark(1080, 1920, CV_8UC3, cv::Scalar(20, 20, 20));
+  EXPECT_TRUE(rod().options(dark, {536, 566, 88, 88}).empty());  // flat rows hold no item
+  EXPECT_TRUE(rod().options(dark, {536, 870, 88, 88}).empty());  // the first row ends below 1050
+  // A stock row at the first place under the reel's slot.
+  scene::Scene s;
+  s.rod_menu.emplace();
+  scene::RodItemList list;
+  list.slot = 0;
+  list.rows = {{false, scene::pictured_baits()[1]}};
+  s.rod_menu->list = list;
+  const cv::Mat frame = scene::paint(s);
+  const cv::Rect slot = scene::rod_slot_rect(0, {0, 0});
+  ASSERT_EQ(slot, cv::Rect(536, 566, 88, 88));
+  const std::vector<cv::Point2d> points = rod().options(frame, slot);
+  ASSERT_FALSE(points.empty());
+  EXPECT_EQ(points[0], cv::Point2d(580.0, 718.0));
+  const std::string bread = scene::pictured_baits()[1];
+  EXPECT_EQ(rod().bait_name(frame, points[0] + cv::Point2d(0.5, 0.0)), bread);
+  // A cell cut to 50 columns at the frame's edge is smaller than a bait picture.
+  EXPECT_THROW(rod().bait_name(frame, {10.0, 500.0}), std::exception);
+}
+
+}  // namespace
