@@ -69,6 +69,17 @@ def ratio_cases():
         a = "".join(rng.choice(alphabet) for _ in range(rng.randint(0, 12)))
         b = "".join(rng.choice(alphabet) for _ in range(rng.randint(0, 12)))
         pairs.append((a, b))
+    # Folded item names against folded recognised item texts, digits removed as the item test does.
+    item_pairs = [
+        ("Котушка «Голяк»", "Катушка «Голяк»"), ("Кукурудза", "Кукурузда"), ("Хліб", "Хлеб"),
+        ("Котушка «Струмковий бігун»", "Котушка «Струмковий 6ігун»"),
+        ("Волосінь «Шнурок»", "Волосiнь «Шнyрок»"), ("Волосінь «Дешевка»", "Волосінь «Ставок»"),
+        ("Шматочки пічкура", "Шматочкн пічкура"), ("Шматочки креветки", "Шматочки молюска"),
+        ("Котушка «Нюхач волосіні»", "Котушка «Нюхач волосіні» " + "Опис предмета. " * 16),
+        ("Грузило г", "Грузило г Вага предмета " + "ш" * 190),
+    ]
+    for wanted, observed in item_pairs:
+        pairs.append((re.sub("[0-9]", "", normalize(wanted)), re.sub("[0-9]", "", normalize(observed))))
     return [[a, b, ratio(a, b).hex()] for a, b in pairs]
 
 

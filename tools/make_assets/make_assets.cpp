@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "line_assets.h"
 #include "window_art.h"
+#include "rod_assets.h"
 #include "scene/scene.h"
 #include "tasks/offer_guard.h"
 
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     line_assets::write_line_assets(folder);
     write_offer_templates(folder);
     window_art::write_window_art(folder / "orlim");
+    rod_assets::write_rod_assets(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_assets: %s\n", e.what());
     return 1;

@@ -9,6 +9,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "scene/scene_geometry.h"
+#include "scene/rod_screens.h"
 #include "scene/side_task_elements.h"
 
 namespace scene {
@@ -38,6 +39,9 @@ struct Scene {
   cv::Point catch_title_shift{0, 0};
   std::string loss_message;        // a line of the game's message area, lower left
   cv::Point loss_message_at{24, 880};  // top-left corner of the line, inside kLossMessageArea
+  std::optional<cv::Point> rod_warning;   // top-left corner of the not-assembled warning
+  std::optional<RodMenu> rod_menu;        // the equipment menu
+  std::optional<RodTooltip> rod_tooltip;  // an item's name under the cursor
 
   // Look.
   cv::Mat background;              // BGR picture scaled to the frame; empty: painted water

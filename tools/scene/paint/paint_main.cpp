@@ -11,6 +11,12 @@
 //   --title TEXT        a line of the catch title (once for the name, again for the weight)
 //   --title-shift X,Y   moves the catch title
 //   --loss TEXT[@X,Y]   a line of the lower-left message area, at its default place or at X,Y
+//   --rod-warning[=X,Y]  the not-assembled warning at its place or with its corner at X,Y
+//   --rod-menu ready|missing  the equipment menu;  --rod-message TEXT  its missing-parts line
+//   --rod-empty PART    the empty-slot icon in slot PART (2 sinker, 3 hook, 4 bait; repeatable)
+//   --rod-list SLOT:ROWS  the item list under slot SLOT; ROWS letters: i item, t trash,
+//                       w worms, b bread, c corn
+//   --rod-tooltip TEXT@X,Y  an item's name under the cursor
 //   --noise SIGMA  --distractors N  --brightness B  --seed N  --window WxH  --background PNG
 #include <cstdio>
 #include <exception>
@@ -95,6 +101,51 @@ scene::Scene parse(const std::vector<std::string>& args) {
       if (!s.offer) s.offer.emplace();
       if (std::sscanf(value().c_str(), "%d,%d", &s.offer->shift.x, &s.offer->shift.y) != 2)
         throw std::invalid_argument("--offer-shift takes X,Y");
+    } else if (a == "--rod-warning") {
+      s.rod_warning = scene::kRodWarningAt;
+    } else if (a.rfind("--rod-warning=", 0) == 0) {
+      cv::Point at;
+      if (std::sscanf(a.c_str() + 14, "%d,%d", &at.x, &at.y) != 2)
+        throw std::invalid_argument("--rod-warning=X,Y");
+      s.rod_warning = at;
+    } else if (a == "--rod-menu") {
+      const std::string look = value();
+      if (look != "ready" && look != "missing") throw std::invalid_argument("--rod-menu ready|missing");
+      if (!s.rod_menu) s.rod_menu.emplace();
+      s.rod_menu->missing = look == "missing";
+    } else if (a == "--rod-message") {
+      if (!s.rod_menu) s.rod_menu.emplace();
+      s.rod_menu->message = value();
+    } else if (a == "--rod-empty") {
+      const int part = std::stoi(value());
+      if (part < 2 || part > 4) throw std::invalid_argument("--rod-empty takes 2, 3 or 4");
+      if (!s.rod_menu) s.rod_menu.emplace();
+      s.rod_menu->slots[static_cast<std::size_t>(part)] = scene::RodSlotLook::empty;
+    } else if (a == "--rod-list") {
+      const std::string text = value();
+      const auto colon = text.find(':');
+      if (colon == std::string::npos) throw std::invalid_argument("--rod-list takes SLOT:ROWS");
+      if (!s.rod_menu) s.rod_menu.emplace();
+      scene::RodItemList list;
+      list.slot = std::stoi(text.substr(0, colon));
+      const std::vector<std::string> baits = scene::pictured_baits();
+      for (char c : text.substr(colon + 1)) {
+        scene::RodItemRow row;
+        if (c == 't') row.trash = true;
+        if (c == 'w') row.bait = baits[0];
+        if (c == 'b') row.bait = baits[1];
+        if (c == 'c') row.bait = baits[2];
+        list.rows.push_back(row);
+      }
+      s.rod_menu->list = list;
+    } else if (a == "--rod-tooltip") {
+      const std::string text = value();
+      const auto at = text.rfind('@');
+      scene::RodTooltip tip;
+      if (at == std::string::npos || std::sscanf(text.c_str() + at + 1, "%d,%d", &tip.at.x, &tip.at.y) != 2)
+        throw std::invalid_argument("--rod-tooltip takes TEXT@X,Y");
+      tip.name = text.substr(0, at);
+      s.rod_tooltip = tip;
     } else if (a == "--trap") {
       const bool stripe = !s.trap || s.trap->stripe;
       s.trap = parse_trap(value());
