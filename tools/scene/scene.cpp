@@ -46,6 +46,7 @@ cv::Mat paint(const Scene& scene) {
   if (scene.trap) draw_trap_strip(frame, *scene.trap);
   draw_catch_title(frame, scene.catch_title, scene.catch_title_shift);
   if (!scene.loss_message.empty()) draw_loss_message(frame, scene.loss_message, scene.loss_message_at);
+  if (scene.inventory) draw_inventory(frame, *scene.inventory);
   if (scene.brightness != 1.0) frame.convertTo(frame, -1, scene.brightness, 0.0);
   if (scene.noise_sigma > 0.0) add_noise(frame, scene.noise_sigma, scene.seed);
   if (scene.window != frame.size()) {

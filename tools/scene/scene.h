@@ -8,6 +8,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "scene/inventory.h"
 #include "scene/scene_geometry.h"
 #include "scene/side_task_elements.h"
 
@@ -38,6 +39,7 @@ struct Scene {
   cv::Point catch_title_shift{0, 0};
   std::string loss_message;        // a line of the game's message area, lower left
   cv::Point loss_message_at{24, 880};  // top-left corner of the line, inside kLossMessageArea
+  std::optional<Inventory> inventory;  // the inventory screen over everything else
 
   // Look.
   cv::Mat background;              // BGR picture scaled to the frame; empty: painted water
