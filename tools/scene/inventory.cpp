@@ -26,10 +26,10 @@ void draw_grid(cv::Mat& frame, const InventoryGrid& grid) {
     }
 }
 
-// Something that is not a fish: a lure box with a yellow lid.
+// Something that is not a fish: a purple lure box with a light lid.
 void draw_other_item(cv::Mat& frame, cv::Point centre) {
-  cv::rectangle(frame, cv::Rect(centre - cv::Point(15, 12), cv::Size(30, 24)), cv::Scalar(40, 90, 150), cv::FILLED);
-  cv::rectangle(frame, cv::Rect(centre - cv::Point(15, 12), cv::Size(30, 8)), cv::Scalar(40, 200, 220), cv::FILLED);
+  cv::rectangle(frame, cv::Rect(centre - cv::Point(15, 12), cv::Size(30, 24)), cv::Scalar(180, 60, 180), cv::FILLED);
+  cv::rectangle(frame, cv::Rect(centre - cv::Point(15, 12), cv::Size(30, 8)), cv::Scalar(210, 210, 210), cv::FILLED);
 }
 
 void draw_readout(cv::Mat& frame, const cv::Rect& box, const std::string& text) {
