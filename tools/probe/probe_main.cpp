@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
       {"catch", probe::catch_command},
       {"ocr-check", probe::ocr_check_command},
       {"loss", probe::loss_command},
+      {"inventory", probe::inventory_command},
   };
   if (argc < 2 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");

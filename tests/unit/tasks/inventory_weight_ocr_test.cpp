@@ -1,8 +1,16 @@
 // The readouts as the platform's text recognition reads them off painted inventories.
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "core/json.h"
+#include "core/pyjson.h"
+#include "probe/probe.h"
+#include "support/test_env.h"
 
 #include "scene/scene.h"
 #include "tasks/inventory_vision.h"
@@ -35,6 +43,27 @@ TEST(InventoryWeightOcr, BothReadoutsIncludingASlashReadAsOne) {
     EXPECT_EQ(vision.weight(frame, tasks::bag_transfer::POCKETS_WEIGHT), c.pockets_reading) << c.pockets;
     EXPECT_EQ(vision.weight(frame, tasks::bag_transfer::BACKPACK_WEIGHT), c.backpack_reading) << c.backpack;
   }
+}
+
+// qf-probe inventory on a saved 1280x720 client: fish cells, free cells and both readings.
+TEST(InventoryWeightOcr, ProbePrintsWhatTheInventoryShows) {
+  test_support::TempFolder folder("qf-probe-inventory");
+  const std::string file = (folder.path() / "inventory.png").string();
+  scene::Scene s;
+  s.inventory.emplace();
+  s.inventory->items = {{scene::InventoryPlace::pockets, 2, 1, 3, {1, 1}}};
+  for (int row = 0; row < 6; ++row)
+    for (int column = 0; column < 10; ++column)
+      if (row != 5 || column != 9) s.inventory->items.push_back({scene::InventoryPlace::backpack, column, row, -1, {}});
+  s.window = {1280, 720};
+  ASSERT_TRUE(cv::imwrite(file, scene::paint(s)));
+  ::testing::internal::CaptureStdout();
+  const int status = probe::inventory_command({file});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  const core::Json row = core::loads(out);
+  EXPECT_EQ(core::dumps(row["inventory"]),
+            R"({"fish": [[2, 1]], "free": [[9, 5]], "pockets": [12.5, 40.0], "backpack": [3.2, 25.0]})");
 }
 
 }  // namespace
