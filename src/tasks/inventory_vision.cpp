@@ -81,8 +81,12 @@ InventoryVision::InventoryVision(vision::ScreenText::EngineMaker engine)
     const cv::Mat picture = decode(colour_bytes, cv::IMREAD_COLOR);
     const cv::Mat grey = decode(mask_bytes, cv::IMREAD_GRAYSCALE);
     if (picture.empty() || grey.empty()) throw core::CodedError("template_missing", stem + " template missing");
-    Template entry{picture, cv::Mat(), cv::countNonZero(grey)};
+    Template entry{picture, cv::Mat(), cv::countNonZero(grey), {}};
     cv::merge(std::vector<cv::Mat>{grey, grey, grey}, entry.mask);
+    if (picture.size() == grey.size())
+      for (int y = 0; y < grey.rows; ++y)
+        for (int x = 0; x < grey.cols; ++x)
+          if (grey.at<uchar>(y, x) > 0) entry.pixels.push_back({y, x, picture.at<cv::Vec3b>(y, x)});
     templates_.push_back(std::move(entry));
   }
 }
@@ -97,6 +101,32 @@ double InventoryVision::best_score(const cv::Mat& image) const {
     best = std::min(best, lowest / t.count);
   }
   return best;
+}
+
+bool InventoryVision::is_fish(const cv::Mat& image) const {
+  for (const Template& t : templates_) {
+    // Sizes the direct form refuses, and an empty mask, take the direct form.
+    if (t.pixels.empty() || t.picture.cols > image.cols || t.picture.rows > image.rows || image.type() != CV_8UC3 ||
+        t.picture.size() != t.mask.size()) {
+      if (shows_fish(best_score(image))) return true;
+      continue;
+    }
+    const long long limit = 1500LL * t.count;  // sum / count < 1500 exactly when sum < limit
+    for (int dy = 0; dy + t.picture.rows <= image.rows; ++dy)
+      for (int dx = 0; dx + t.picture.cols <= image.cols; ++dx) {
+        long long sum = 0;
+        for (const MaskedPixel& p : t.pixels) {
+          const cv::Vec3b& v = image.at<cv::Vec3b>(dy + p.row, dx + p.column);
+          for (int c = 0; c < 3; ++c) {
+            const int d = int(v[c]) - int(p.colour[c]);
+            sum += d * d;
+          }
+          if (sum >= limit) break;
+        }
+        if (sum < limit) return true;
+      }
+  }
+  return false;
 }
 
 std::vector<CellAddress> InventoryVision::fish_cells(const cv::Mat& frame) const {

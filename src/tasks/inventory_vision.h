@@ -70,9 +70,12 @@ class InventoryVision {
   // `engine` makes the text recognizer of the readouts (default: the platform's).
   explicit InventoryVision(vision::ScreenText::EngineMaker engine = {});
 
-  // The best template's mean squared colour difference per masked pixel over every position.
+  // The best template's mean squared colour difference per masked pixel over every position
+  // (OpenCV's masked squared-difference matching).
   double best_score(const cv::Mat& image) const;
-  bool is_fish(const cv::Mat& image) const { return shows_fish(best_score(image)); }
+  // The same decision as shows_fish(best_score(image)), summed exactly in integers and leaving a
+  // position as soon as its sum can no longer stay below the limit.
+  bool is_fish(const cv::Mat& image) const;
   std::vector<CellAddress> fish_cells(const cv::Mat& frame) const;
 
   static bool is_empty(const cv::Mat& image);
@@ -82,10 +85,16 @@ class InventoryVision {
   std::optional<WeightReading> weight(const cv::Mat& frame, const Readout& rect);
 
  private:
+  struct MaskedPixel {
+    int row;
+    int column;
+    cv::Vec3b colour;
+  };
   struct Template {
     cv::Mat picture;  // B,G,R
     cv::Mat mask;     // the grey mask in three channels
     int count;        // mask pixels above 0
+    std::vector<MaskedPixel> pixels;  // the pixels under the mask, row by row
   };
   std::vector<Template> templates_;
   vision::ScreenText ocr_;

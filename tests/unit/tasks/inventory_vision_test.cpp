@@ -152,6 +152,13 @@ TEST(InventoryVision, FishAndFreeCellsOnVariedPaintedInventories) {
     const cv::Mat frame = reference_of(s);
     EXPECT_EQ(vision.fish_cells(frame), fish_cells) << look.brightness << " " << look.window;
     EXPECT_EQ(vision.free_cells(frame), free_cells) << look.brightness << " " << look.window;
+    if (look.window.width == 1920) continue;
+    // The fast test decides every cell as the direct masked matching does.
+    for (int row = 0; row < POCKETS.rows; ++row)
+      for (int column = 0; column < POCKETS.columns; ++column) {
+        const cv::Mat part = tasks::bag_transfer::cell(frame, POCKETS, column, row);
+        ASSERT_EQ(vision.is_fish(part), tasks::bag_transfer::shows_fish(vision.best_score(part))) << column << "," << row;
+      }
   }
 }
 
