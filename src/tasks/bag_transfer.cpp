@@ -50,8 +50,7 @@ class ButtonRelease {
 
 BagTransfer::BagTransfer(const core::Json& settings, core::RunChannel* channel, core::Clock& clock,
                          core::Logger& log, vision::ScreenText::EngineMaker engine)
-    : enabled_(settings.is_object() && settings.contains("enabled") && settings["enabled"].is_boolean() &&
-               settings["enabled"].get<bool>()),
+    : enabled_(settings.is_object() && core::json_is_true(settings, "enabled")),
       channel_(channel),
       clock_(clock),
       log_(log) {

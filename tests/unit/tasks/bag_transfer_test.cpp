@@ -245,6 +245,19 @@ TEST(BagTransfer, TheNormalTimelineMovesTheFishAndHandsTheStepBack) {
   EXPECT_NE(std::find(log.begin(), log.end(), R"(BAG pockets_full {"pockets": [12.5, 40.0]})"), log.end());
 }
 
+TEST(BagTransfer, OnlyTheBooleanTrueSwitchesItOn) {
+  Rig rig;
+  for (const core::Json& settings : {core::Json{{"enabled", 1}}, core::Json{{"enabled", "true"}}, core::Json::object(),
+                                     core::Json::array({true}), core::Json(true)}) {
+    BagTransfer bag(settings, &rig.channel, rig.clock, rig.log);
+    EXPECT_FALSE(bag.enabled()) << core::dumps(settings);
+    bag.request();
+    for (int i = 0; i < 1000; ++i) ASSERT_FALSE(rig.step(bag));
+  }
+  EXPECT_TRUE(rig.injector.events().empty());
+  EXPECT_TRUE(rig.channel.events().empty());
+}
+
 TEST(BagTransfer, RequestsWaitOutsideBusyPhasesAndRefusedKeysAreRetried) {
   Rig rig;
   rig.frames.add(no_fish(), "");
