@@ -12,8 +12,14 @@ inline constexpr int kLineLockKey = platform::vk::kR;
 inline constexpr int kOfferDeclineKey = platform::vk::kN;
 inline constexpr int kFoodSlotKey = platform::vk::k1;
 inline constexpr int kWaterSlotKey = platform::vk::k2;
+// The bag transfer: stow the rod, open and close the inventory, take the rod back, Ctrl+click.
+inline constexpr int kStowRodKey = platform::vk::kX;
+inline constexpr int kInventoryKey = platform::vk::kI;
+inline constexpr int kRodSlotKey = platform::vk::k5;
+inline constexpr int kMoveModifierKey = platform::vk::kControl;
 
-inline constexpr std::array<int, 4> kWorkerKeys{kLineLockKey, kOfferDeclineKey, kFoodSlotKey, kWaterSlotKey};
+inline constexpr std::array<int, 8> kWorkerKeys{kLineLockKey,  kOfferDeclineKey, kFoodSlotKey, kWaterSlotKey,
+                                                kStowRodKey,   kInventoryKey,    kRodSlotKey,  kMoveModifierKey};
 
 constexpr bool is_worker_key(int vk) { return std::find(kWorkerKeys.begin(), kWorkerKeys.end(), vk) != kWorkerKeys.end(); }
 

@@ -25,8 +25,11 @@ inline constexpr int kControl = 0x11;
 inline constexpr int kAlt = 0x12;
 inline constexpr int k1 = 0x31;
 inline constexpr int k2 = 0x32;
+inline constexpr int k5 = 0x35;
+inline constexpr int kI = 0x49;
 inline constexpr int kN = 0x4E;
 inline constexpr int kR = 0x52;
+inline constexpr int kX = 0x58;
 inline constexpr int kZ = 0x5A;
 inline constexpr int kF8 = 0x77;
 }  // namespace vk

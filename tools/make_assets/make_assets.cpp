@@ -16,6 +16,7 @@
 #include "line_assets.h"
 #include "window_art.h"
 #include "rod_assets.h"
+#include "scene/fish_icons.h"
 #include "scene/scene.h"
 #include "tasks/offer_guard.h"
 
@@ -94,6 +95,16 @@ void write_offer_templates(const std::filesystem::path& folder) {
   write_png(folder / "offer_key_y.png", y);
 }
 
+// The inventory's fish icons: a colour picture and its 0/255 mask per key.
+void write_fish_icons(const std::filesystem::path& folder) {
+  for (std::size_t kind = 0; kind < scene::kFishIconKeys.size(); ++kind) {
+    const scene::FishIcon icon = scene::fish_icon(static_cast<int>(kind));
+    const std::string stem = "bag_fish_" + std::string(scene::kFishIconKeys[kind]);
+    write_png(folder / (stem + ".png"), icon.picture);
+    write_png(folder / (stem + "_mask.png"), icon.mask);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
     write_offer_templates(folder);
     window_art::write_window_art(folder / "orlim");
     rod_assets::write_rod_assets(folder);
+    write_fish_icons(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_assets: %s\n", e.what());
     return 1;

@@ -34,6 +34,7 @@ int catch_command(const std::vector<std::string>& args);
 int ocr_check_command(const std::vector<std::string>& args);
 int loss_command(const std::vector<std::string>& args);
 int rod_command(const std::vector<std::string>& args);
+int inventory_command(const std::vector<std::string>& args);
 
 // The frame as the engine sees it: decoded in colour and resized to 1920 x 1080 when it has
 // another size (a client of another size scaled to the reference frame).

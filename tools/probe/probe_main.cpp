@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
       {"ocr-check", probe::ocr_check_command},
       {"loss", probe::loss_command},
       {"rod", probe::rod_command},
+      {"inventory", probe::inventory_command},
   };
   if (argc < 2 || commands.find(argv[1]) == commands.end()) {
     std::fprintf(stderr, "usage: qf-probe <detector> [options] <png...>\ndetectors:");

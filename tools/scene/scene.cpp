@@ -49,6 +49,7 @@ cv::Mat paint(const Scene& scene) {
   if (scene.rod_warning) draw_rod_warning(frame, *scene.rod_warning);
   if (scene.rod_menu) draw_rod_menu(frame, *scene.rod_menu);
   if (scene.rod_tooltip) draw_rod_tooltip(frame, *scene.rod_tooltip);
+  if (scene.inventory) draw_inventory(frame, *scene.inventory);
   if (scene.brightness != 1.0) frame.convertTo(frame, -1, scene.brightness, 0.0);
   if (scene.noise_sigma > 0.0) add_noise(frame, scene.noise_sigma, scene.seed);
   if (scene.window != frame.size()) {

@@ -8,6 +8,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "scene/inventory.h"
 #include "scene/scene_geometry.h"
 #include "scene/rod_screens.h"
 #include "scene/side_task_elements.h"
@@ -42,6 +43,7 @@ struct Scene {
   std::optional<cv::Point> rod_warning;   // top-left corner of the not-assembled warning
   std::optional<RodMenu> rod_menu;        // the equipment menu
   std::optional<RodTooltip> rod_tooltip;  // an item's name under the cursor
+  std::optional<Inventory> inventory;  // the inventory screen over everything else
 
   // Look.
   cv::Mat background;              // BGR picture scaled to the frame; empty: painted water

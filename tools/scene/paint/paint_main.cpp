@@ -17,6 +17,10 @@
 //   --rod-list SLOT:ROWS  the item list under slot SLOT; ROWS letters: i item, t trash,
 //                       w worms, b bread, c corn
 //   --rod-tooltip TEXT@X,Y  an item's name under the cursor
+//   --inventory         the inventory screen (both grids and readouts)
+//   --fish COL,ROW,KIND[,DX,DY]   a fish icon (kind 0..4) in a pockets cell, moved by DX,DY
+//   --item COL,ROW  --backpack-item COL,ROW   a non-fish item in a pockets or backpack cell
+//   --pockets-weight TEXT  --backpack-weight TEXT   the readouts ("used/limit")
 //   --noise SIGMA  --distractors N  --brightness B  --seed N  --window WxH  --background PNG
 #include <cstdio>
 #include <exception>
@@ -54,6 +58,17 @@ scene::TrapStrip parse_trap(const std::string& text) {
                                &strip.marker_rows);
   if (read < 3) throw std::invalid_argument("--trap takes TOP,BOTTOM,MARKER[,ROWS]");
   return strip;
+}
+
+scene::InventoryItem parse_item(const std::string& text, scene::InventoryPlace place, bool fish) {
+  scene::InventoryItem item;
+  item.place = place;
+  const int read = fish ? std::sscanf(text.c_str(), "%d,%d,%d,%d,%d", &item.column, &item.row, &item.fish,
+                                      &item.shift.x, &item.shift.y)
+                        : std::sscanf(text.c_str(), "%d,%d", &item.column, &item.row);
+  if (read < (fish ? 3 : 2) || (fish && read == 4))
+    throw std::invalid_argument(fish ? "--fish takes COL,ROW,KIND[,DX,DY]" : "items take COL,ROW");
+  return item;
 }
 
 scene::Scene parse(const std::vector<std::string>& args) {
@@ -153,6 +168,18 @@ scene::Scene parse(const std::vector<std::string>& args) {
     } else if (a == "--no-stripe") {
       if (!s.trap) s.trap.emplace();
       s.trap->stripe = false;
+    } else if (a == "--inventory") {
+      if (!s.inventory) s.inventory.emplace();
+    } else if (a == "--fish" || a == "--item" || a == "--backpack-item") {
+      if (!s.inventory) s.inventory.emplace();
+      const auto place = a == "--backpack-item" ? scene::InventoryPlace::backpack : scene::InventoryPlace::pockets;
+      s.inventory->items.push_back(parse_item(value(), place, a == "--fish"));
+    } else if (a == "--pockets-weight") {
+      if (!s.inventory) s.inventory.emplace();
+      s.inventory->pockets_readout = value();
+    } else if (a == "--backpack-weight") {
+      if (!s.inventory) s.inventory.emplace();
+      s.inventory->backpack_readout = value();
     } else if (a == "--noise") {
       s.noise_sigma = std::stod(value());
     } else if (a == "--distractors") {
