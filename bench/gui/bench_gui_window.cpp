@@ -4,6 +4,8 @@
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for the median and p95.
 #include <benchmark/benchmark.h>
 
+#include "support/offscreen_bench.h"
+
 #include <QApplication>
 
 #include "gui/window_style.h"
@@ -37,11 +39,4 @@ BENCHMARK(BM_Stylesheet)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95"
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  benchmark::Initialize(&argc, argv);
-  QApplication app(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_offscreen(argc, argv); }

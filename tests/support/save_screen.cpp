@@ -1,5 +1,7 @@
 #include "support/save_screen.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,6 +16,16 @@ QString save_screen(QWidget& widget, const QString& name) {
   const bool saved = QDir().mkpath(folder) && widget.grab().save(path, "PNG");
   EXPECT_TRUE(saved) << "cannot write " << path.toStdString();
   return path;
+}
+
+bool one_colour(const QImage& image) {
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != first) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace test_support

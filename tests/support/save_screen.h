@@ -2,6 +2,8 @@
 // Screenshots of widgets for review: `make screens` runs the tests that take them.
 #include <QString>
 
+class QImage;
+
 class QWidget;
 
 namespace test_support {
@@ -9,5 +11,8 @@ namespace test_support {
 // Writes what `widget` shows (QWidget::grab) to <build>/screens/<name>.png, making the folder when
 // needed, and returns the file's path. Fails the calling test when the file cannot be written.
 QString save_screen(QWidget& widget, const QString& name);
+
+// Whether every pixel of `image` has one colour (a screenshot that shows nothing).
+bool one_colour(const QImage& image);
 
 }  // namespace test_support

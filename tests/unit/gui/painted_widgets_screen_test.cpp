@@ -15,16 +15,6 @@
 namespace gui {
 namespace {
 
-bool one_colour(const QImage& image) {
-  const QRgb first = image.pixel(0, 0);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (image.pixel(x, y) != first) return false;
-    }
-  }
-  return true;
-}
-
 TEST(Screens, PaintedWidgets) {
   QWidget sheet;
   sheet.setStyleSheet(QStringLiteral("QWidget{background:#22343A;}"));  // lighter than the panels
@@ -59,7 +49,7 @@ TEST(Screens, PaintedWidgets) {
   sheet.adjustSize();
 
   test_support::save_screen(sheet, QStringLiteral("painted-widgets"));
-  EXPECT_FALSE(one_colour(sheet.grab().toImage()));
+  EXPECT_FALSE(test_support::one_colour(sheet.grab().toImage()));
 }
 
 }  // namespace

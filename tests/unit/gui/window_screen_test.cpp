@@ -13,19 +13,9 @@
 namespace gui {
 namespace {
 
-bool one_colour(const QImage& image) {
-  const QRgb first = image.pixel(0, 0);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (image.pixel(x, y) != first) return false;
-    }
-  }
-  return true;
-}
-
 void shoot(OrlimWindow& window, const std::string& name) {
   test_support::save_screen(window, QString::fromStdString(name));
-  EXPECT_FALSE(one_colour(window.grab().toImage())) << name;
+  EXPECT_FALSE(test_support::one_colour(window.grab().toImage())) << name;
 }
 
 TEST(Screens, WindowPagesInBothLanguages) {
