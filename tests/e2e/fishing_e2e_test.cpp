@@ -20,6 +20,7 @@
 #include "engine/run/engine_constants.h"
 #include "fishing_world.h"
 #include "run_figures.h"
+#include "support/x_display.h"
 
 namespace e2e {
 namespace {
@@ -31,26 +32,23 @@ constexpr double kExitSeconds = 30.0;
 // A window of the test that takes the keyboard focus from the game, as another program would.
 class FocusThief {
  public:
-  explicit FocusThief(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
-    if (!display_) throw std::runtime_error("cannot open the display " + display);
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 400, 300, 0, 0, 0xFFFFFF);
-    XSelectInput(display_, window_, StructureNotifyMask);
-    XMapRaised(display_, window_);
+  explicit FocusThief(const std::string& display) : display_(test_support::open_display(display)) {
+    Display* d = display_.get();
+    window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 400, 300, 0, 0, 0xFFFFFF);
+    XSelectInput(d, window_, StructureNotifyMask);
+    XMapRaised(d, window_);
     XEvent e;
-    do XNextEvent(display_, &e);
+    do XNextEvent(d, &e);
     while (e.type != MapNotify);
-    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
-    XSync(display_, False);
+    XSetInputFocus(d, window_, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
   }
-  ~FocusThief() {
-    XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
+  ~FocusThief() { XDestroyWindow(display_.get(), window_); }
   FocusThief(const FocusThief&) = delete;
   FocusThief& operator=(const FocusThief&) = delete;
 
  private:
-  Display* display_;
+  platform::x11::UniqueDisplay display_;
   Window window_ = 0;
 };
 
@@ -191,13 +189,12 @@ TEST(FishingEndToEndFocus, AnotherWindowInFrontPausesAndEndsTheRun) {
 
 // Whether the display's pointer shows any button down.
 bool pointer_button_down(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (x == nullptr) throw std::runtime_error("cannot open " + display);
+  const platform::x11::UniqueDisplay owned = test_support::open_display(display);
+  Display* x = owned.get();
   Window root = 0, child = 0;
   int root_x = 0, root_y = 0, x_in = 0, y_in = 0;
   unsigned int mask = 0;
   XQueryPointer(x, DefaultRootWindow(x), &root, &child, &root_x, &root_y, &x_in, &y_in, &mask);
-  XCloseDisplay(x);
   return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
 }
 

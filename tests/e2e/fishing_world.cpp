@@ -13,6 +13,7 @@
 
 #include "app/profile_store.h"
 #include "app/worker_session.h"
+#include "support/x_display.h"
 
 namespace e2e {
 namespace {
@@ -45,11 +46,9 @@ std::vector<std::string> game_command(const WorldOptions& o, const std::string& 
 
 // Puts the pointer over the middle of the client area, where a real player's pointer rests.
 void pointer_to_game(const std::string& display, int width, int height) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (!d) throw std::runtime_error("cannot open the display " + display);
-  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, width / 2, height / 2);
-  XSync(d, False);
-  XCloseDisplay(d);
+  const platform::x11::UniqueDisplay d = test_support::open_display(display);
+  XWarpPointer(d.get(), None, DefaultRootWindow(d.get()), 0, 0, 0, 0, width / 2, height / 2);
+  XSync(d.get(), False);
 }
 
 }  // namespace
