@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "gui/equipment_picker.h"
@@ -27,6 +29,11 @@ void shoot(QWidget& widget, const std::string& name) {
   QCoreApplication::processEvents();  // a rebuilt tree of a shown window is shown by a queued call
   test_support::save_screen(widget, QString::fromStdString(name));
   EXPECT_FALSE(test_support::one_colour(widget.grab().toImage())) << name;
+}
+
+void scroll_to_end(QScrollArea* area) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
 }
 
 OrlimWindow& rod_window(WindowFixture& fixture, const core::Json& prefs = core::Json::object()) {
@@ -57,6 +64,8 @@ TEST(Screens, RodPage) {
   fixture.worker->is_running = true;
   window.equipment_message = "Волосінь: Вікно снастей зникло.";
   window.render();
+  QCoreApplication::processEvents();
+  scroll_to_end(window.frame->findChild<QScrollArea*>());
   shoot(window, "rod-page-busy-notice");
 }
 
@@ -92,6 +101,7 @@ TEST(Screens, EquipmentPicker) {
   OrlimWindow& window =
       rod_window(fixture, {{"rod_profile", {{"reel", "Котушка «Моя власна котушка з дуже довгою назвою»"}}}});
   shoot_picker(window, "reel", "picker-reel", [](EquipmentPicker&) {});
+  shoot_picker(window, "reel", "picker-reel-custom-current", [](EquipmentPicker& picker) { scroll_to_end(picker.scroll()); });
   shoot_picker(window, "hook", "picker-hook-12",
                [](EquipmentPicker& picker) { type_text(picker.search(), QStringLiteral("12")); });
   shoot_picker(window, "hook", "picker-empty",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -305,6 +306,36 @@ TEST(RodPage, HelpDialogShowsTheTextsOfTheLanguageInTheAccent) {
     EXPECT_EQ(window.capture, nullptr);
     run_deferred_deletes();
     EXPECT_EQ(seen, nullptr);
+  }
+}
+
+int pixels_of(const QImage& image, const QColor& colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y).rgb() == colour.rgb();
+  }
+  return count;
+}
+
+TEST(RodPage, ALiveThemeChangeLeavesNoTraceOfTheOldAccent) {
+  WindowFixture fixture;
+  OrlimWindow& window = rod_window(fixture);
+  QString old_accent = window.accent();
+  for (std::size_t next = 1; next < themes::ORDER.size(); ++next) {
+    const std::string_view theme = themes::ORDER[next];
+    SCOPED_TRACE(std::string(theme));
+    window.set_theme(std::string(theme));
+    run_deferred_deletes();
+    QCoreApplication::processEvents();
+    const QString accent = window.accent();
+    ASSERT_NE(accent, old_accent);
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+      EXPECT_FALSE(widget->styleSheet().contains(old_accent, Qt::CaseInsensitive)) << widget->objectName().toStdString();
+    }
+    const QImage shot = window.grab().toImage();
+    EXPECT_GT(pixels_of(shot, QColor(accent)), 100);
+    EXPECT_EQ(pixels_of(shot, QColor(old_accent)), 0);
+    old_accent = accent;
   }
 }
 
