@@ -207,6 +207,7 @@ TEST(RodPage, LongTitlesAreElidedAndTooltipsStayWhole) {
   OrlimWindow& window = rod_window(fixture);
   for (const auto& [part, width] : {std::pair{"reel", 190}, std::pair{"bait", 390}}) {
     QLabel* title = title_of(window, part);
+    EXPECT_EQ(title->font().pixelSize(), 12) << part;  // measured with the size the label draws at
     EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << part;
     EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), width) << part;
     EXPECT_GT(QFontMetrics(title->font()).horizontalAdvance(title->text()), width - 30) << part;
