@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "app/worker_control.h"
 #include "core/json.h"

@@ -47,8 +47,7 @@ inline constexpr std::array<TextRow, 17> WORDS{{
 }};
 
 // The icon of each part, in the order of tasks::PARTS.
-inline constexpr std::array<std::string_view, tasks::PART_COUNT> GLYPHS{"reel", "line", "sinker", "hook",
-                                                                        "bait"};
+inline constexpr std::array<std::string_view, tasks::PART_COUNT> GLYPHS{"reel", "line", "sinker", "hook", "bait"};
 QString glyph(tasks::Part part);
 
 struct ReelDetails {

@@ -78,8 +78,8 @@ Switch* toggle(OrlimWindow& window, bool checked, const QString& name, bool busy
 }
 
 // A card row of an icon, a title over a note, and a switch.
-QFrame* switch_card(OrlimWindow& window, const QString& icon, int icon_size, const QString& title,
-                    const QString& note, Switch* control) {
+QFrame* switch_card(OrlimWindow& window, const QString& icon, int icon_size, const QString& title, const QString& note,
+                    Switch* control) {
   QFrame* card = kit::card();
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(13, 8, 12, 8);
@@ -109,12 +109,15 @@ QPushButton* item_button(OrlimWindow& window, tasks::Part part, const tasks::Rod
   const bool bait = part == tasks::Part::bait;
   const bool any_bait = bait && rod.bait_any;
   const std::string name = rod.item(part);
-  QPushButton* made = window.button({{}, [&window, part, name] {
+  QPushButton* made = window.button({{},
+                                     [&window, part, name] {
                                        later(window, "choose_equipment", [&window, part, name] {
                                          equipment_picker::choose_equipment(window, part, name);
                                        });
                                      },
-                                     {}, false, 0});
+                                     {},
+                                     false,
+                                     0});
   made->setObjectName(QStringLiteral("choose_") + qt_text(tasks::part_name(part)));
   made->setMinimumHeight(29);
   made->setMaximumHeight(31);
@@ -129,14 +132,16 @@ QPushButton* item_button(OrlimWindow& window, tasks::Part part, const tasks::Rod
   title->setTextFormat(Qt::PlainText);  // a name is never markup
   title->ensurePolished();              // the label draws with its sheet's pixel size
   const QString full = any_bait ? window.t("bait_any") : equipment_picker::caption(qt_text(name));
-  title->setText(QFontMetrics(title->font()).elidedText(full, Qt::ElideRight, bait ? kBaitTitleWidth : kPartTitleWidth));
+  title->setText(
+      QFontMetrics(title->font()).elidedText(full, Qt::ElideRight, bait ? kBaitTitleWidth : kPartTitleWidth));
   row->addWidget(passing_clicks(title), 1);
   row->addWidget(passing_clicks(window.glyph_label(QStringLiteral("chevron"), QStringLiteral("#6F979C"), 15)));
   return made;
 }
 
 QPushButton* bait_mode_button(OrlimWindow& window, const QString& text, bool stands_for, bool current, bool busy) {
-  QPushButton* made = window.button({text, [&window, stands_for] { set_value(window, "bait_any", stands_for); }, {}, false, 0});
+  QPushButton* made =
+      window.button({text, [&window, stands_for] { set_value(window, "bait_any", stands_for); }, {}, false, 0});
   made->setFixedHeight(25);
   made->setStyleSheet(QStringLiteral("padding:3px 8px;font-size:10px;border-radius:5px;"));
   made->setProperty("kind", current == stands_for ? QStringLiteral("selected") : QStringLiteral("normal"));
@@ -159,8 +164,8 @@ QFrame* part_card(OrlimWindow& window, tasks::Part part, const tasks::RodProfile
                               QStringLiteral("#F4F7F9"), true));
   top->addStretch();
   if (part == tasks::Part::bait) {
-    top->addWidget(bait_mode_button(window, russian ? QStringLiteral("Конкретная") : QStringLiteral("Конкретна"),
-                                    false, rod.bait_any, busy));
+    top->addWidget(bait_mode_button(window, russian ? QStringLiteral("Конкретная") : QStringLiteral("Конкретна"), false,
+                                    rod.bait_any, busy));
     top->addWidget(bait_mode_button(window, russian ? QStringLiteral("Любая") : QStringLiteral("Будь-яка"), true,
                                     rod.bait_any, busy));
   }
@@ -180,9 +185,12 @@ void add_heading(OrlimWindow& window, QVBoxLayout& layout) {
   titles->addWidget(window.label(window.t("rod"), 24, QStringLiteral("#F4F7F9"), true));
   titles->addWidget(window.label(window.t("rod_sub"), 9, QStringLiteral("#8DA7B2")));
   row->addLayout(titles, 1);
-  QPushButton* help = window.button(
-      {{}, [&window] { later(window, "show_rod_help", [&window] { show_rod_help(window); }); }, QStringLiteral("info"),
-       false, 28});
+  QPushButton* help =
+      window.button({{},
+                     [&window] { later(window, "show_rod_help", [&window] { show_rod_help(window); }); },
+                     QStringLiteral("info"),
+                     false,
+                     28});
   help->setProperty("kind", QStringLiteral("chrome"));
   help->setToolTip(QStringLiteral("Як це працює / Как это работает"));
   row->addWidget(help);
@@ -236,8 +244,8 @@ void render_rod(OrlimWindow& window, QVBoxLayout& layout) {
   auto* footer = new QHBoxLayout;
   footer->setSpacing(6);
   footer->addWidget(window.glyph_label(QStringLiteral("shield"), QStringLiteral("#75968C"), 14));
-  footer->addWidget(window.label(window.t("replace_note") + QStringLiteral(" · Без покупок"), 8, QStringLiteral("#78969C")),
-                    1);
+  footer->addWidget(
+      window.label(window.t("replace_note") + QStringLiteral(" · Без покупок"), 8, QStringLiteral("#78969C")), 1);
   content->addLayout(footer);
 
   if (!window.equipment_message.empty()) {

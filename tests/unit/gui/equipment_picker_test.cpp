@@ -24,8 +24,8 @@ namespace gui {
 namespace {
 
 using test_support::drive_modal;
-using test_support::type_text;
 using test_support::run_deferred_deletes;
+using test_support::type_text;
 using test_support::WindowFixture;
 
 // One card of the grid as the user sees it.
@@ -87,12 +87,12 @@ TEST(EquipmentPicker, CaptionShortensItemNames) {
       {"Гачок №12", "№12"},
       {"Кукурудза", "Кукурудза"},
       {"Котушка «Моя»", "Моя"},
-      {"котушка «X»", "котушка «X"},            // the word counts in exact case only
-      {"Гачок", ""},                            // a bare word leaves nothing
-      {"Гачок\u00A0\t№2", "№2"},                // any white space after the word goes with it
-      {" «Хліб» ", "Хліб"},                     // guillemets and blanks at both ends
-      {"Волосінь «A» «B»", "A» «B"},            // inner ones stay
-      {"«Хліб»\t", "Хліб»\t"},                  // only the blank U+0020 is trimmed
+      {"котушка «X»", "котушка «X"},              // the word counts in exact case only
+      {"Гачок", ""},                              // a bare word leaves nothing
+      {"Гачок\u00A0\t№2", "№2"},                  // any white space after the word goes with it
+      {" «Хліб» ", "Хліб"},                       // guillemets and blanks at both ends
+      {"Волосінь «A» «B»", "A» «B"},              // inner ones stay
+      {"«Хліб»\t", "Хліб»\t"},                    // only the blank U+0020 is trimmed
       {"Стара Котушка «Y»", "Стара Котушка «Y"},  // the word only at the very start
   };
   for (const auto& [name, shown] : cases) EXPECT_EQ(equipment_picker::caption(name), shown) << name.toStdString();
@@ -103,9 +103,9 @@ TEST(EquipmentPicker, TablesMatchTheCatalogueAndTheIconSet) {
   ASSERT_EQ(reels.size(), equipment_picker::REEL_DETAILS.size());
   for (std::size_t i = 0; i < reels.size(); ++i) EXPECT_EQ(equipment_picker::REEL_DETAILS[i].name, reels[i]);
   for (std::string_view glyph : equipment_picker::GLYPHS) {
-    EXPECT_TRUE(std::any_of(icons::PATHS.begin(), icons::PATHS.end(),
-                            [glyph](const icons::IconPath& path) { return path.name == glyph; }))
-        << glyph;
+    EXPECT_TRUE(std::any_of(icons::PATHS.begin(), icons::PATHS.end(), [glyph](const icons::IconPath& path) {
+      return path.name == glyph;
+    })) << glyph;
   }
 }
 
@@ -254,7 +254,9 @@ std::function<void()> click_item_button(OrlimWindow& window, const char* part) {
   };
 }
 
-core::Json stored_rod(const WindowFixture& fixture) { return fixture.stored_prefs().value("rod_profile", core::Json()); }
+core::Json stored_rod(const WindowFixture& fixture) {
+  return fixture.stored_prefs().value("rod_profile", core::Json());
+}
 
 TEST(EquipmentPicker, EveryWayOutOfTheRunFreesTheModalSlot) {
   struct Case {
@@ -269,9 +271,7 @@ TEST(EquipmentPicker, EveryWayOutOfTheRunFreesTheModalSlot) {
       {"a card", click_card(3), "Котушка «Змотай»"},
       {"the current card", click_card(1), "Котушка «Голяк»"},
       {"the close button",
-       [](EquipmentPicker& picker) {
-         QTest::mouseClick(picker.findChildren<QPushButton*>().at(0), Qt::LeftButton);
-       },
+       [](EquipmentPicker& picker) { QTest::mouseClick(picker.findChildren<QPushButton*>().at(0), Qt::LeftButton); },
        std::nullopt},
       {"escape", [](EquipmentPicker& picker) { QTest::keyClick(&picker, Qt::Key_Escape); }, std::nullopt},
       {"a custom name",
@@ -321,14 +321,14 @@ TEST(EquipmentPicker, RefusesSilentlyWhileBusy) {
 
   QDialog other(&window);  // another modal dialog holds the slot
   window.capture = &other;
-  EXPECT_FALSE(drive_modal(window, [&] { equipment_picker::choose_equipment(window, tasks::Part::hook, "Гачок №12"); },
-                           never));
+  EXPECT_FALSE(drive_modal(
+      window, [&] { equipment_picker::choose_equipment(window, tasks::Part::hook, "Гачок №12"); }, never));
   EXPECT_EQ(window.capture, &other);
   window.capture = nullptr;
 
   fixture.worker->is_running = true;
-  EXPECT_FALSE(drive_modal(window, [&] { equipment_picker::choose_equipment(window, tasks::Part::hook, "Гачок №12"); },
-                           never));
+  EXPECT_FALSE(drive_modal(
+      window, [&] { equipment_picker::choose_equipment(window, tasks::Part::hook, "Гачок №12"); }, never));
   EXPECT_EQ(window.capture, nullptr);
   EXPECT_FALSE(fixture.prefs_stored());
 }

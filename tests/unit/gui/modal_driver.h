@@ -4,11 +4,11 @@
 // leave it open; and typing of any text as key events.
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "gui/orlim_window.h"
 

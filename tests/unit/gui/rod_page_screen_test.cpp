@@ -101,7 +101,8 @@ TEST(Screens, EquipmentPicker) {
   OrlimWindow& window =
       rod_window(fixture, {{"rod_profile", {{"reel", "Котушка «Моя власна котушка з дуже довгою назвою»"}}}});
   shoot_picker(window, "reel", "picker-reel", [](EquipmentPicker&) {});
-  shoot_picker(window, "reel", "picker-reel-custom-current", [](EquipmentPicker& picker) { scroll_to_end(picker.scroll()); });
+  shoot_picker(window, "reel", "picker-reel-custom-current",
+               [](EquipmentPicker& picker) { scroll_to_end(picker.scroll()); });
   shoot_picker(window, "hook", "picker-hook-12",
                [](EquipmentPicker& picker) { type_text(picker.search(), QStringLiteral("12")); });
   shoot_picker(window, "hook", "picker-empty",

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <QFontMetrics>
-#include <QImage>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -58,7 +58,9 @@ QLabel* title_of(OrlimWindow& window, const char* part) {
   return named<QPushButton>(window, QStringLiteral("choose_") + QLatin1StringView(part))->findChild<QLabel*>();
 }
 
-core::Json stored_rod(const WindowFixture& fixture) { return fixture.stored_prefs().value("rod_profile", core::Json()); }
+core::Json stored_rod(const WindowFixture& fixture) {
+  return fixture.stored_prefs().value("rod_profile", core::Json());
+}
 
 // A window on the rod page, shown so that clicks land on laid-out widgets.
 OrlimWindow& rod_window(WindowFixture& fixture) {
@@ -99,12 +101,9 @@ TEST(RodPage, EveryControlStoresItsFieldAndRebuildsAsItShould) {
     bool rebuilt;
   };
   const std::vector<Case> cases = {
-      {"rodAutoReplace", "/enabled", true, true},
-      {"rodFallbackAny", "/fallback_any", false, false},
-      {"Будь-яка", "/bait_any", true, true},
-      {"Конкретна", "/bait_any", false, true},
-      {"replace_line", "/replace/line", false, false},
-      {"replace_bait", "/replace/bait", false, false},
+      {"rodAutoReplace", "/enabled", true, true},      {"rodFallbackAny", "/fallback_any", false, false},
+      {"Будь-яка", "/bait_any", true, true},           {"Конкретна", "/bait_any", false, true},
+      {"replace_line", "/replace/line", false, false}, {"replace_bait", "/replace/bait", false, false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.control);
@@ -184,8 +183,8 @@ TEST(RodPage, ItemNamesOfOneToEightyCodePointsAreStored) {
 }
 
 TEST(RodPage, AnyBaitShowsItsTextOnADisabledButton) {
-  for (const auto& [lang, any_text, mode] :
-       {std::tuple{"uk", "Будь-яка наживка із запасів", "Будь-яка"}, std::tuple{"ru", "Любая наживка из запасов", "Любая"}}) {
+  for (const auto& [lang, any_text, mode] : {std::tuple{"uk", "Будь-яка наживка із запасів", "Будь-яка"},
+                                             std::tuple{"ru", "Любая наживка из запасов", "Любая"}}) {
     WindowFixture fixture;
     fixture.store_prefs(core::Json{{"language", lang}, {"rod_profile", {{"bait_any", true}, {"bait", "Хліб"}}}});
     OrlimWindow& window = rod_window(fixture);
@@ -202,8 +201,8 @@ TEST(RodPage, LongTitlesAreElidedAndTooltipsStayWhole) {
   WindowFixture fixture;
   const QString long_name = QStringLiteral("Котушка «") + QStringLiteral("Ш").repeated(70) + QStringLiteral("»");
   const QString markup = QStringLiteral("<img src=\"/etc/passwd\"><b>Хліб</b>");
-  fixture.store_prefs(core::Json{{"rod_profile", {{"reel", long_name.toStdString()},
-                                                  {"bait", QStringLiteral("Ж").repeated(80).toStdString()}}}});
+  fixture.store_prefs(core::Json{
+      {"rod_profile", {{"reel", long_name.toStdString()}, {"bait", QStringLiteral("Ж").repeated(80).toStdString()}}}});
   OrlimWindow& window = rod_window(fixture);
   for (const auto& [part, width] : {std::pair{"reel", 190}, std::pair{"bait", 390}}) {
     QLabel* title = title_of(window, part);
@@ -242,8 +241,8 @@ TEST(RodPage, WhileAWorkerRunsOnlyHelpWorksAndStoresDoNothing) {
     EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString() << control->text().toStdString();
   }
   EXPECT_TRUE(help->isEnabled());
-  EXPECT_TRUE(drive_modal(window, [&] { QTest::mouseClick(help, Qt::LeftButton); },
-                          [](QDialog& dialog) { dialog.accept(); }));
+  EXPECT_TRUE(drive_modal(
+      window, [&] { QTest::mouseClick(help, Qt::LeftButton); }, [](QDialog& dialog) { dialog.accept(); }));
 }
 
 TEST(RodPage, TheNoticeShowsOnlyWhenThereIsOne) {
@@ -286,24 +285,27 @@ TEST(RodPage, HelpDialogShowsTheTextsOfTheLanguageInTheAccent) {
     OrlimWindow& window = rod_window(fixture);
     const QString accent = QString::fromLatin1(themes::palette(test.theme).accent());
     QPointer<QDialog> seen;
-    EXPECT_TRUE(drive_modal(window, [&] { QTest::mouseClick(help_button(window), Qt::LeftButton); }, [&](QDialog& dialog) {
-      seen = &dialog;
-      EXPECT_EQ(window.capture, &dialog);
-      EXPECT_EQ(dialog.size(), QSize(430, 300));
-      const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
-      ASSERT_EQ(labels.size(), 4);
-      EXPECT_EQ(labels[0]->text(), test.title);
-      EXPECT_EQ(labels[2]->text(), test.flow);
-      EXPECT_TRUE(labels[2]->styleSheet().contains(QStringLiteral("color:") + accent));
-      for (QLabel* paragraph : {labels[1], labels[3]}) {
-        EXPECT_TRUE(paragraph->styleSheet().contains(QStringLiteral("color:#A9BFC6")));
-        EXPECT_TRUE(paragraph->wordWrap());
-      }
-      EXPECT_TRUE(labels[1]->text().startsWith(test.lang == std::string("ru") ? "Имена предметов" : "Назви предметів"));
-      QPushButton* close = dialog.findChild<QPushButton*>();
-      EXPECT_EQ(close->text(), test.close);
-      QTest::mouseClick(close, Qt::LeftButton);
-    }));
+    EXPECT_TRUE(drive_modal(
+        window, [&] { QTest::mouseClick(help_button(window), Qt::LeftButton); },
+        [&](QDialog& dialog) {
+          seen = &dialog;
+          EXPECT_EQ(window.capture, &dialog);
+          EXPECT_EQ(dialog.size(), QSize(430, 300));
+          const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+          ASSERT_EQ(labels.size(), 4);
+          EXPECT_EQ(labels[0]->text(), test.title);
+          EXPECT_EQ(labels[2]->text(), test.flow);
+          EXPECT_TRUE(labels[2]->styleSheet().contains(QStringLiteral("color:") + accent));
+          for (QLabel* paragraph : {labels[1], labels[3]}) {
+            EXPECT_TRUE(paragraph->styleSheet().contains(QStringLiteral("color:#A9BFC6")));
+            EXPECT_TRUE(paragraph->wordWrap());
+          }
+          EXPECT_TRUE(
+              labels[1]->text().startsWith(test.lang == std::string("ru") ? "Имена предметов" : "Назви предметів"));
+          QPushButton* close = dialog.findChild<QPushButton*>();
+          EXPECT_EQ(close->text(), test.close);
+          QTest::mouseClick(close, Qt::LeftButton);
+        }));
     EXPECT_EQ(window.capture, nullptr);
     run_deferred_deletes();
     EXPECT_EQ(seen, nullptr);
@@ -331,7 +333,8 @@ TEST(RodPage, ALiveThemeChangeLeavesNoTraceOfTheOldAccent) {
     const QString accent = window.accent();
     ASSERT_NE(accent, old_accent);
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-      EXPECT_FALSE(widget->styleSheet().contains(old_accent, Qt::CaseInsensitive)) << widget->objectName().toStdString();
+      EXPECT_FALSE(widget->styleSheet().contains(old_accent, Qt::CaseInsensitive))
+          << widget->objectName().toStdString();
     }
     const QImage shot = window.grab().toImage();
     EXPECT_GT(pixels_of(shot, QColor(accent)), 100);
