@@ -23,6 +23,7 @@
 #include "gui/backdrop.h"
 #include "gui/events.h"
 #include "gui/orlim_icons.h"
+#include "gui/rod_page.h"
 #include "gui/window_constants.h"
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
@@ -269,7 +270,7 @@ void OrlimWindow::render_page(QVBoxLayout& content) {
   if (page == "main") return render_fishing(content);
   if (page == "settings") return render_plain_page(content, "settings", "settings_sub");
   if (page == "stats") return render_plain_page(content, "stats", "stats_sub");
-  if (page == "rod") return render_plain_page(content, "rod", "rod_sub");
+  if (page == "rod") return rod_page::render_rod(*this, content);
   if (page == "trap") return render_plain_page(content, "trap", "trap_sub");
   if (page == "telegram") return render_plain_page(content, "telegram", "tg_sub");
   render_plain_page(content, "guide_title", "guide_sub");

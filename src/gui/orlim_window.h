@@ -3,6 +3,7 @@
 // whenever something that shapes it changes. Pages and the window's handlers read and write the
 // public fields below; everything runs on the GUI thread except `emit`.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ class OrlimWindow : public QWidget {
   void tick();
   void silent_update_check();
   void apply_update();
+
+  // Rod page.
+  // Runs a page's handler as the window runs its buttons' clicks: a failure is logged, goes no further.
+  void run_page_handler(const char* what, const std::function<void()>& work) const;
 
   // Fields, in the order construction sets them.
   core::Json prefs;
