@@ -35,6 +35,7 @@ namespace gui {
 
 class Backdrop;
 class Events;
+class Switch;
 
 class OrlimWindow : public QWidget {
  public:
@@ -73,6 +74,15 @@ class OrlimWindow : public QWidget {
   void tick();
   void silent_update_check();
   void apply_update();
+
+  // Statistics, trophies, trap and guide pages.
+  void render_stats(QVBoxLayout& layout);
+  void set_stats_tab(const std::string& value);
+  void render_trophies(QVBoxLayout& layout);
+  void render_trap(QVBoxLayout& layout);
+  void render_guide(QVBoxLayout& layout);
+  // Settings rows (owned by the settings page).
+  Switch* pref_switch(const std::string& key, bool default_value = false, bool locked = true);
 
   // Fields, in the order construction sets them.
   core::Json prefs;
