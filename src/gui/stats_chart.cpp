@@ -115,8 +115,10 @@ WeekChart::WeekChart(const core::Json& daily, const QString& accent, const theme
   setMinimumHeight(150);
 }
 
+ChartLayout WeekChart::layout() const { return chart_layout(QSizeF(size()), data_, today_(), accent_, lang_); }
+
 void WeekChart::paintEvent(QPaintEvent*) {
-  const ChartLayout layout = chart_layout(QSizeF(size()), data_, today_(), accent_, lang_);
+  const ChartLayout layout = this->layout();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
 

@@ -84,6 +84,8 @@ class WeekChart : public QWidget {
 
   const std::vector<Day>& data() const { return data_; }
   const std::string& lang() const { return lang_; }
+  // What the next paint draws at the current size, today read now.
+  ChartLayout layout() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
