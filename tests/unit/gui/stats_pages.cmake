@@ -4,5 +4,6 @@ qf_add_test(test_gui_stats_pages LABELS unit
           ${CMAKE_CURRENT_LIST_DIR}/fish_art_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/stats_chart_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/stats_page_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/trap_guide_pages_test.cpp
   LIBS qf_gui qf_test_window qf_test_support)
 add_dependencies(test_gui_stats_pages generated_assets)
