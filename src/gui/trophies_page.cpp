@@ -33,14 +33,19 @@ constexpr int kShownTrophies = 120;
 struct Trophy {
   std::string species;
   double kg = 0;
-  QString when;  // "%d.%m  %H:%M" in local time
+  std::tm local{};  // the time of the catch
 };
 
-QString local_time_text(double at) {
-  if (!(at >= -9.0e15 && at <= 9.0e15)) return {};
+// The local time of `at` seconds since the epoch, or nothing when it has no local date.
+std::optional<std::tm> local_time(double at) {
+  if (!(at >= -9.0e15 && at <= 9.0e15)) return std::nullopt;
   const auto seconds = static_cast<std::time_t>(at);
   std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return {};
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  return local;
+}
+
+QString time_text(const std::tm& local) {
   char text[32];
   const std::size_t n = std::strftime(text, sizeof text, "%d.%m  %H:%M", &local);
   return QString::fromUtf8(text, qsizetype(n));
@@ -60,9 +65,9 @@ std::vector<Trophy> readable_trophies(const core::Json& items) {
       continue;
     const double weight = kg->get<double>();
     if (!std::isfinite(weight)) continue;
-    QString when = local_time_text(at->get<double>());
-    if (when.isEmpty()) continue;
-    out.push_back({species->get<std::string>(), weight, std::move(when)});
+    const std::optional<std::tm> local = local_time(at->get<double>());
+    if (!local) continue;
+    out.push_back({species->get<std::string>(), weight, *local});
   }
   return out;
 }
@@ -122,15 +127,19 @@ void OrlimWindow::render_trophies(QVBoxLayout& layout) {
   };
 
   QVBoxLayout* page = nullptr;
-  QScrollArea* scroll = scroll_page(page, 4);
+  // Every widget joins the shown tree as soon as it is made, so the window's style sheet reaches it
+  // once rather than again with every enclosing widget that is attached later.
+  layout.addWidget(scroll_page(page, 4), 1);
   page->addWidget(label(t("records").toUpper(), 8, muted, true));
   const auto best = best_of(trophies);
   auto* records = new QHBoxLayout;
   records->setSpacing(7);
+  page->addLayout(records);
   for (const core::FishSpecies& fish : core::fish_table()) {
     const auto found = best.find(fish.id);
     if (found == best.end()) continue;
     QFrame* box = kit::card();
+    records->addWidget(box, 1);
     box->setFixedHeight(118);
     box->setMinimumWidth(0);
     auto* column = new QVBoxLayout(box);
@@ -144,15 +153,14 @@ void OrlimWindow::render_trophies(QVBoxLayout& layout) {
     name->setMinimumWidth(0);
     column->addWidget(name);
     column->addWidget(label(weight_text(found->second->kg), 12, accent(), true), 0, Qt::AlignHCenter);
-    records->addWidget(box, 1);
   }
-  page->addLayout(records);
 
   page->addWidget(
       label(t("all_catches").toUpper() + QStringLiteral(" \u00B7 ") + QString::number(trophies.size()), 8, muted,
             true));
   auto* grid = new QGridLayout;
   grid->setSpacing(7);
+  page->addLayout(grid);
   const int shown = std::min<int>(kShownTrophies, static_cast<int>(trophies.size()));
   for (int i = 0; i < shown; ++i) {
     const Trophy& trophy = trophies[static_cast<std::size_t>(i)];
@@ -162,6 +170,7 @@ void OrlimWindow::render_trophies(QVBoxLayout& layout) {
     const std::string kind = fish_art::size_class(trophy.kg, best.at(trophy.species)->kg);
 
     QFrame* box = kit::card();
+    grid->addWidget(box, i / 2, i % 2);
     box->setFixedHeight(58);
     box->setMinimumWidth(0);
     auto* row = new QHBoxLayout(box);
@@ -175,14 +184,11 @@ void OrlimWindow::render_trophies(QVBoxLayout& layout) {
     QLabel* name = plain(label(name_of(trophy.species), 9, text_colour, true, true));
     name->setMinimumWidth(0);
     words->addWidget(name);
-    words->addWidget(label(trophy.when, 8, muted));
+    words->addWidget(label(time_text(trophy.local), 8, muted));
     row->addLayout(words, 1);
     row->addWidget(label(weight_text(trophy.kg), 13, weight_colour, true));
-    grid->addWidget(box, i / 2, i % 2);
   }
-  page->addLayout(grid);
   page->addStretch();
-  layout.addWidget(scroll, 1);
 }
 
 }  // namespace gui
