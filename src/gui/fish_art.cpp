@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "core/pynum.h"
 #include "gui/qt_text.h"
 #include "platform/paths.h"
 
@@ -153,7 +154,7 @@ QPixmap draw_trophy(const QString& kind, int width, int height, int medal, doubl
 }
 
 // Clamped so that a hand-edited weight cannot overflow the comparisons.
-long long grams(double kg) { return std::llround(std::clamp(kg, -1.0e12, 1.0e12) * 1000); }
+long long grams(double kg) { return std::llround(core::clamp_low_wins(kg, -1.0e12, 1.0e12) * 1000); }
 
 }  // namespace
 
