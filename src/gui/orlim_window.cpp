@@ -269,11 +269,11 @@ void OrlimWindow::render_shell() {
 void OrlimWindow::render_page(QVBoxLayout& content) {
   if (page == "main") return render_fishing(content);
   if (page == "settings") return render_plain_page(content, "settings", "settings_sub");
-  if (page == "stats") return render_plain_page(content, "stats", "stats_sub");
+  if (page == "stats") return render_stats(content);
   if (page == "rod") return rod_page::render_rod(*this, content);
-  if (page == "trap") return render_plain_page(content, "trap", "trap_sub");
+  if (page == "trap") return render_trap(content);
   if (page == "telegram") return render_plain_page(content, "telegram", "tg_sub");
-  render_plain_page(content, "guide_title", "guide_sub");
+  render_guide(content);
 }
 
 // Until the pages land, each shows its heading only.

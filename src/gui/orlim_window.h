@@ -36,6 +36,7 @@ namespace gui {
 
 class Backdrop;
 class Events;
+class Switch;
 
 class OrlimWindow : public QWidget {
  public:
@@ -78,6 +79,14 @@ class OrlimWindow : public QWidget {
   // Rod page.
   // Runs a page's handler as the window runs its buttons' clicks: a failure is logged, goes no further.
   void run_page_handler(const char* what, const std::function<void()>& work) const;
+  // Statistics, trophies, trap and guide pages.
+  void render_stats(QVBoxLayout& layout);
+  void set_stats_tab(const std::string& value);
+  void render_trophies(QVBoxLayout& layout);
+  void render_trap(QVBoxLayout& layout);
+  void render_guide(QVBoxLayout& layout);
+  // Settings rows (owned by the settings page).
+  Switch* pref_switch(const std::string& key, bool default_value = false, bool locked = true);
 
   // Fields, in the order construction sets them.
   core::Json prefs;

@@ -16,6 +16,7 @@
 #include "line_assets.h"
 #include "window_art.h"
 #include "rod_assets.h"
+#include "trophy_art.h"
 #include "scene/fish_icons.h"
 #include "scene/scene.h"
 #include "tasks/offer_guard.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     window_art::write_window_art(folder / "orlim");
     rod_assets::write_rod_assets(folder);
     write_fish_icons(folder);
+    trophy_art::write_trophy_art(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_assets: %s\n", e.what());
     return 1;
