@@ -23,6 +23,8 @@
 #include "gui/backdrop.h"
 #include "gui/events.h"
 #include "gui/orlim_icons.h"
+#include "gui/switch_button.h"
+#include "gui/telegram_page.h"
 #include "gui/window_constants.h"
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
@@ -51,6 +53,8 @@ struct LanguageEntry {
   const char* caption;
 };
 constexpr LanguageEntry kLanguages[] = {{"uk", "UA"}, {"ru", "RU"}};
+
+QAbstractButton* make_switch(bool checked, const QString& accent) { return new Switch(checked, accent); }
 
 }  // namespace
 
@@ -271,7 +275,7 @@ void OrlimWindow::render_page(QVBoxLayout& content) {
   if (page == "stats") return render_plain_page(content, "stats", "stats_sub");
   if (page == "rod") return render_plain_page(content, "rod", "rod_sub");
   if (page == "trap") return render_plain_page(content, "trap", "trap_sub");
-  if (page == "telegram") return render_plain_page(content, "telegram", "tg_sub");
+  if (page == "telegram") return telegram_page::render_telegram(*this, content, make_switch);
   render_plain_page(content, "guide_title", "guide_sub");
 }
 
