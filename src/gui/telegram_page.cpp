@@ -66,9 +66,7 @@ constexpr AlertRow kAlertRows[] = {
 constexpr const char* kTabs[] = {"tg_connect", "tg_alerts", "tg_help"};
 
 // The stored settings, normalised; the defaults when the window has no bot.
-core::Json stored(const OrlimWindow& w) {
-  return telegram::settings(w.telegram ? w.telegram->config() : core::Json());
-}
+core::Json stored(const OrlimWindow& w) { return telegram::settings(w.telegram ? w.telegram->config() : core::Json()); }
 
 // Runs a widget's handler; a failure is logged and goes no further (a slot must not throw).
 template <class Work>
@@ -154,12 +152,15 @@ void render_connect(OrlimWindow& w, QVBoxLayout& layout) {
   token->setEchoMode(QLineEdit::Password);
   token_row->addWidget(token, 1);
   QPointer<QLineEdit> shown(token);
-  QPushButton* eye = w.button({{}, [shown] {
+  QPushButton* eye = w.button({{},
+                               [shown] {
                                  if (!shown) return;
                                  shown->setEchoMode(shown->echoMode() == QLineEdit::Password ? QLineEdit::Normal
-                                                                                              : QLineEdit::Password);
+                                                                                             : QLineEdit::Password);
                                },
-                               QStringLiteral("eye"), false, 31});
+                               QStringLiteral("eye"),
+                               false,
+                               31});
   eye->setMinimumHeight(31);
   token_row->addWidget(eye);
   box->addLayout(token_row);
@@ -370,7 +371,8 @@ void open_bot(OrlimWindow& w) {
   if (!w.telegram) return;
   const std::string name = w.telegram->username();
   if (!valid_bot_name(name)) return;
-  QDesktopServices::openUrl(QUrl(QStringLiteral("https://t.me/") + QString::fromLatin1(name.data(), qsizetype(name.size()))));
+  QDesktopServices::openUrl(
+      QUrl(QStringLiteral("https://t.me/") + QString::fromLatin1(name.data(), qsizetype(name.size()))));
 }
 
 }  // namespace gui::telegram_page

@@ -55,8 +55,7 @@ void OrlimWindow::sync_telegram_observation() {
 
 void OrlimWindow::log_telegram_failure(const char* what) const {
   if (services_.log == nullptr) return;
-  services_.log->log(core::LogLevel::error, "%s failed", {std::string(what)},
-                     core::describe(std::current_exception()));
+  services_.log->log(core::LogLevel::error, "%s failed", {std::string(what)}, core::describe(std::current_exception()));
 }
 
 std::string OrlimWindow::language() const { return lang; }

@@ -40,7 +40,8 @@ constexpr Words kStatus{"📡 Стан: ", "📡 Состояние: "};
 namespace notice {
 constexpr Words kFishLoss{"🐟 Риба зірвалася: гра показала повідомлення про схід або обрив волосіні.",
                           "🐟 Рыба сорвалась: игра показала сообщение о сходе или обрыве лески."};
-constexpr Words kMissingGear{"🧰 Перевір снасті: вудка не зібрана.", "🧰 Проверь снасти: удочка не собрана."};
+constexpr Words kMissingGear{"🧰 Перевір снасті: вудка не зібрана.",
+                             "🧰 Проверь снасти: удочка не собрана."};
 constexpr Words kStuckBefore{"⏳ Бот застряг: ", "⏳ Бот застрял: "};
 constexpr Words kStuckAfter{" хв немає закидання або інтерфейсу риболовлі. Перевір гру.",
                             " мин нет заброса или интерфейса рыбалки. Проверь игру."};
@@ -55,9 +56,8 @@ constexpr Words kNoBackpack{"🎒 Сумки (рюкзака) немає — м�
                             "🎒 Сумки (рюкзака) нет — места для рыбы нет. Рыбалка на паузе."};
 constexpr Words kInventoryFull{"🎒 Інвентар повний, рибу відпущено. Риболовлю призупинено — звільни місце.",
                                "🎒 Инвентарь полон, рыба отпущена. Рыбалка на паузе — освободи место."};
-constexpr Words kBagFull{
-    "🎒 Місце повне: у рюкзаку немає місця для риби. Риболовлю призупинено — перевір інвентар.",
-    "🎒 Место полное: в рюкзаке нет места для рыбы. Рыбалка на паузе — посмотрите инвентарь."};
+constexpr Words kBagFull{"🎒 Місце повне: у рюкзаку немає місця для риби. Риболовлю призупинено — перевір інвентар.",
+                         "🎒 Место полное: в рюкзаке нет места для рыбы. Рыбалка на паузе — посмотрите инвентарь."};
 constexpr Words kOfferDeclined{"🙅 Бот відхилив пропозицію гравця (N).", "🙅 Бот отклонил предложение игрока (N)."};
 constexpr Words kFishingError{"⚠ Риболовлю зупинено через помилку. Перевір вікно QUORVA FISH.",
                               "⚠ Рыбалка остановлена из-за ошибки. Проверь окно QUORVA FISH."};
@@ -157,8 +157,7 @@ std::string notice_text(const CommandWindow& window, std::string_view kind, cons
     const bool food = part.is_string() && part.get<std::string>() == "food";
     const std::string slot = food ? "1" : "2";
     return text(notice::kNeedsSlot.in(russian)) + slot + text(notice::kNeedsEmpty.in(russian)) +
-           text((food ? notice::kFood : notice::kDrink).in(russian)) + text(notice::kNeedsPut.in(russian)) + slot +
-           ".";
+           text((food ? notice::kFood : notice::kDrink).in(russian)) + text(notice::kNeedsPut.in(russian)) + slot + ".";
   }
   if (kind == "bag_full") {
     const std::string why = part.is_string() ? part.get<std::string>() : std::string();

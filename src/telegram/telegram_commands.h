@@ -15,8 +15,7 @@ class CommandWindow;
 // through the bot's `reply` with the event's generation. Dropped without an answer when the event
 // is of another run, the bot is off or the window is closing, and for an unknown command.
 // `game_foreground` is asked only when a "start" gets past the update and running checks.
-void handle_command(CommandWindow& window, const core::Json& values,
-                    const std::function<bool()>& game_foreground);
+void handle_command(CommandWindow& window, const core::Json& values, const std::function<bool()>& game_foreground);
 
 // Builds the notice text of `kind` with its details (null when absent) and hands both to the bot.
 void notify(CommandWindow& window, std::string_view kind, const core::Json& part = core::Json(),

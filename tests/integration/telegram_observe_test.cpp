@@ -32,8 +32,7 @@ class TelegramObserve : public ::testing::Test {
     services.wall = &fixture.wall;
     services.make_worker = [](gui::EmitFn emit) {
       return std::make_unique<app::WorkerSession>(
-          [emit](const std::string& event, const Json& data) { emit(event, data); }, app::WorkerSessionLimits{},
-          [] {});
+          [emit](const std::string& event, const Json& data) { emit(event, data); }, app::WorkerSessionLimits{}, [] {});
     };
     services.make_bot = [this](gui::EmitFn) {
       auto made = std::make_unique<test_support::FakeBotClient>(Json{{"enabled", true}});
@@ -78,9 +77,10 @@ class TelegramObserve : public ::testing::Test {
 
 TEST_F(TelegramObserve, TheWorkersAlertFlagFollowsEachSwitchOfThePage) {
   window().sync_telegram_observation();  // no worker yet: nothing to send to, nothing breaks
-  const Json script = Json::array({Json{{"op", "args"}}, Json{{"op", "follow_alerts"}, {"changes", 3}},
-                                   Json{{"op", "wait_stop"}}});
-  ASSERT_TRUE(window().worker->start(Json{{"line_lock_meters", 3.0}, {"observe_fishing_alerts", true}, {"script", script}}, "keep"));
+  const Json script =
+      Json::array({Json{{"op", "args"}}, Json{{"op", "follow_alerts"}, {"changes", 3}}, Json{{"op", "wait_stop"}}});
+  ASSERT_TRUE(window().worker->start(
+      Json{{"line_lock_meters", 3.0}, {"observe_fishing_alerts", true}, {"script", script}}, "keep"));
   wait_for_reports(1);
   EXPECT_EQ(reports[0]["observe_alerts"], true);
 

@@ -175,8 +175,8 @@ TEST_F(TelegramPageTest, TheBotLinkOpensOnlyForAValidName) {
     const char* user;
     const char* url;
   };
-  for (const Case& c : {Case{"qf_bot", "https://t.me/qf_bot"}, Case{"", nullptr}, Case{"evil.com/x", nullptr},
-                        Case{"a_b", nullptr}}) {
+  for (const Case& c :
+       {Case{"qf_bot", "https://t.me/qf_bot"}, Case{"", nullptr}, Case{"evil.com/x", nullptr}, Case{"a_b", nullptr}}) {
     catcher.opened.clear();
     fixture.bot->current_username = c.user;
     telegram_page::open_bot(window);

@@ -14,9 +14,9 @@ namespace {
 using core::Json;
 
 Json alerts_with(bool fish_loss, bool missing_gear) {
-  return Json{{"fishing_error", true}, {"fish_loss", fish_loss},     {"unknown_error", true},
-              {"missing_gear", missing_gear}, {"stuck", true},   {"scene_change", true},
-              {"needs_missing", true},  {"offer_declined", true}, {"bag_full", true}};
+  return Json{{"fishing_error", true},        {"fish_loss", fish_loss}, {"unknown_error", true},
+              {"missing_gear", missing_gear}, {"stuck", true},          {"scene_change", true},
+              {"needs_missing", true},        {"offer_declined", true}, {"bag_full", true}};
 }
 
 TEST(WindowTelegram, TheWorkerWatchesAlertsOnlyWhileTheBotIsOnWithALossOrGearAlert) {
@@ -27,12 +27,13 @@ TEST(WindowTelegram, TheWorkerWatchesAlertsOnlyWhileTheBotIsOnWithALossOrGearAle
     bool missing_gear;
     bool observe;
   };
-  for (const Case& c : {Case{"bot off, both alerts on", false, true, true, false},
-                        Case{"on, missing gear alone", true, false, true, true},
-                        Case{"on, fish loss alone", true, true, false, true},
-                        Case{"on, both off", true, false, false, false}}) {
+  for (const Case& c :
+       {Case{"bot off, both alerts on", false, true, true, false},
+        Case{"on, missing gear alone", true, false, true, true}, Case{"on, fish loss alone", true, true, false, true},
+        Case{"on, both off", true, false, false, false}}) {
     test_support::WindowFixture fixture;
-    OrlimWindow& window = fixture.make_window(true, Json{{"enabled", c.enabled}, {"alerts", alerts_with(c.fish_loss, c.missing_gear)}});
+    OrlimWindow& window =
+        fixture.make_window(true, Json{{"enabled", c.enabled}, {"alerts", alerts_with(c.fish_loss, c.missing_gear)}});
     window.sync_telegram_observation();
     ASSERT_EQ(fixture.worker->sent.size(), 1u) << c.name;
     EXPECT_EQ(fixture.worker->sent[0], (Json{{"command", "observe_alerts"}, {"enabled", c.observe}})) << c.name;
@@ -90,9 +91,9 @@ TEST(WindowTelegram, AGearNoticeNamesThePartTheProfileItemAndTheReason) {
   ASSERT_EQ(fixture.bot->notices.size(), 2u);
   EXPECT_EQ(fixture.bot->notices[0].kind, "missing_gear");
   EXPECT_EQ(fixture.bot->notices[0].text,
-            "🧰 Проверь снасти: удочка не собрана.\nКатушка: Котушка «Мрія»\nВ списке нет доступных предметов.");
-  EXPECT_EQ(fixture.bot->notices[1].text,
-            "⏳ Бот застрял: 4 мин нет заброса или интерфейса рыбалки. Проверь игру.");
+            "🧰 Проверь снасти: удочка не собрана.\nКатушка: Котушка «Мрія»\nВ списке нет доступных "
+            "предметов.");
+  EXPECT_EQ(fixture.bot->notices[1].text, "⏳ Бот застрял: 4 мин нет заброса или интерфейса рыбалки. Проверь игру.");
 }
 
 TEST(WindowTelegram, AWindowWithoutABotIgnoresCommandsAndNotices) {

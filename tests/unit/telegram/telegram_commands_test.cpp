@@ -15,11 +15,12 @@ class CommandsTest : public ::testing::Test {
  protected:
   // Runs `command` of the current run; `in_front` answers the foreground test and counts its calls.
   void run(const std::string& command, bool in_front = true) {
-    telegram::handle_command(window, Json{{"generation", window.owner.current_generation}, {"command", command}, {"request_id", 7}},
-                             [this, in_front] {
-                               ++foreground_calls;
-                               return in_front;
-                             });
+    telegram::handle_command(
+        window, Json{{"generation", window.owner.current_generation}, {"command", command}, {"request_id", 7}},
+        [this, in_front] {
+          ++foreground_calls;
+          return in_front;
+        });
   }
   // The one answer sent, checked to carry the event's generation.
   std::string answer() const {
@@ -75,7 +76,8 @@ TEST_F(CommandsTest, StartWithTheGameInFrontStartsAndSaysWhetherItRan) {
     FakeCommandWindow fresh;
     fresh.lang = c.lang;
     fresh.start_succeeds = c.succeeds;
-    telegram::handle_command(fresh, Json{{"generation", 1}, {"command", "start"}, {"request_id", 1}}, [] { return true; });
+    telegram::handle_command(fresh, Json{{"generation", 1}, {"command", "start"}, {"request_id", 1}},
+                             [] { return true; });
     ASSERT_EQ(fresh.owner.replies.size(), 1u);
     EXPECT_EQ(fresh.owner.replies[0].text, c.expected);
     EXPECT_EQ(fresh.want_running, std::optional<bool>(true));
