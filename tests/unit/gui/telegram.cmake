@@ -12,5 +12,5 @@ add_dependencies(test_gui_telegram generated_assets)
 qf_add_test(test_gui_telegram_screens LABELS screens
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/telegram_screen_test.cpp
-  LIBS qf_test_screens qf_test_window qf_test_support)
+  LIBS qf_test_screens qf_test_window qf_test_support qf_telegram)
 add_dependencies(test_gui_telegram_screens generated_assets)

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,9 @@
 
 #include "gui/telegram_page.h"
 #include "platform/files.h"
-#include "support/window_fixture.h"
-#include "telegram/local_telegram.h"
 #include "telegram/settings_store.h"
+#include "telegram_bot_window.h"
 #include "telegram_page_support.h"
-#include "unit/telegram/bot_test_support.h"
 
 namespace gui {
 namespace {
@@ -27,56 +24,18 @@ using telegram_test::ScriptedBotApi;
 
 class TelegramPageBotTest : public ::testing::Test {
  protected:
-  ~TelegramPageBotTest() override { fixture.window.reset(); }
-
-  // Each worker's client connects as "qf_bot" and then holds every poll until the worker stops.
-  telegram::ApiFactory factory() {
-    return [this](const std::string&) {
-      auto api = std::make_shared<ScriptedBotApi>();
-      api->then_result("getMe", Json{{"username", "qf_bot"}});
-      api->then_result("getWebhookInfo", Json::object());
-      api->then_result("getUpdates", Json::array());
-      api->otherwise("sendMessage", [](const Json&, core::Event*) { return Json(true); });
-      api->otherwise("getUpdates", telegram_test::hold_until_aborted);
-      std::lock_guard guard(mutex);
-      apis.push_back(api);
-      return api;
-    };
-  }
-
-  OrlimWindow& make_window() {
-    WindowServices services;
-    services.clock = &fixture.clock;
-    services.wall = &fixture.wall;
-    services.make_worker = [this](EmitFn) {
-      auto made = std::make_unique<test_support::FakeWorkerControl>();
-      fixture.worker = made.get();
-      return made;
-    };
-    services.make_bot = [this](EmitFn emit) {
-      auto made = std::make_unique<telegram::LocalTelegram>(
-          [emit](const std::string& name, Json values) { emit(name, values); }, false, factory());
-      bot = made.get();
-      return made;
-    };
-    fixture.window = std::make_unique<OrlimWindow>(std::move(services));
-    fixture.window->navigate("telegram");
-    return *fixture.window;
-  }
+  OrlimWindow& make_window() { return world.make_window(); }
 
   std::filesystem::path settings_file() const { return fixture.data_folder() / "telegram_local.dat"; }
   std::string stored_bytes() const {
     return std::filesystem::exists(settings_file()) ? platform::read_file(settings_file()) : std::string();
   }
-  std::size_t clients() {
-    std::lock_guard guard(mutex);
-    return apis.size();
-  }
+  std::size_t clients() { return world.clients(); }
 
-  test_support::WindowFixture fixture;
-  telegram::LocalTelegram* bot = nullptr;
-  std::mutex mutex;
-  std::vector<std::shared_ptr<ScriptedBotApi>> apis;
+  BotWindow world;
+  test_support::WindowFixture& fixture = world.fixture;
+  telegram::LocalTelegram*& bot = world.bot;
+  std::vector<std::shared_ptr<ScriptedBotApi>>& apis = world.apis;
 };
 
 TEST_F(TelegramPageBotTest, TheSwitchWithAnEmptyTokenNamesTheTokenAndTurnsBackOff) {

@@ -10,6 +10,8 @@
 
 #include "support/save_screen.h"
 #include "support/window_fixture.h"
+#include "telegram_bot_window.h"
+#include "telegram_page_support.h"
 
 namespace gui {
 namespace {
@@ -61,6 +63,28 @@ TEST(Screens, TelegramPageTabsAndStatuses) {
   QScrollBar* bar = window.frame->findChild<QScrollArea*>()->verticalScrollBar();
   bar->setValue(bar->maximum());
   shoot(window, "telegram-alerts-end-ru");
+}
+
+// What a new user sees: the typed token hidden, the switch turned on while the bot connects, then
+// the bot's name once it has connected.
+TEST(Screens, TelegramPageAsANewUserConnects) {
+  telegram_page_test::BotWindow world;
+  world.connect_gate.clear();
+  OrlimWindow& window = world.make_window();
+  telegram_page_test::token_field(window)->setText(QString::fromStdString(telegram_test::kToken));
+  telegram_page_test::owner_field(window)->setText(QStringLiteral("1234567890"));
+  shoot(window, "telegram-new-typed-uk");
+
+  telegram_page_test::bot_switch(window)->click();
+  shoot(window, "telegram-new-connecting-uk");
+
+  world.connect_gate.set();
+  for (int wait = 0; wait < 400 && world.bot->status() != "connected"; ++wait) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+  }
+  window.refresh_telegram_status();  // what the window does on the bot's status event
+  shoot(window, "telegram-new-connected-uk");
+  EXPECT_EQ(window.telegram_state_label->text(), QStringLiteral("Підключено · @qf_bot"));
 }
 
 }  // namespace
