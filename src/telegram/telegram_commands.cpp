@@ -175,8 +175,9 @@ std::string notice_text(const CommandWindow& window, std::string_view kind, cons
 void handle_command(CommandWindow& window, const core::Json& values, const std::function<bool()>& game_foreground) {
   BotClient* owner = window.bot();
   if (owner == nullptr) return;
-  const core::Json* run = core::json_find(values, "generation");
-  if (run == nullptr || !run->is_number_integer() || run->get<long long>() != owner->generation()) return;
+  // Runs count from 0; an event without a whole-number run matches none.
+  const long long run = core::json_int(values, "generation", -1);
+  if (run < 0 || run != owner->generation()) return;
   if (!core::json_is_true(owner->config(), "enabled") || window.is_closing()) return;
 
   const std::string command = core::json_str(values, "command");
@@ -195,7 +196,7 @@ void handle_command(CommandWindow& window, const core::Json& values, const std::
   } else {
     return;
   }
-  owner->reply(reply, run->get<long long>());
+  owner->reply(reply, run);
 }
 
 void notify(CommandWindow& window, std::string_view kind, const core::Json& part, const core::Json& reason) {

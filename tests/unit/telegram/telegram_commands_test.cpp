@@ -162,6 +162,7 @@ TEST_F(CommandsTest, StaleRunsABotSwitchedOffAClosingWindowAndUnknownWordsGetNoA
   const Case cases[] = {
       {"older run", Json{{"generation", 0}, {"command", "stats"}}, true, false},
       {"no run", Json{{"command", "stats"}}, true, false},
+      {"run not a whole number", Json{{"generation", 1.0}, {"command", "stats"}}, true, false},
       {"bot off", Json{{"generation", 1}, {"command", "stop"}}, false, false},
       {"closing", Json{{"generation", 1}, {"command", "stop"}}, true, true},
       {"unknown word", Json{{"generation", 1}, {"command", "reboot"}}, true, false},
@@ -176,6 +177,11 @@ TEST_F(CommandsTest, StaleRunsABotSwitchedOffAClosingWindowAndUnknownWordsGetNoA
     EXPECT_TRUE(fresh.calls.empty()) << c.name;
     EXPECT_EQ(fresh.want_running, std::optional<bool>(true)) << c.name;
   }
+}
+
+TEST_F(CommandsTest, AnEventReadFromTextIsOfItsRunToo) {
+  telegram::handle_command(window, Json::parse(R"({"generation": 1, "command": "stop", "request_id": 3})"), {});
+  EXPECT_EQ(answer(), "Риболовлю зупинено / зупиняється.");
 }
 
 }  // namespace
