@@ -24,6 +24,8 @@
 #include "gui/events.h"
 #include "gui/orlim_icons.h"
 #include "gui/rod_page.h"
+#include "gui/switch_button.h"
+#include "gui/telegram_page.h"
 #include "gui/window_constants.h"
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
@@ -52,6 +54,8 @@ struct LanguageEntry {
   const char* caption;
 };
 constexpr LanguageEntry kLanguages[] = {{"uk", "UA"}, {"ru", "RU"}};
+
+QAbstractButton* make_switch(bool checked, const QString& accent) { return new Switch(checked, accent); }
 
 }  // namespace
 
@@ -272,7 +276,7 @@ void OrlimWindow::render_page(QVBoxLayout& content) {
   if (page == "stats") return render_stats(content);
   if (page == "rod") return rod_page::render_rod(*this, content);
   if (page == "trap") return render_trap(content);
-  if (page == "telegram") return render_plain_page(content, "telegram", "tg_sub");
+  if (page == "telegram") return telegram_page::render_telegram(*this, content, make_switch);
   render_guide(content);
 }
 

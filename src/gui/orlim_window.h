@@ -17,6 +17,7 @@
 #include "gui/gui_themes.h"
 #include "gui/widget_kit.h"
 #include "gui/window_services.h"
+#include "telegram/command_window.h"
 
 class QFrame;
 class QLabel;
@@ -38,7 +39,7 @@ class Backdrop;
 class Events;
 class Switch;
 
-class OrlimWindow : public QWidget {
+class OrlimWindow : public QWidget, private telegram::CommandWindow {
  public:
   explicit OrlimWindow(WindowServices services);
   ~OrlimWindow() override;
@@ -88,6 +89,39 @@ class OrlimWindow : public QWidget {
   // Settings rows (owned by the settings page).
   Switch* pref_switch(const std::string& key, bool default_value = false, bool locked = true);
 
+  // Telegram: the owner's commands, the alert notices, the alert observation and the Telegram page.
+  virtual void handle_command(const core::Json& data);            // "telegram_command" event data
+  virtual void refresh_telegram_status();                          // "telegram_status" event
+  virtual void notify_telegram(const std::string& kind, const core::Json& part = core::Json(),
+                               const core::Json& reason = core::Json());  // null = detail absent
+  std::string telegram_item_name(const std::string& part) const;
+  void sync_telegram_observation();
+  // Logs the failure being handled (call inside a catch block).
+  void log_telegram_failure(const char* what) const;
+  void start_if_requested();  // the run logic's; a placeholder until it lands
+  QPointer<QLabel> telegram_state_label;
+  QPointer<QPushButton> telegram_open_button;
+  QPointer<QLabel> telegram_notice_label;
+
+ private:
+  // What the owner's commands see of the window.
+  std::string language() const override;
+  bool is_closing() const override;
+  std::string update_stage() const override;
+  std::string run_state() const override;
+  void set_run_state(const std::string& next) override;
+  void set_want_running(bool wanted) override;
+  bool worker_running() const override;
+  void stop_worker(const std::string& source) override;
+  core::Json counters(bool total) const override;
+  core::Json trophy_list() const override;
+  void count_fishing_time(bool counting) override;
+  void request_start() override;
+  std::string word(std::string_view key) const override;
+  std::string item_name(const std::string& part) const override;
+  telegram::BotClient* bot() const override;
+
+ public:
   // Fields, in the order construction sets them.
   core::Json prefs;
   std::string lang;

@@ -30,6 +30,7 @@ struct WindowServices {
   core::WallClock* wall = nullptr;  // for the statistics' days
   std::function<std::unique_ptr<app::WorkerControl>(EmitFn)> make_worker;
   std::function<std::unique_ptr<telegram::BotClient>(EmitFn)> make_bot;  // none: no bot
+  std::function<bool()> game_foreground;  // the game's window is in front; none: never
   core::Logger* log = nullptr;  // failures caught in handlers; none: not logged
 };
 

@@ -43,12 +43,12 @@ class LocalTelegram final : public BotClient {
   // A new worker of a new generation in place of the current one.
   void start();
   // True when the current worker accepted the notice / the answer.
-  bool notify(std::string_view kind, const std::string& text);
-  bool reply(const std::string& text, std::optional<long long> generation = std::nullopt);
+  bool notify(std::string_view kind, const std::string& text) override;
+  bool reply(const std::string& text, std::optional<long long> generation = std::nullopt) override;
 
-  long long generation() const;
-  std::string status() const;
-  std::string username() const;
+  long long generation() const override;
+  std::string status() const override;
+  std::string username() const override;
   // The current worker (after close: the stopped one), or none.
   std::shared_ptr<BotWorker> worker() const { return worker_; }
 

@@ -200,6 +200,17 @@ void scripted_engine(app::EngineContext& context, FakeHost& host) {
         seconds.push_back(drips.dropped_after.pop(kBound).value_or(-2.0));
       }
       bridge.emit("drips", core::Json{{"dropped_after", seconds}});
+    } else if (op == "follow_alerts") {
+      // Reports each of the next `changes` changes of the alert flag that the GUI's commands make.
+      bool last = bridge.observe_alerts();
+      for (long long left = step.at("changes").get<long long>(); left > 0; --left) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kBound);
+        while (bridge.observe_alerts() == last && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        last = bridge.observe_alerts();
+        bridge.emit("alerts", core::Json{{"observe", last}});
+      }
     } else if (op == "impostors") {
       const double silent = impostors.silent_dropped_after.take(kBound).value_or(-2.0);
       core::Json results = impostors.results;
