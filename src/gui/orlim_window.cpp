@@ -23,6 +23,7 @@
 #include "gui/backdrop.h"
 #include "gui/events.h"
 #include "gui/orlim_icons.h"
+#include "gui/update_controller.h"
 #include "gui/window_constants.h"
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
@@ -85,6 +86,7 @@ OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services
   tg_draft = core::Json{{"token", core::json_str(bot_settings, "token")},
                         {"owner_id", core::json_str(bot_settings, "owner_id")}};
   worker = services_.make_worker(post);
+  update_controller = std::make_unique<UpdateController>(*this, services_);
 
   setWindowTitle(QStringLiteral("QUORVA FISH • ") + QLatin1StringView(VERSION));
   setWindowIcon(QIcon(art_file("quorva_orlim.ico")));
@@ -342,9 +344,5 @@ bool OrlimWindow::eventFilter(QObject* watched, QEvent* event) {
 void OrlimWindow::on_event(const QString&, const core::Json&) {}
 
 void OrlimWindow::tick() {}
-
-void OrlimWindow::silent_update_check() {}
-
-void OrlimWindow::apply_update() {}
 
 }  // namespace gui

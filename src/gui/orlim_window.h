@@ -35,6 +35,8 @@ namespace gui {
 
 class Backdrop;
 class Events;
+class UpdateClientApi;
+class UpdateController;
 
 class OrlimWindow : public QWidget {
  public:
@@ -73,6 +75,17 @@ class OrlimWindow : public QWidget {
   void tick();
   void silent_update_check();
   void apply_update();
+
+  // Updates: checking, downloading and installing a newer build (src/gui/window_updates.cpp).
+  virtual void on_update_event(const QString& name, const core::Json& data);  // the five update events
+  virtual void finish_update();
+  virtual void cancel_update();
+  void update_action();       // settings page's update button
+  void refresh_update_ui();   // settings page's update card
+  void check_updates();
+  void install_update();
+  std::shared_ptr<UpdateClientApi> update_client;  // the client of the last download, cancelled on close
+  std::unique_ptr<UpdateController> update_controller;
 
   // Fields, in the order construction sets them.
   core::Json prefs;

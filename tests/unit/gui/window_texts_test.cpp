@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "gui/rod_page_words.h"
+#include "update/update_texts.h"
 
 namespace gui {
 namespace {
@@ -26,6 +27,7 @@ TEST(WindowTexts, BothLanguagesHoldEveryKeyOfEveryTable) {
   std::set<std::string> all = own;
   for (const std::string& key : added) EXPECT_TRUE(all.insert(key).second) << key << " is in both own tables";
   for (const std::string& key : keys_of(rod_page::WORDS)) all.insert(key);
+  for (const auto& [key, text] : update::client_text::PATCH_TEXT().at("uk")) all.insert(key);
   const std::vector<std::string> uk = TEXT().keys("uk");
   EXPECT_EQ(std::set<std::string>(uk.begin(), uk.end()), all);
   EXPECT_EQ(TEXT().keys("ru"), uk);
