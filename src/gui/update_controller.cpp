@@ -64,7 +64,9 @@ UpdateController::UpdateController(OrlimWindow& window, const WindowServices& se
       make_update_client_(services.make_update_client ? services.make_update_client : make_program_update_client),
       launch_installer_(services.launch_installer ? services.launch_installer
                                                   : [](const core::Json& pending) { update::launch_installer(pending); }),
-      emit_([&window](const std::string& name, const core::Json& data) { window.emit(name, data); }) {}
+      emit_([&window, silenced = silenced_](const std::string& name, const core::Json& data) {
+        if (!silenced->load()) window.emit(name, data);
+      }) {}
 
 UpdateController::~UpdateController() {
   cancel();
@@ -235,6 +237,7 @@ void UpdateController::on_event(const QString& name, const core::Json& data) {
 }
 
 void UpdateController::cancel() {
+  silenced_->store(true);
   if (check_client_) check_client_->cancel();
   if (window_.update_client) window_.update_client->cancel();
 }

@@ -24,8 +24,8 @@ class UpdateClientApi;
 class UpdateController {
  public:
   UpdateController(OrlimWindow& window, const WindowServices& services);
-  // Cancels the running check or download and joins every task (an installer start runs to its
-  // end: its waits are bounded).
+  // Cancels as closing does and joins every task (an installer start runs to its end: its waits
+  // are bounded).
   ~UpdateController();
   UpdateController(const UpdateController&) = delete;
   UpdateController& operator=(const UpdateController&) = delete;
@@ -38,7 +38,8 @@ class UpdateController {
   void button_action();
   void refresh_card();
   void on_event(const QString& name, const core::Json& data);
-  // Cancels the running check's client and the download's client.
+  // The window is closing: cancels the running check's client and the download's client, and
+  // from now on no task posts anything (a failure is still recorded).
   void cancel();
 
   // Tasks not yet joined (a finished one is joined at the next start or at the end).
@@ -61,7 +62,8 @@ class UpdateController {
   OrlimWindow& window_;
   std::function<std::shared_ptr<UpdateClientApi>()> make_update_client_;
   std::function<void(const core::Json&)> launch_installer_;
-  EmitFn emit_;
+  std::shared_ptr<std::atomic<bool>> silenced_ = std::make_shared<std::atomic<bool>>(false);
+  EmitFn emit_;  // the window's, until silenced
   std::shared_ptr<UpdateClientApi> check_client_;
   std::vector<std::unique_ptr<Task>> tasks_;
 };

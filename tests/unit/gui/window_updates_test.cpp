@@ -271,23 +271,23 @@ TEST_F(WindowUpdatesTest, AnInstallerThatFailsLeavesTheUpdateReadyForAnotherTry)
   EXPECT_EQ(script.call_list(), (std::vector<std::string>{"install", "install"}));
 }
 
-TEST_F(WindowUpdatesTest, CancelEndsARunningCheckOrDownload) {
+TEST_F(WindowUpdatesTest, CancelEndsARunningCheckOrDownloadAndPostsNothingMore) {
   script.hold = true;
-  OrlimWindow& window = make();
-  window.check_updates();
-  ASSERT_TRUE(deliver_until([&] { return script.running == 1; }));
-  window.cancel_update();
-  ASSERT_TRUE(deliver_until([&] { return saw("update_error"); }));
-  EXPECT_EQ(window.update_state, "idle");
-
-  events.clear();
-  window.update_offer = kOffer;
-  window.install_update();
-  ASSERT_TRUE(deliver_until([&] { return script.running == 1; }));
-  window.cancel_update();
-  ASSERT_TRUE(deliver_until([&] { return saw("update_error"); }));
-  EXPECT_EQ(window.update_info, update::update_error_text("update_cancelled", "uk"));
-  EXPECT_FALSE(window.update_ready);
+  for (const bool download : {false, true}) {
+    SCOPED_TRACE(download ? "download" : "check");
+    events.clear();
+    script.cancels = 0;
+    OrlimWindow& window = make();
+    window.update_offer = kOffer;
+    download ? window.install_update() : window.check_updates();
+    ASSERT_TRUE(deliver_until([&] { return script.running == 1; }));
+    window.cancel_update();
+    EXPECT_EQ(script.cancels, 1);
+    ASSERT_TRUE(deliver_until([&] { return script.running == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events.empty()) << "a closing window is told nothing";
+    fixture.window.reset();
+  }
 }
 
 TEST_F(WindowUpdatesTest, DestroyingTheWindowEndsAndJoinsItsTasks) {
