@@ -1,5 +1,6 @@
-// The CPU time an idle, connected bot spends in 20 s of long polling (no busy waiting: about 0).
-// The fake Bot API runs in a child process so that only the bot's own threads are measured.
+// The CPU time an idle, connected bot spends in 20 s of long polling (no busy waiting: only the
+// polls themselves), and what one call costs. The fake Bot API runs in a child process so that
+// only the bot's own threads are measured.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -99,6 +100,23 @@ void BM_IdleBotCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleBotCpu)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+
+// What one Bot API call costs this process (a new TLS connection each time): the idle bot pays
+// this once per long poll.
+void BM_BotApiCallCpu(benchmark::State& state) {
+  qf_test::SettingsEnv env;
+  const auto ca = test_support::test_certificates().write_ca_file(env.root());
+  ChildFake fake;
+  telegram::BotAPI api(kToken, fake.base_url(), platform::make_https_client(ca));
+  double cpu = 0;
+  for (auto _ : state) {
+    const double before = cpu_seconds();
+    benchmark::DoNotOptimize(api.call("getMe", core::Json::object(), nullptr));
+    cpu += cpu_seconds() - before;
+  }
+  state.counters["cpu_ms_per_call"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BotApiCallCpu)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->UseRealTime();
 
 }  // namespace
 
