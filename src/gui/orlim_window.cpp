@@ -26,6 +26,7 @@
 #include "gui/rod_page.h"
 #include "gui/switch_button.h"
 #include "gui/telegram_page.h"
+#include "gui/update_controller.h"
 #include "gui/window_constants.h"
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
@@ -90,6 +91,7 @@ OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services
   tg_draft = core::Json{{"token", core::json_str(bot_settings, "token")},
                         {"owner_id", core::json_str(bot_settings, "owner_id")}};
   worker = services_.make_worker(post);
+  update_controller = std::make_unique<UpdateController>(*this, services_);
 
   setWindowTitle(QStringLiteral("QUORVA FISH • ") + QLatin1StringView(VERSION));
   setWindowIcon(QIcon(art_file("quorva_orlim.ico")));
@@ -347,9 +349,5 @@ bool OrlimWindow::eventFilter(QObject* watched, QEvent* event) {
 void OrlimWindow::on_event(const QString&, const core::Json&) {}
 
 void OrlimWindow::tick() {}
-
-void OrlimWindow::silent_update_check() {}
-
-void OrlimWindow::apply_update() {}
 
 }  // namespace gui

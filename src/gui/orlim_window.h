@@ -38,6 +38,8 @@ namespace gui {
 class Backdrop;
 class Events;
 class Switch;
+class UpdateClientApi;
+class UpdateController;
 
 class OrlimWindow : public QWidget, private telegram::CommandWindow {
  public:
@@ -122,6 +124,17 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   telegram::BotClient* bot() const override;
 
  public:
+  // Updates: checking, downloading and installing a newer build (src/gui/window_updates.cpp).
+  virtual void on_update_event(const QString& name, const core::Json& data);  // the five update events
+  virtual void finish_update();
+  virtual void cancel_update();
+  void update_action();       // settings page's update button
+  void refresh_update_ui();   // settings page's update card
+  void check_updates();
+  void install_update();
+  std::shared_ptr<UpdateClientApi> update_client;  // the client of the last download, cancelled on close
+  std::unique_ptr<UpdateController> update_controller;
+
   // Fields, in the order construction sets them.
   core::Json prefs;
   std::string lang;

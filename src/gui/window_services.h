@@ -1,6 +1,6 @@
 #pragma once
-// What the window is built from: its clocks, the makers of its worker control and of its bot
-// client, and the log its handlers report failures to. The GUI entry passes the production set;
+// What the window is built from: its clocks, the makers of its worker control, its bot client and
+// its update clients, the installer hand-over, and the log its handlers report failures to. The GUI entry passes the production set;
 // tests pass fakes.
 #include <functional>
 #include <memory>
@@ -22,6 +22,8 @@ class BotClient;
 
 namespace gui {
 
+class UpdateClientApi;
+
 // Posts one window event; callable from any thread.
 using EmitFn = std::function<void(const std::string& name, const core::Json& data)>;
 
@@ -32,6 +34,11 @@ struct WindowServices {
   std::function<std::unique_ptr<telegram::BotClient>(EmitFn)> make_bot;  // none: no bot
   std::function<bool()> game_foreground;  // the game's window is in front; none: never
   core::Logger* log = nullptr;  // failures caught in handlers; none: not logged
+  // The client of one update check or download, made on the GUI thread; none: the program's.
+  std::function<std::shared_ptr<UpdateClientApi>()> make_update_client;
+  // Hands a downloaded update to the installer and returns once it waits for this process to end
+  // (runs on a task thread); none: the program's hand-over.
+  std::function<void(const core::Json& pending)> launch_installer;
 };
 
 }  // namespace gui

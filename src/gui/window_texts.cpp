@@ -2,6 +2,7 @@
 
 #include "gui/rod_page_words.h"
 #include "gui/telegram_page_words.h"
+#include "update/update_texts.h"
 
 namespace gui {
 
@@ -39,6 +40,9 @@ const TextTable& TEXT() {
     merged.merge(NEW_TEXT);
     merged.merge(rod_page::WORDS);
     merged.merge(telegram_page::WORDS);
+    // The update road's progress texts.
+    const auto& patch = update::client_text::PATCH_TEXT();
+    for (const auto& [key, uk] : patch.at("uk")) merged.put(key, uk, patch.at("ru").at(key));
     return merged;
   }();
   return table;

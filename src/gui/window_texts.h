@@ -43,8 +43,8 @@ class TextTable {
 extern const std::array<TextRow, 74> OWN_TEXT;
 extern const std::array<TextRow, 52> NEW_TEXT;
 
-// The merged table: OWN_TEXT, NEW_TEXT, the rod page's words, the Telegram page's words, the later
-// table winning. Built on first use, never changed afterwards.
+// The merged table: OWN_TEXT, NEW_TEXT, the rod page's words, the Telegram page's words, the update
+// road's progress texts, the later table winning. Built on first use, never changed afterwards.
 const TextTable& TEXT();
 
 }  // namespace gui

@@ -40,6 +40,8 @@ gui::OrlimWindow& WindowFixture::make_window(bool with_bot, core::Json bot_setti
       return made;
     };
   }
+  services.make_update_client = make_update_client;
+  services.launch_installer = launch_installer;
   window = std::make_unique<gui::OrlimWindow>(std::move(services));
   return *window;
 }

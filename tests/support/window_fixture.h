@@ -4,6 +4,7 @@
 // clocks are fake. The program folder stays the build folder, so the window finds its pictures and
 // font in <build>/assets/orlim. Needs a QApplication.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "core/clock.h"
@@ -36,6 +37,10 @@ class WindowFixture {
                                                                      {"language", "uk"}});
 
   std::filesystem::path data_folder() const;
+
+  // The update services the next window gets (none: the program's).
+  std::function<std::shared_ptr<gui::UpdateClientApi>()> make_update_client;
+  std::function<void(const core::Json& pending)> launch_installer;
 
   core::FakeClock clock;
   core::FakeWallClock wall{1.7e9};

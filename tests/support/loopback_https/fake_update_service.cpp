@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,12 +12,6 @@
 
 namespace test_support {
 namespace {
-
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 // The first byte of "bytes=N-", or none.
 bool range_start(const std::string& range, std::size_t& start) {
@@ -31,12 +24,6 @@ bool range_start(const std::string& range, std::size_t& start) {
 }
 
 }  // namespace
-
-std::string RecordedRequest::header(const std::string& name) const {
-  for (const auto& [key, value] : headers)
-    if (equal_ignoring_case(key, name)) return value;
-  return {};
-}
 
 struct FakeUpdateService::Impl {
   explicit Impl(const CertifiedKey& identity) : server(identity.certificate.get(), identity.key.get()) {}
@@ -60,8 +47,7 @@ struct FakeUpdateService::Impl {
   std::size_t file_requests = 0;
 
   void record(const httplib::Request& request) {
-    RecordedRequest recorded{request.method, request.path, {}};
-    for (const auto& [name, value] : request.headers) recorded.headers.emplace_back(name, value);
+    RecordedRequest recorded = RecordedRequest::of(request);
     std::lock_guard guard(lock);
     requests.push_back(std::move(recorded));
   }

@@ -9,17 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/loopback_https/recorded_request.h"
 #include "support/loopback_https/test_certificates.h"
 
 namespace test_support {
-
-struct RecordedRequest {
-  std::string method;
-  std::string path;
-  std::vector<std::pair<std::string, std::string>> headers;
-  // The value of a header (the first of that name, compared without regard to case) or "".
-  std::string header(const std::string& name) const;
-};
 
 class FakeUpdateService {
  public:

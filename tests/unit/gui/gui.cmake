@@ -26,5 +26,6 @@ add_dependencies(test_gui_screens generated_assets)
 qf_add_test(test_gui_window LABELS unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/orlim_window_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/window_updates_test.cpp
   LIBS qf_test_window qf_test_support)
 add_dependencies(test_gui_window generated_assets)

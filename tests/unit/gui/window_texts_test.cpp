@@ -8,6 +8,7 @@
 
 #include "gui/rod_page_words.h"
 #include "gui/telegram_page_words.h"
+#include "update/update_texts.h"
 
 namespace gui {
 namespace {
@@ -28,6 +29,7 @@ TEST(WindowTexts, BothLanguagesHoldEveryKeyOfEveryTable) {
   for (const std::string& key : added) EXPECT_TRUE(all.insert(key).second) << key << " is in both own tables";
   for (const std::string& key : keys_of(rod_page::WORDS)) all.insert(key);
   for (const std::string& key : keys_of(telegram_page::WORDS)) all.insert(key);
+  for (const auto& [key, text] : update::client_text::PATCH_TEXT().at("uk")) all.insert(key);
   const std::vector<std::string> uk = TEXT().keys("uk");
   EXPECT_EQ(std::set<std::string>(uk.begin(), uk.end()), all);
   EXPECT_EQ(TEXT().keys("ru"), uk);
