@@ -35,6 +35,7 @@ set(QF_PLATFORM_DESKTOP_SOURCES
   x11/desktop.cpp
   x11/input_injector.cpp
   x11/key_state.cpp
+  x11/key_translation.cpp
   x11/screen_grabber.cpp
   x11/shared_segment.cpp
   x11/window_properties.cpp)
