@@ -267,7 +267,7 @@ void OrlimWindow::render_shell() {
 
 void OrlimWindow::render_page(QVBoxLayout& content) {
   if (page == "main") return render_fishing(content);
-  if (page == "settings") return render_plain_page(content, "settings", "settings_sub");
+  if (page == "settings") return render_settings(content);
   if (page == "stats") return render_plain_page(content, "stats", "stats_sub");
   if (page == "rod") return render_plain_page(content, "rod", "rod_sub");
   if (page == "trap") return render_plain_page(content, "trap", "trap_sub");
@@ -276,11 +276,6 @@ void OrlimWindow::render_page(QVBoxLayout& content) {
 }
 
 // Until the pages land, each shows its heading only.
-void OrlimWindow::render_fishing(QVBoxLayout& layout) {
-  heading(layout, t("main"), t("subtitle"), true);
-  layout.addStretch();
-}
-
 void OrlimWindow::render_plain_page(QVBoxLayout& layout, std::string_view title_key,
                                     std::string_view subtitle_key) {
   heading(layout, t(title_key), t(subtitle_key));

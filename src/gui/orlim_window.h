@@ -17,6 +17,7 @@
 #include "gui/widget_kit.h"
 #include "gui/window_services.h"
 
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,7 @@ namespace gui {
 
 class Backdrop;
 class Events;
+class Switch;
 
 class OrlimWindow : public QWidget {
  public:
@@ -74,6 +76,37 @@ class OrlimWindow : public QWidget {
   void silent_update_check();
   void apply_update();
 
+  // Fishing and settings pages, preference edits and the hotkey capture dialog.
+  // Stores one preference and saves, then rebuilds when `rebuild`; refused while a worker runs.
+  void set_pref(const std::string& key, const core::Json& value, bool rebuild = true);
+  // Takes the length typed into `length_entry`, or puts the stored one back when it is invalid.
+  void save_length();
+  // Steps the stored length by `delta`, never below 0.1; refused while a worker runs.
+  void adjust_length(double delta);
+  // A caption and a card added to `layout`; returns the card's row layout.
+  QVBoxLayout* section(QVBoxLayout& layout, const QString& title);
+  void setting_row(QVBoxLayout& layout, const QString& name, const QString& title, const QString& note,
+                   QWidget* control);
+  // A switch showing the boolean preference `key` that stores each toggle without a rebuild.
+  Switch* pref_switch(const std::string& key, bool default_value = false, bool locked = true);
+  // Runs the modal capture dialog; nothing while a worker runs or a dialog is open.
+  void open_capture();
+  // Makes `value` the hotkey, saves, closes `dialog` and rebuilds.
+  void assign_hotkey(const core::Json& value, QDialog* dialog);
+  // Updates (owned by the G18 helper).
+  void update_action();       // settings page's update button
+  void refresh_update_ui();   // settings page's update card
+  // Set while the capture dialog is open; read by the hotkey listener's thread.
+  std::atomic<bool> capture_open{false};
+
+ private:
+  void render_settings(QVBoxLayout& layout);
+  // The one place that replaces `hotkey`.
+  void replace_hotkey(core::Json value);
+  // Saves the preferences; a failed write is logged and the values in memory stay.
+  void save_logged(const char* what);
+
+ public:
   // Fields, in the order construction sets them.
   core::Json prefs;
   std::string lang;

@@ -1,0 +1,7 @@
+# The hotkey's key codes and capture, the preference edits and line length, the fishing and settings
+# pages and the hotkey capture dialog, on the real window over recording fakes.
+qf_add_test(test_gui_hotkey_pages LABELS unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/key_binding_test.cpp
+  LIBS qf_test_window qf_test_support X11::X11)
+add_dependencies(test_gui_hotkey_pages generated_assets)
