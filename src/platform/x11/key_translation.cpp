@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/vk_codes.h"
@@ -64,10 +65,10 @@ int vk_of_known_keysym(unsigned long keysym) {
 }
 
 // The unshifted symbol of each group the server reports for `keycode` (group 1 first); an empty
-// list when the server cannot be asked.
+// list when the server cannot be asked. A connection of its own per call: keys are pressed at human
+// pace, and nothing outlives the call (no connection left open at exit, when the server may be gone).
 std::vector<unsigned long> group_symbols_of(unsigned keycode) {
-  static x11::ThreadConnections connections{""};
-  x11::Connection* connection = connections.get();
+  const std::unique_ptr<x11::Connection> connection = x11::Connection::open("");
   if (connection == nullptr) return {};
   Display* display = connection->display();
   x11::ErrorTrap trap(*connection);
