@@ -13,6 +13,7 @@
 #include "app/worker_control.h"
 #include "gui/key_binding.h"
 #include "gui/orlim_window.h"
+#include "gui/qt_text.h"
 #include "gui/window_prefs.h"
 
 namespace gui {
@@ -61,8 +62,7 @@ void OrlimWindow::open_capture() {
   CaptureSlot slot(*this, dialog);
   dialog->setFixedSize(390, 240);
   dialog->setStyleSheet(stylesheet() + QStringLiteral("QDialog{background:%1;border:1px solid %2;border-radius:12px;}")
-                                           .arg(QString::fromUtf8(pal()["card_bottom"].data()),
-                                                QString::fromUtf8(pal()["border"].data())));
+                                           .arg(qt_text(pal()["card_bottom"]), qt_text(pal()["border"])));
 
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(22, 18, 22, 18);

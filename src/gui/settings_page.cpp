@@ -11,6 +11,7 @@
 
 #include "app/worker_control.h"
 #include "gui/orlim_window.h"
+#include "gui/qt_text.h"
 #include "gui/switch_button.h"
 #include "gui/theme_swatch.h"
 
@@ -19,8 +20,6 @@ namespace gui {
 namespace {
 
 const QString kRowTitleColour = QStringLiteral("#C9D6DD");
-
-QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 struct AutomationRow {
   const char* icon;

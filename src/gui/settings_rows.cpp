@@ -7,12 +7,13 @@
 
 #include "app/worker_control.h"
 #include "gui/orlim_window.h"
+#include "gui/qt_text.h"
 #include "gui/switch_button.h"
 
 namespace gui {
 
 QVBoxLayout* OrlimWindow::section(QVBoxLayout& layout, const QString& title) {
-  QLabel* caption = label(title.toUpper(), 8, QString::fromUtf8(pal()["muted"].data()), true);
+  QLabel* caption = label(title.toUpper(), 8, qt_text(pal()["muted"]), true);
   caption->setContentsMargins(4, 6, 0, 0);
   layout.addWidget(caption);
   QFrame* frame = kit::card();

@@ -2,6 +2,8 @@
 // and that nothing changes while a worker runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <QFrame>
@@ -130,6 +132,21 @@ TEST(PreferenceEdits, SetPrefStoresAndRebuildsOnlyWhenAsked) {
   window.set_pref("fish_size", "any");
   EXPECT_NE(window.frame, before);
   EXPECT_EQ(fixture.stored_prefs()["fish_size"], "any");
+}
+
+TEST(PreferenceEdits, AFailedStoreWriteKeepsTheValueInMemory) {
+  WindowFixture fixture;
+  OrlimWindow& window = fixture.make_window();
+  // A file where the data folder belongs: every write of the store fails.
+  std::filesystem::create_directories(fixture.data_folder().parent_path());
+  std::ofstream(fixture.data_folder()) << "in the way";
+  EXPECT_NO_THROW(window.set_pref("lock_on", true, false));
+  EXPECT_EQ(window.prefs["lock_on"], true);
+  window.length_entry->setText(QStringLiteral("4.5"));
+  EXPECT_NO_THROW(window.save_length());
+  EXPECT_EQ(window.prefs["length"], 4.5);
+  EXPECT_NO_THROW(window.adjust_length(0.1));
+  EXPECT_EQ(window.prefs["length"], 4.6);
 }
 
 }  // namespace
