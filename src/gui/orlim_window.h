@@ -93,7 +93,7 @@ class OrlimWindow : public QWidget {
   void open_capture();
   // Makes `value` the hotkey, saves, closes `dialog` and rebuilds.
   void assign_hotkey(const core::Json& value, QDialog* dialog);
-  // Updates (owned by the G18 helper).
+  // Update controls of the settings page.
   void update_action();       // settings page's update button
   void refresh_update_ui();   // settings page's update card
   // Set while the capture dialog is open; read by the hotkey listener's thread.

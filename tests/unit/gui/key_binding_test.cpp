@@ -175,6 +175,8 @@ TEST(BindingCapture, SequencesFromPressToBinding) {
        {binding("Ctrl + Mouse 3", {17, 4})}, {}},
       {"repeats are one press", {down(kZ), down(kZ), down(kZ), up(kZ)}, {binding("Z", {90})}, {}},
       {"a release without its press", {up(kZ)}, {}, QStringLiteral("press")},
+      {"a lost release: the key's next press and release end it",
+       {down(kZ), down(kX), up(kX), down(kZ), up(kZ)}, {binding("Z + X", {90, 88})}, {}},
       {"a refusal, then a new try", {down(kR), up(kR), down(kX), up(kX)}, {binding("X", {88})}, QStringLiteral("X + …")},
   };
   for (const Case& c : cases) {
