@@ -7,8 +7,8 @@
 # Tesseract or libcurl. Paths are relative to src/platform.
 
 find_package(X11 REQUIRED)
-if(NOT X11_Xext_FOUND OR NOT X11_Xtst_FOUND OR NOT X11_XRes_FOUND)
-  message(FATAL_ERROR "The X11 backend needs the XShm (Xext), XTest and XRes libraries")
+if(NOT X11_Xext_FOUND OR NOT X11_Xtst_FOUND OR NOT X11_XRes_FOUND OR NOT X11_Xi_FOUND)
+  message(FATAL_ERROR "The X11 backend needs the XShm (Xext), XTest, XRes and XInput 2 (Xi) libraries")
 endif()
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 
@@ -29,16 +29,17 @@ set(QF_PLATFORM_BASE_SOURCES
   posix/user_folders.cpp)
 set(QF_PLATFORM_BASE_LIBS OpenSSL::Crypto)
 
-set(QF_PLATFORM_DESKTOP_BACKEND "x11 (XShm, XTest, XRes)")
+set(QF_PLATFORM_DESKTOP_BACKEND "x11 (XShm, XTest, XRes, XInput 2)")
 set(QF_PLATFORM_DESKTOP_SOURCES
   x11/connection.cpp
   x11/desktop.cpp
   x11/input_injector.cpp
   x11/key_state.cpp
+  x11/key_translation.cpp
   x11/screen_grabber.cpp
   x11/shared_segment.cpp
   x11/window_properties.cpp)
-set(QF_PLATFORM_DESKTOP_LIBS X11::X11 X11::Xext X11::Xtst X11::XRes)
+set(QF_PLATFORM_DESKTOP_LIBS X11::X11 X11::Xext X11::Xtst X11::XRes X11::Xi)
 
 # Text recognition (Tesseract): part of the desktop library; its backend files are listed here.
 set(QF_PLATFORM_TEXT_RECOGNITION_SOURCES

@@ -16,6 +16,7 @@
 #include "gui/modal_slot.h"
 #include "gui/orlim_window.h"
 #include "gui/rod_page.h"
+#include "gui/qt_text.h"
 
 namespace gui {
 
@@ -73,7 +74,6 @@ QLabel* passing_clicks(QLabel* label) {
   return label;
 }
 
-QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 }  // namespace
 

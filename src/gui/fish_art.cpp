@@ -20,7 +20,7 @@ namespace gui::fish_art {
 
 namespace {
 
-QColor colour(std::string_view text) { return QColor(utf8_text(text)); }
+QColor colour(std::string_view text) { return QColor(qt_text(text)); }
 
 using MemoKey = std::tuple<QString, int, int, int, double>;
 

@@ -45,7 +45,7 @@ const QString kBodyColour = QStringLiteral("#B3C4CC");
 }  // namespace
 
 void OrlimWindow::render_guide(QVBoxLayout& layout) {
-  const QString muted = utf8_text(pal()["muted"]);
+  const QString muted = qt_text(pal()["muted"]);
   layout.setSpacing(8);
   heading(layout, t("guide_title"), t("guide_sub"));
   layout.itemAt(0)->widget()->setFixedHeight(60);
@@ -112,7 +112,7 @@ void OrlimWindow::render_guide(QVBoxLayout& layout) {
   const QString cap_sheet =
       QStringLiteral("color:%1;border:1px solid %1;border-bottom:3px solid %2;border-radius:6px;"
                      "padding:3px 8px;background:%3;")
-          .arg(accent(), tone.darker(160).name(), utf8_text(pal()["selected"]));
+          .arg(accent(), tone.darker(160).name(), qt_text(pal()["selected"]));
   const std::array<std::pair<QString, const char*>, 2> key_caps{
       {{QString::fromStdString(core::json_str(hotkey, "label")), "key_toggle"},
        {QStringLiteral("F8"), "key_stop"}}};

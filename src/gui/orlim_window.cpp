@@ -31,13 +31,13 @@
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
 #include "gui/window_texts.h"
+#include "gui/qt_text.h"
 #include "telegram/bot_client.h"
 
 namespace gui {
 
 namespace {
 
-QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 QString art_file(const char* name) { return QString::fromStdString((ART() / name).string()); }
 
@@ -274,7 +274,7 @@ void OrlimWindow::render_shell() {
 
 void OrlimWindow::render_page(QVBoxLayout& content) {
   if (page == "main") return render_fishing(content);
-  if (page == "settings") return render_plain_page(content, "settings", "settings_sub");
+  if (page == "settings") return render_settings(content);
   if (page == "stats") return render_stats(content);
   if (page == "rod") return rod_page::render_rod(*this, content);
   if (page == "trap") return render_trap(content);
@@ -283,11 +283,6 @@ void OrlimWindow::render_page(QVBoxLayout& content) {
 }
 
 // Until the pages land, each shows its heading only.
-void OrlimWindow::render_fishing(QVBoxLayout& layout) {
-  heading(layout, t("main"), t("subtitle"), true);
-  layout.addStretch();
-}
-
 void OrlimWindow::render_plain_page(QVBoxLayout& layout, std::string_view title_key,
                                     std::string_view subtitle_key) {
   heading(layout, t(title_key), t(subtitle_key));

@@ -19,6 +19,7 @@
 #include "gui/window_services.h"
 #include "telegram/command_window.h"
 
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -88,8 +89,6 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void render_trophies(QVBoxLayout& layout);
   void render_trap(QVBoxLayout& layout);
   void render_guide(QVBoxLayout& layout);
-  // Settings rows (owned by the settings page).
-  Switch* pref_switch(const std::string& key, bool default_value = false, bool locked = true);
 
   // Telegram: the owner's commands, the alert notices, the alert observation and the Telegram page.
   virtual void handle_command(const core::Json& data);            // "telegram_command" event data
@@ -135,6 +134,34 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   std::shared_ptr<UpdateClientApi> update_client;  // the client of the last download, cancelled on close
   std::unique_ptr<UpdateController> update_controller;
 
+  // Fishing and settings pages, preference edits and the hotkey capture dialog.
+  // Stores one preference and saves, then rebuilds when `rebuild`; refused while a worker runs.
+  void set_pref(const std::string& key, const core::Json& value, bool rebuild = true);
+  // Takes the length typed into `length_entry`, or puts the stored one back when it is invalid.
+  void save_length();
+  // Steps the stored length by `delta`, never below 0.1; refused while a worker runs.
+  void adjust_length(double delta);
+  // A caption and a card added to `layout`; returns the card's row layout.
+  QVBoxLayout* section(QVBoxLayout& layout, const QString& title);
+  void setting_row(QVBoxLayout& layout, const QString& name, const QString& title, const QString& note,
+                   QWidget* control);
+  // A switch showing the boolean preference `key` that stores each toggle without a rebuild.
+  Switch* pref_switch(const std::string& key, bool default_value = false, bool locked = true);
+  // Runs the modal capture dialog; nothing while a worker runs or a dialog is open.
+  void open_capture();
+  // Makes `value` the hotkey, saves, closes `dialog` and rebuilds.
+  void assign_hotkey(const core::Json& value, QDialog* dialog);
+  // Set while the capture dialog is open; read by the hotkey listener's thread.
+  std::atomic<bool> capture_open{false};
+
+ private:
+  void render_settings(QVBoxLayout& layout);
+  // The one place that replaces `hotkey`.
+  void replace_hotkey(core::Json value);
+  // Saves the preferences; a failed write is logged and the values in memory stay.
+  void save_logged(const char* what);
+
+ public:
   // Fields, in the order construction sets them.
   core::Json prefs;
   std::string lang;

@@ -24,6 +24,7 @@
 #include "gui/modal_slot.h"
 #include "gui/orlim_window.h"
 #include "gui/switch_button.h"
+#include "gui/qt_text.h"
 
 namespace gui {
 
@@ -46,7 +47,6 @@ constexpr char kProfileKey[] = "rod_profile";
 constexpr int kBaitTitleWidth = 390;
 constexpr int kPartTitleWidth = 190;
 
-QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 bool worker_runs(const OrlimWindow& window) { return window.worker && window.worker->running(); }
 

@@ -51,7 +51,7 @@ QString day_name(std::string_view lang, const QDate& date) {
   for (const DayNames& names : DAY_NAMES) {
     if (names.lang == lang) row = &names;
   }
-  return utf8_text(row->names.at(static_cast<std::size_t>(date.dayOfWeek() - 1)));
+  return qt_text(row->names.at(static_cast<std::size_t>(date.dayOfWeek() - 1)));
 }
 
 QFont small_font() { return QFont(QStringLiteral("Inter"), 9); }
@@ -122,11 +122,11 @@ void WeekChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
 
-  painter.setPen(QPen(QColor(utf8_text(palette_["border"])), 1, Qt::DashLine));
+  painter.setPen(QPen(QColor(qt_text(palette_["border"])), 1, Qt::DashLine));
   for (const QLineF& line : layout.grid) painter.drawLine(line);
 
-  const QColor track = QColor(utf8_text(palette_["card_top"])).lighter(130);
-  const QColor muted(utf8_text(palette_["muted"]));
+  const QColor track = QColor(qt_text(palette_["card_top"])).lighter(130);
+  const QColor muted(qt_text(palette_["muted"]));
   for (const DayLayout& day : layout.days) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(track);

@@ -71,7 +71,7 @@ void OrlimWindow::render_stats(QVBoxLayout& layout) {
   }
 
   const core::Json values = stats->values(stats_tab == "total");
-  const QString muted = utf8_text(pal()["muted"]);
+  const QString muted = qt_text(pal()["muted"]);
   auto* counters = new QHBoxLayout;
   counters->setSpacing(8);
   for (const CounterCard& entry : kCounterCards) {

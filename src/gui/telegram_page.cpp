@@ -19,6 +19,7 @@
 
 #include "core/json.h"
 #include "gui/orlim_window.h"
+#include "gui/qt_text.h"
 #include "platform/platform_error.h"
 #include "telegram/bot_client.h"
 #include "telegram/settings_store.h"
@@ -42,7 +43,6 @@ constexpr std::array<TextRow, 11> STATUS{{
 
 namespace {
 
-QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 struct AlertRow {
   const char* kind;

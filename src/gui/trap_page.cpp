@@ -27,7 +27,7 @@ void OrlimWindow::render_trap(QVBoxLayout& layout) {
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   titles->addWidget(label(t("trap_auto"), 12, QStringLiteral("#F4F7F9"), true));
-  titles->addWidget(label(t("trap_auto_note"), 8, utf8_text(pal()["muted"]), false, true));
+  titles->addWidget(label(t("trap_auto_note"), 8, qt_text(pal()["muted"]), false, true));
   switch_row->addLayout(titles, 1);
   switch_row->addWidget(pref_switch("trap_enabled", false));
   layout.addWidget(switch_card);

@@ -101,7 +101,7 @@ QLabel* picture(const QPixmap& pixmap) {
 
 void OrlimWindow::render_trophies(QVBoxLayout& layout) {
   const std::vector<Trophy> trophies = readable_trophies(stats->trophies());
-  const QString muted = utf8_text(pal()["muted"]);
+  const QString muted = qt_text(pal()["muted"]);
   const QString text_colour = QStringLiteral("#F4F7F9");
 
   if (trophies.empty()) {
@@ -166,7 +166,7 @@ void OrlimWindow::render_trophies(QVBoxLayout& layout) {
     const Trophy& trophy = trophies[static_cast<std::size_t>(i)];
     const std::optional<std::string_view> medal = fish_art::medal_colour(i);
     const int medal_index = medal ? i : -1;
-    const QString weight_colour = medal ? utf8_text(*medal) : accent();
+    const QString weight_colour = medal ? qt_text(*medal) : accent();
     const std::string kind = fish_art::size_class(trophy.kg, best.at(trophy.species)->kg);
 
     QFrame* box = kit::card();

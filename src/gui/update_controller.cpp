@@ -15,6 +15,7 @@
 #include "core/pynum.h"
 #include "gui/orlim_window.h"
 #include "gui/update_client_api.h"
+#include "gui/qt_text.h"
 #include "update/installer_handover.h"
 #include "update/update_errors.h"
 #include "update/update_texts.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr double kMebibyte = 1048576.0;
 
-QString qt_text(const std::string& text) { return QString::fromStdString(text); }
 
 std::optional<core::Json> present(const core::Json* value) {
   if (value == nullptr || value->is_null()) return std::nullopt;

@@ -4,10 +4,11 @@
 // Linux (X11) behaviour:
 // - Keys: XQueryKeymap (the server's physical key state, synthesised keys included), the key found
 //   through the shared key table (platform/vk_codes.h) and the current keyboard map. The generic
-//   Shift, Ctrl and Alt codes (0x10, 0x11, 0x12) are down when either side is down. A code without
-//   a table entry, or whose keysym the keyboard map lacks, reads as up.
-// - Mouse buttons: XQueryPointer's button mask (left, right, middle). The side buttons X1 and X2
-//   (codes 0x05, 0x06) have no state in core X11 and always read as up.
+//   Shift, Ctrl and Alt codes (0x10, 0x11, 0x12) are down when either side is down; the right Alt
+//   also when AltGr (ISO_Level3_Shift) is down. A key whose keysym the keyboard map lacks is read at
+//   its position (platform/key_translation.h); a code without a table entry reads as up.
+// - Mouse buttons: XQueryPointer's button mask (left, right, middle); the side buttons X1 and X2
+//   (codes 0x05, 0x06: X buttons 8 and 9) through XInput 2's XIQueryPointer, up without XInput 2.
 // - Without a server every key reads as up.
 #include <memory>
 #include <string>

@@ -1,0 +1,107 @@
+// The fishing and settings pages in both languages and in their main states, and the hotkey capture
+// dialog, written to <build>/screens for review.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "support/save_screen.h"
+#include "support/window_fixture.h"
+
+namespace gui {
+namespace {
+
+void shoot(QWidget& widget, const std::string& name) {
+  test_support::save_screen(widget, QString::fromStdString(name));
+  EXPECT_FALSE(test_support::one_colour(widget.grab().toImage())) << name;
+}
+
+// The settings page at the top and scrolled to its end.
+void shoot_settings(OrlimWindow& window, const std::string& name) {
+  shoot(window, name);
+  window.settings_scroll->verticalScrollBar()->setValue(window.settings_scroll->verticalScrollBar()->maximum());
+  shoot(window, name + "-end");
+}
+
+TEST(Screens, FishingPage) {
+  for (const char* lang : {"uk", "ru"}) {
+    test_support::WindowFixture fixture;
+    fixture.store_prefs(core::Json{{"language", lang}});
+    OrlimWindow& window = fixture.make_window();
+    const std::string suffix = std::string("-") + lang;
+    shoot(window, "fishing-default" + suffix);
+
+    // A run in progress: what the tick and a "line" event write between builds.
+    fixture.worker->is_running = true;
+    window.state = "active";
+    window.render();
+    window.badge->setText(window.t("active"));
+    window.hint->setText(window.t("hook"));
+    window.counts->setText(window.t("attempts") + " 14 · " + window.t("caught") + " 9");
+    window.length_note->setText(QStringLiteral("12.5 / 40 ") + window.t("metres"));
+    shoot(window, "fishing-running" + suffix);
+
+    fixture.worker->is_running = false;
+    window.state = "paused";
+    window.render();
+    window.badge->setText(window.t("paused"));
+    window.hint->setText(window.t("engine_error"));
+    shoot(window, "fishing-error" + suffix);
+  }
+}
+
+TEST(Screens, SettingsPage) {
+  test_support::WindowFixture fixture;
+  fixture.store_prefs(core::Json{{"hotkey", {{"label", "Ctrl + Shift + F6"}, {"keys", {17, 16, 117}}}}});
+  OrlimWindow& window = fixture.make_window();
+  window.navigate("settings");
+  shoot_settings(window, "settings-default");
+
+  fixture.worker->is_running = true;
+  window.set_language("ru");
+  window.set_theme("ocean");
+  shoot_settings(window, "settings-ru-ocean-running");
+
+  fixture.worker->is_running = false;
+  window.set_theme("teal");
+  shoot_settings(window, "settings-unknown-theme");
+}
+
+void send_key(QWidget* target, QEvent::Type type, int qt_key) {
+  QKeyEvent event(type, qt_key, {});
+  QCoreApplication::sendEvent(target, &event);
+}
+
+TEST(Screens, CaptureDialog) {
+  for (const char* lang : {"uk", "ru"}) {
+    test_support::WindowFixture fixture;
+    fixture.store_prefs(core::Json{{"language", lang}});
+    OrlimWindow& window = fixture.make_window();
+    const std::string suffix = std::string("-") + lang;
+    QTimer::singleShot(0, &window, [&window, &suffix] {
+      auto* dialog = qobject_cast<QDialog*>(window.capture.data());
+      ASSERT_NE(dialog, nullptr);
+      shoot(*dialog, "capture-waiting" + suffix);
+      send_key(dialog, QEvent::KeyPress, Qt::Key_Control);
+      shoot(*dialog, "capture-combo" + suffix);
+      send_key(dialog, QEvent::KeyPress, Qt::Key_R);
+      send_key(dialog, QEvent::KeyRelease, Qt::Key_R);
+      send_key(dialog, QEvent::KeyRelease, Qt::Key_Control);
+      shoot(*dialog, "capture-refused" + suffix);
+      dialog->reject();
+    });
+    window.open_capture();
+  }
+}
+
+}  // namespace
+}  // namespace gui
