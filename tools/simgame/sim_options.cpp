@@ -108,6 +108,7 @@ bool take_chore_value(SimOptions& o, const std::string& name, const std::string&
   }
   if (name == "--bag-full-at") return parse_int_in(value, c.bag.full_at, 0, kIntMax);
   if (name == "--backpack-free") return parse_int_in(value, c.bag.backpack_free, 0, 60);
+  if (name == "--pocket-fish") return parse_int_in(value, c.bag.pocket_fish, 0, 240);
   return false;
 }
 

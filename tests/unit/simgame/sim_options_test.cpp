@@ -66,7 +66,7 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
   EXPECT_LT(plain->scene_change_at, 0.0);
 
   const auto o = parse({"--needs", "--food-rate", "2.5", "--water", "0", "--offers-at", "5,60.5", "--traps-at", "9",
-                        "--catch-titles", "--lose-every", "4", "--bag", "--bag-full-at", "7", "--backpack-free", "2",
+                        "--catch-titles", "--lose-every", "4", "--bag", "--bag-full-at", "7", "--backpack-free", "2", "--pocket-fish", "5",
                         "--fps", "240", "--scene-change-at", "30"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->chores.needs.on);
@@ -80,6 +80,7 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
   EXPECT_TRUE(o->chores.bag.on);
   EXPECT_EQ(o->chores.bag.full_at, 7);
   EXPECT_EQ(o->chores.bag.backpack_free, 2);
+  EXPECT_EQ(o->chores.bag.pocket_fish, 5);
   EXPECT_EQ(o->fps, 240);
   EXPECT_EQ(o->scene_change_at, 30.0);
 

@@ -40,7 +40,13 @@ struct ChoreGame::State {
     if (c.needs.on) needs.emplace(c.needs, now);
     if (!c.offers.at.empty()) offers.emplace(c.offers, now, chore_seed(r.seed, 2));
     if (!c.trap.at.empty()) trap.emplace(c.trap, now, chore_seed(r.seed, 3));
-    if (c.bag.on) bag.emplace(c.bag);
+    if (c.bag.on) {
+      bag.emplace(c.bag);
+      for (int i = 0; i < c.bag.pocket_fish; ++i) {
+        const Species& s = kCatchTable[static_cast<std::size_t>(i) % kCatchTable.size()];
+        bag->keep(s.icon, s.kg_min);
+      }
+    }
     update_view(now);
   }
 

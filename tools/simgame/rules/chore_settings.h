@@ -31,12 +31,14 @@ struct TrapSettings {
   double timeout_seconds = 12.0;
 };
 
-// The bag: kept fish go into the pockets; from `full_at` fish on (0: never) the result dialog shows
-// the full band. The backpack has `backpack_free` free cells, the rest hold other items.
+// The bag: kept fish go into the pockets, which hold `pocket_fish` fish at the start; from
+// `full_at` fish on (0: never) the result dialog shows the full band. The backpack has
+// `backpack_free` free cells, the rest hold other items.
 struct BagSettings {
   bool on = false;
   int full_at = 0;
   int backpack_free = 6;
+  int pocket_fish = 0;
 };
 
 struct ChoreSettings {
