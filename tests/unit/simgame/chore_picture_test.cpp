@@ -113,6 +113,15 @@ TEST_P(ChorePictures, TheInventoryVisionSeesThePocketFishAndTheFreeBackpackCells
   EXPECT_EQ(vision.free_cells(frame), (std::vector<tasks::bag_transfer::CellAddress>{{6, 5}, {7, 5}, {8, 5}, {9, 5}}));
 }
 
+TEST_P(ChorePictures, AChangedSceneShowsOtherWater) {
+  GameView water;
+  water.stage = Stage::water;
+  const cv::Mat before = reference(picture, water);
+  picture.change_scene();
+  const cv::Mat after = reference(picture, water);
+  EXPECT_GT(cv::mean(cv::abs(before - after))[0] + cv::mean(cv::abs(after - before))[0], 20.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(ClientSizes, ChorePictures, ::testing::Values(cv::Size(1920, 1080), cv::Size(1280, 720)),
                          [](const auto& info) { return std::to_string(info.param.width); });
 

@@ -10,12 +10,10 @@ namespace simgame {
 
 namespace {
 
-const cv::Point kLossMessageAt{24, 880};  // where the game writes its messages, lower left
-
 // What the chores show, over the stage's elements; the inventory screen covers everything.
 void draw_chores(cv::Mat& frame, const ChoreView& c) {
   if (!c.catch_title.empty()) scene::draw_catch_title(frame, c.catch_title, {0, 0});
-  if (!c.loss_message.empty()) scene::draw_loss_message(frame, c.loss_message, kLossMessageAt);
+  if (!c.loss_message.empty()) scene::draw_loss_message(frame, c.loss_message, scene::kLossMessageAt);
   scene::draw_need_chip(frame, scene::kFoodChip, c.food_chip, false);
   scene::draw_need_chip(frame, scene::kWaterChip, c.water_chip, true);
   if (c.trap) scene::draw_trap_strip(frame, *c.trap);

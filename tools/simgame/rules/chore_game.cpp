@@ -102,11 +102,11 @@ struct ChoreGame::State {
 
   void advance(double now) {
     game_now = now;
-    const GameEvents sink = [this](const std::string& n, const core::Json& f) { emit(n, f); };
+    const GameEvents out = sink();
     game.advance(now);
-    if (needs) needs->advance(now, sink);
-    if (offers) offers->advance(now, sink);
-    if (trap) trap->advance(now, game.stage() == Stage::ready, sink);
+    if (needs) needs->advance(now, out);
+    if (offers) offers->advance(now, out);
+    if (trap) trap->advance(now, game.stage() == Stage::ready, out);
   }
 
   void update_view(double now) {
