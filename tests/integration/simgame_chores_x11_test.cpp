@@ -34,8 +34,8 @@ class SimGameChores : public ::testing::Test {
     xvfb = std::make_unique<test_support::XvfbDisplay>(1920, 1080);
     ChildProcess::Options options;
     options.capture_stdout = true;
-    options.argv = {QF_SIMGAME_PATH, "--play", "--display", xvfb->name(), "--focus", "--width", "1920", "--height",
-                    "1080"};
+    options.argv = {QF_SIMGAME_PATH, "--play", "--display", xvfb->name(), "--focus",
+                    "--width",       "1920",   "--height",  "1080"};
     options.argv.insert(options.argv.end(), chore_options.begin(), chore_options.end());
     game = std::make_unique<ChildProcess>(std::move(options));
     log = std::make_unique<x11_test::SimGameLog>(*game);
@@ -98,15 +98,16 @@ TEST_F(SimGameChores, TheQuickSlotKeysRestoreTheNeedsUntilTheSlotIsEmpty) {
   tap(kKey2);
   const auto water = log->until("slot_used");
   ASSERT_TRUE(water);
-  EXPECT_EQ(*water, (Json{{"event", "slot_used"}, {"time", (*water)["time"]}, {"slot", 2}, {"had_item", true},
-                          {"need", "water"}}));
+  EXPECT_EQ(
+      *water,
+      (Json{{"event", "slot_used"}, {"time", (*water)["time"]}, {"slot", 2}, {"had_item", true}, {"need", "water"}}));
 }
 
 TEST_F(SimGameChores, NDeclinesAndYAcceptsTheOfferOnScreen) {
   QF_REQUIRE_XVFB();
   start({"--offers-at", "0.2,0.2"});
-  for (const auto& [key, answer] : std::vector<std::pair<std::uint32_t, std::string>>{{kKeyN, "declined"},
-                                                                                     {kKeyY, "accepted"}}) {
+  for (const auto& [key, answer] :
+       std::vector<std::pair<std::uint32_t, std::string>>{{kKeyN, "declined"}, {kKeyY, "accepted"}}) {
     const auto shown = log->until("offer_shown");
     ASSERT_TRUE(shown);
     const Json& panel = (*shown)["panel"];
@@ -129,9 +130,9 @@ TEST_F(SimGameChores, TheTrapStripTakesTheLeftPressInsteadOfTheCast) {
   const auto trap = log->until("trap_start");
   ASSERT_TRUE(trap);
   const int zone_top = (*trap)["zone"][0].get<int>();
-  EXPECT_TRUE(pixel_becomes({scene::kTrapTrackLeft + 5, zone_top + 1},
-                            [](cv::Vec3b v) { return v[1] == 184 && v[0] == 58; }))
-      << "the green zone";
+  EXPECT_TRUE(pixel_becomes({scene::kTrapTrackLeft + 5, zone_top + 1}, [](cv::Vec3b v) {
+    return v[1] == 184 && v[0] == 58;
+  })) << "the green zone";
   const std::size_t from = log->size();
   click_at(kAim);
   const auto click = log->until("trap_click");
@@ -168,8 +169,9 @@ TEST_F(SimGameChores, TheBagMovesPocketFishByCtrlClickAndByDrag) {
   ASSERT_TRUE(injector->mouse_button(platform::MouseButton::left, false));
   const auto drag = log->until("bag_move");
   ASSERT_TRUE(drag);
-  EXPECT_EQ(*drag, (Json{{"event", "bag_move"}, {"time", (*drag)["time"]}, {"from", {2, 0}}, {"to", {9, 5}},
-                         {"how", "drag"}}));
+  EXPECT_EQ(
+      *drag,
+      (Json{{"event", "bag_move"}, {"time", (*drag)["time"]}, {"from", {2, 0}}, {"to", {9, 5}}, {"how", "drag"}}));
 
   // Stowed, the rod casts no more until it is taken again.
   tap(kKeyI);

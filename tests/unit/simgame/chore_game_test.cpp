@@ -50,8 +50,7 @@ double play(Game& game, double t, double seconds, Look look) {
     game.advance(t);
     look();
     const Stage stage = game.stage();
-    if (stage != Stage::ready && stage != Stage::cast_power && stage != Stage::bite && stage != Stage::result)
-      continue;
+    if (stage != Stage::ready && stage != Stage::cast_power && stage != Stage::bite && stage != Stage::result) continue;
     const cv::Point2d where = stage == Stage::result ? kKeep : kAim;
     if constexpr (std::is_same_v<Game, ChoreGame>) {
       game.left_button(true, where, false, t);
@@ -98,7 +97,8 @@ TEST(ChoreGame, ForcedLossesShowTheLossMessagesInTurnForFourSeconds) {
   ASSERT_EQ(messages.size(), 7u);
   for (std::size_t i = 0; i < messages.size(); ++i)
     EXPECT_EQ(messages[i]["text"], std::string(kLossMessages[i % kLossMessages.size()]));
-  for (const Json& end : log.named("reel_end")) EXPECT_EQ(end, (Json{{"caught", false}, {"progress", 0.0}, {"forced", true}}));
+  for (const Json& end : log.named("reel_end"))
+    EXPECT_EQ(end, (Json{{"caught", false}, {"progress", 0.0}, {"forced", true}}));
   EXPECT_TRUE(log.named("choice").empty());
 
   // The last message stays on screen for four seconds, over whatever stage.
@@ -138,7 +138,8 @@ TEST(ChoreGame, TheResultShowsTheLoggedCatchAndKeptFishFillThePockets) {
     text[text.find('.')] = ',';
     EXPECT_EQ(titles[i][1], text);
     bool known = false;
-    for (const Species& s : kCatchTable) known = known || (s.id == catches[i]["species"].get<std::string>() && s.name == titles[i][0]);
+    for (const Species& s : kCatchTable)
+      known = known || (s.id == catches[i]["species"].get<std::string>() && s.name == titles[i][0]);
     EXPECT_TRUE(known) << titles[i][0];
   }
   EXPECT_EQ(bands, (std::vector<bool>{false, false, false, true})) << "full from the third fish kept on";

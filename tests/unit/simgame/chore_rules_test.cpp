@@ -77,9 +77,8 @@ TEST(OfferRules, AnOfferEndsByNByYOrByItsTimeOut) {
     const char* answer;
     double after_s;
   };
-  const std::vector<Case> cases{{"n", 12.5, "declined", 2.5},
-                                {"y", 39.99, "accepted", 29.99},
-                                {nullptr, 0.0, "expired", 30.0}};
+  const std::vector<Case> cases{
+      {"n", 12.5, "declined", 2.5}, {"y", 39.99, "accepted", 29.99}, {nullptr, 0.0, "expired", 30.0}};
   for (const Case& c : cases) {
     OfferRules offers({{10.0}, 30.0}, 0.0, 7);
     Log log;
@@ -129,10 +128,10 @@ TEST(TrapRules, APressIsJudgedByTheMarkerRowAtItsArrival) {
     bool good;
   };
   const std::vector<Case> cases{
-      {399.0, 0.0, 0.0, true},    // centre 400.5: just inside the zone's first row
-      {398.0, 0.0, 0.0, false},   // centre 399.5
-      {457.0, 0.0, 0.0, true},    // centre 458.5: just inside the zone's last row
-      {458.0, 0.0, 0.0, false},   // centre 459.5
+      {399.0, 0.0, 0.0, true},      // centre 400.5: just inside the zone's first row
+      {398.0, 0.0, 0.0, false},     // centre 399.5
+      {457.0, 0.0, 0.0, true},      // centre 458.5: just inside the zone's last row
+      {458.0, 0.0, 0.0, false},     // centre 459.5
       {360.0, 80.0, 0.5, true},     // moved down 40 rows since the start: centre 401.5
       {380.0, 200.0, 0.5, false},   // centre 481.5
       {370.0, -200.0, 0.1, false},  // bounced at the track's top (358): centre 367.5
@@ -204,13 +203,13 @@ TEST(BagRules, CtrlClickMovesToTheFirstFreeCellAndADragToItsTarget) {
   };
   // The backpack's last 3 cells are free: (7, 5), (8, 5) and (9, 5).
   const std::vector<Step> steps{
-      {pocket_cell(0, 0), pocket_cell(0, 0), false, nullptr},           // a plain click moves nothing
+      {pocket_cell(0, 0), pocket_cell(0, 0), false, nullptr},  // a plain click moves nothing
       {pocket_cell(0, 0), pocket_cell(0, 0), true, {{"from", {0, 0}}, {"to", {7, 5}}, {"how", "ctrl_click"}}},
-      {pocket_cell(0, 0), pocket_cell(0, 0), true, nullptr},            // that pocket cell is empty now
-      {pocket_cell(1, 0), backpack_cell(0, 0), false, nullptr},         // dropped on a full cell
+      {pocket_cell(0, 0), pocket_cell(0, 0), true, nullptr},                          // that pocket cell is empty now
+      {pocket_cell(1, 0), backpack_cell(0, 0), false, nullptr},                       // dropped on a full cell
       {pocket_cell(1, 0), backpack_cell(9, 5) + cv::Point2d(30, 0), false, nullptr},  // beside the grid
       {pocket_cell(1, 0), backpack_cell(9, 5), false, {{"from", {1, 0}}, {"to", {9, 5}}, {"how", "drag"}}},
-      {backpack_cell(9, 5), pocket_cell(3, 0), false, nullptr},         // only pocket fish move
+      {backpack_cell(9, 5), pocket_cell(3, 0), false, nullptr},  // only pocket fish move
   };
   BagRules bag({true, 0, 3});
   ASSERT_TRUE(bag.keep(2, 0.5));

@@ -143,14 +143,18 @@ scene::Inventory BagRules::screen() const {
     pockets_kg += pockets_[i]->kg;
     const int row = static_cast<int>(i) / columns - scroll_;
     if (row < 0 || row >= scene::kPocketsGrid.rows) continue;
-    inv.items.push_back({scene::InventoryPlace::pockets, static_cast<int>(i) % columns, row, pockets_[i]->icon, {0, 0}});
+    inv.items.push_back(
+        {scene::InventoryPlace::pockets, static_cast<int>(i) % columns, row, pockets_[i]->icon, {0, 0}});
   }
   for (std::size_t i = 0; i < backpack_.size(); ++i) {
     backpack_kg += backpack_kg_[i];
     if (backpack_[i] == kFree) continue;
     const int index = static_cast<int>(i);
-    inv.items.push_back({scene::InventoryPlace::backpack, index % scene::kBackpackGrid.columns,
-                         index / scene::kBackpackGrid.columns, backpack_[i], {0, 0}});
+    inv.items.push_back({scene::InventoryPlace::backpack,
+                         index % scene::kBackpackGrid.columns,
+                         index / scene::kBackpackGrid.columns,
+                         backpack_[i],
+                         {0, 0}});
   }
   inv.pockets_readout = readout(pockets_kg, kPocketsLimit);
   inv.backpack_readout = readout(backpack_kg, kBackpackLimit);

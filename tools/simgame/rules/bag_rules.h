@@ -57,8 +57,8 @@ class BagRules {
   void move(Cell from, Cell to, const char* how, const GameEvents& events);
 
   BagSettings settings_;
-  std::vector<std::optional<Fish>> pockets_;   // kPocketRows rows of kPocketsGrid.columns
-  std::vector<int> backpack_;                  // per cell: -2 free, -1 another item, else a fish icon
+  std::vector<std::optional<Fish>> pockets_;  // kPocketRows rows of kPocketsGrid.columns
+  std::vector<int> backpack_;                 // per cell: -2 free, -1 another item, else a fish icon
   std::vector<double> backpack_kg_;
   int scroll_ = 0;
   bool open_ = false;

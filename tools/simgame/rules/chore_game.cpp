@@ -36,7 +36,8 @@ struct ChoreGame::State {
       : chores(c),
         events(std::move(e)),
         rng(chore_seed(r.seed, 1)),
-        game(r, [this](const std::string& name, const core::Json& fields) { on_game_event(name, fields); }, now) {
+        game(
+            r, [this](const std::string& name, const core::Json& fields) { on_game_event(name, fields); }, now) {
     if (c.needs.on) needs.emplace(c.needs, now);
     if (!c.offers.at.empty()) offers.emplace(c.offers, now, chore_seed(r.seed, 2));
     if (!c.trap.at.empty()) trap.emplace(c.trap, now, chore_seed(r.seed, 3));
@@ -75,8 +76,7 @@ struct ChoreGame::State {
   void on_game_event(const std::string& name, const core::Json& fields) {
     emit(name, fields);
     if (name == "state" && fields["state"] == "result") land_fish();
-    if (name == "choice" && fields["button"] == "keep" && bag && landed)
-      bag->keep(landed->first->icon, landed->second);
+    if (name == "choice" && fields["button"] == "keep" && bag && landed) bag->keep(landed->first->icon, landed->second);
     if (name == "state" && fields["state"] != "result") {
       landed.reset();
       title.clear();

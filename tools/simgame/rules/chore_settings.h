@@ -9,7 +9,7 @@ namespace simgame {
 // slots 1 (food) and 2 (water) hold `food` and `water` items; using one restores its need to 100.
 struct NeedsSettings {
   bool on = false;
-  double food_rate = 1.0;   // points per second
+  double food_rate = 1.0;  // points per second
   double water_rate = 1.5;
   double low = 30.0;
   int food = 3;
@@ -46,8 +46,8 @@ struct ChoreSettings {
   OfferSettings offers;
   TrapSettings trap;
   BagSettings bag;
-  bool catch_titles = false;        // species and weight over the result dialog
-  bool loss_messages = false;       // a message in the lower left for every fish that got away
+  bool catch_titles = false;   // species and weight over the result dialog
+  bool loss_messages = false;  // a message in the lower left for every fish that got away
   double loss_message_seconds = 4.0;
 };
 

@@ -15,10 +15,10 @@ struct ChoreView {
   scene::ChipLook water_chip = scene::ChipLook::hidden;
   std::optional<scene::OfferPrompt> offer;
   std::optional<scene::TrapStrip> trap;
-  std::vector<std::string> catch_title;     // name and weight lines, at the result stage
-  std::string loss_message;                 // empty: none
+  std::vector<std::string> catch_title;       // name and weight lines, at the result stage
+  std::string loss_message;                   // empty: none
   std::optional<scene::Inventory> inventory;  // the inventory screen, over everything else
-  bool cast_prompt_hidden = false;          // the ready stage shows no cast prompt
+  bool cast_prompt_hidden = false;            // the ready stage shows no cast prompt
 };
 
 }  // namespace simgame

@@ -25,7 +25,6 @@ inline constexpr std::array<Species, 4> kCatchTable{{
 // The six loss messages in the order the game takes them: the fish came off, the line broke and
 // the fish escaped, each in Ukrainian and then in Russian.
 inline constexpr std::array<std::string_view, 6> kLossMessages{
-    "Риба зірвалася", "Рыба сорвалась", "Волосінь обірвалася", "Леска оборвалась", "Риба втекла",
-    "Рыба ускользнула"};
+    "Риба зірвалася", "Рыба сорвалась", "Волосінь обірвалася", "Леска оборвалась", "Риба втекла", "Рыба ускользнула"};
 
 }  // namespace simgame

@@ -49,8 +49,7 @@ scene::OfferPrompt place_offer(std::mt19937_64& rng) {
     const cv::Rect panel = scene::offer_panel(p);
     if ((panel & kOfferRegion) != panel) continue;
     const auto& clear = offer_keep_clear();
-    if (std::none_of(clear.begin(), clear.end(), [&](const cv::Rect& r) { return (r & panel).area() > 0; }))
-      return p;
+    if (std::none_of(clear.begin(), clear.end(), [&](const cv::Rect& r) { return (r & panel).area() > 0; })) return p;
   }
   // Unreachable with the game's geometry: the upper right of the region is always free.
   scene::OfferPrompt fallback;
