@@ -19,8 +19,8 @@ const char* const kUsage =
     "                          [--progress-fill PER_S] [--progress-drain PER_S]\n"
     "       ng_sim_gameprocess --render STATE --out PNG [--width N] [--height N] [--seed N]\n"
     "                          [--noise SIGMA] [--distractors N] [--inventory-full]\n"
-    "  STATE: ready, water, cast_power, waiting, bite, reel, result, needs, offer, trap, title, loss\n"
-    "         or inventory\n";
+    "  STATE: ready, water, cast_power, waiting, bite, reel, result, needs, offer, trap, title, loss,\n"
+    "         inventory or warning\n";
 
 namespace {
 
@@ -109,6 +109,8 @@ bool take_chore_value(SimOptions& o, const std::string& name, const std::string&
   if (name == "--bag-full-at") return parse_int_in(value, c.bag.full_at, 0, kIntMax);
   if (name == "--backpack-free") return parse_int_in(value, c.bag.backpack_free, 0, 60);
   if (name == "--pocket-fish") return parse_int_in(value, c.bag.pocket_fish, 0, 240);
+  if (name == "--bait") return parse_int_in(value, c.rod.bait, 0, kIntMax);
+  if (name == "--line-snaps-at") return parse_int_in(value, c.rod.line_snaps_at, 0, kIntMax);
   return false;
 }
 
@@ -157,6 +159,7 @@ bool take_flag(SimOptions& o, const std::string& name) {
   else if (name == "--needs") o.chores.needs.on = true;
   else if (name == "--catch-titles") o.chores.catch_titles = true;
   else if (name == "--bag") o.chores.bag.on = true;
+  else if (name == "--rod") o.chores.rod.on = true;
   else if (name == "--chores") {
     o.chores = chores_preset();
     o.rules.lose_every = 3;

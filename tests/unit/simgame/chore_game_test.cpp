@@ -184,5 +184,27 @@ TEST(ChoreGame, TheTrapStripAndAStowedRodTakeTheLeftPress) {
                                              "rod_taken"}));
 }
 
+TEST(ChoreGame, AMissingPartShowsTheWarningAndCastsNothing) {
+  RulesSettings r = easy();
+  r.lose_every = 2;
+  r.forced_loss_after = 0.5;
+  ChoreSettings c;
+  c.rod.on = true;
+  Log log;
+  ChoreGame game(r, c, log.sink(), 0.0);
+  double t = 0.0;
+  while (log.named("part_lost").empty() && t < 60.0) t = play(game, t, kFrame);
+  ASSERT_EQ(log.named("part_lost").size(), 1u);
+  EXPECT_EQ(log.named("part_lost")[0], (Json{{"part", "hook"}, {"why", "forced_loss"}}));
+  EXPECT_EQ(log.named("cycle_end").size(), 2u) << "a catch, then the forced loss of the second fish";
+  const std::size_t casts = log.named("cast").size();
+  t = play(game, t, 5.0);
+  EXPECT_EQ(game.stage(), Stage::ready);
+  EXPECT_TRUE(game.view().chores.rod_warning);
+  EXPECT_TRUE(game.view().chores.cast_prompt_hidden);
+  EXPECT_EQ(log.named("cast").size(), casts);
+  EXPECT_GT(log.named("cast_refused").size(), 10u);
+}
+
 }  // namespace
 }  // namespace simgame

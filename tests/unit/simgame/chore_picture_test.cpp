@@ -21,6 +21,7 @@
 #include "tasks/offer_guard.h"
 #include "tasks/trap_game.h"
 #include "vision/catch_vision.h"
+#include "vision/rod/rod_vision.h"
 
 namespace simgame {
 namespace {
@@ -111,6 +112,17 @@ TEST_P(ChorePictures, TheInventoryVisionSeesThePocketFishAndTheFreeBackpackCells
   const std::vector<tasks::bag_transfer::CellAddress> fish = vision.fish_cells(frame);
   EXPECT_EQ(fish, (std::vector<tasks::bag_transfer::CellAddress>{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
   EXPECT_EQ(vision.free_cells(frame), (std::vector<tasks::bag_transfer::CellAddress>{{6, 5}, {7, 5}, {8, 5}, {9, 5}}));
+}
+
+TEST_P(ChorePictures, TheRodVisionConfirmsTheWarningOfAMissingPart) {
+  const vision::RodVision rod;
+  GameView view;
+  view.stage = Stage::ready;
+  EXPECT_FALSE(rod.repair_warning(reference(picture, view)).confirmed);
+  view.chores.rod_warning = true;
+  view.chores.cast_prompt_hidden = true;
+  const vision::RepairWarning warning = rod.repair_warning(reference(picture, view));
+  EXPECT_TRUE(warning.confirmed) << warning.legacy_score << " " << warning.header_score;
 }
 
 TEST_P(ChorePictures, AChangedSceneShowsOtherWater) {

@@ -9,6 +9,7 @@
 #include "rules/bag_rules.h"
 #include "rules/needs_rules.h"
 #include "rules/offer_rules.h"
+#include "rules/rod_rules.h"
 #include "rules/trap_rules.h"
 #include "rules_test_support.h"
 #include "scene/scene_geometry.h"
@@ -183,6 +184,40 @@ TEST(TrapRules, ThreeGoodPressesSetTheTrapAndTwelveSecondsFailIt) {
   const int rows = start["zone"][1].get<int>() - start["zone"][0].get<int>() + 1;
   EXPECT_GE(rows, 40);
   EXPECT_LE(rows, 120);
+}
+
+// --- Rod ------------------------------------------------------------------------------------
+
+TEST(RodRules, CastsUseTheBaitAForcedLossTakesTheHookAndTheLineSnapsAtItsLoss) {
+  enum Act { cast, natural_loss, forced_loss };
+  struct Case {
+    const char* what;
+    RodSettings settings;
+    std::vector<Act> acts;
+    std::vector<std::string> missing;
+  };
+  const std::vector<Case> cases{
+      {"two baits, one cast", {true, 2, 0}, {cast}, {}},
+      {"two baits, two casts", {true, 2, 0}, {cast, cast}, {"bait"}},
+      {"no bait at all", {true, 0, 0}, {}, {"bait"}},
+      {"a natural loss keeps the hook", {true, 5, 0}, {cast, natural_loss}, {}},
+      {"a forced loss takes the hook", {true, 5, 0}, {cast, forced_loss}, {"hook"}},
+      {"the line snaps at the second loss", {true, 5, 2}, {natural_loss, cast, forced_loss}, {"line", "hook"}},
+      {"only at that loss", {true, 5, 2}, {natural_loss}, {}},
+  };
+  for (const Case& c : cases) {
+    RodRules rod(c.settings);
+    Log log;
+    for (Act a : c.acts) {
+      if (a == cast) rod.cast(log.sink());
+      if (a != cast) rod.fish_lost(a == forced_loss, log.sink());
+    }
+    EXPECT_EQ(rod.missing(), c.missing) << c.what;
+    EXPECT_EQ(log.named("part_lost").size(), c.settings.bait > 0 ? c.missing.size() : 0u) << c.what;
+    EXPECT_EQ(rod.refuse_cast(log.sink()), !c.missing.empty()) << c.what;
+    if (!c.missing.empty())
+      EXPECT_EQ(log.named("cast_refused").back(), (Json{{"reason", "rod_missing"}, {"missing", c.missing}})) << c.what;
+  }
 }
 
 // --- Bag -----------------------------------------------------------------------------------

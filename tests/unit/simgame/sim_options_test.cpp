@@ -59,6 +59,7 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
   EXPECT_TRUE(plain->chores.offers.at.empty());
   EXPECT_TRUE(plain->chores.trap.at.empty());
   EXPECT_FALSE(plain->chores.bag.on);
+  EXPECT_FALSE(plain->chores.rod.on);
   EXPECT_FALSE(plain->chores.catch_titles);
   EXPECT_FALSE(plain->chores.loss_messages);
   EXPECT_EQ(plain->rules.lose_every, 0);
@@ -66,7 +67,7 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
   EXPECT_LT(plain->scene_change_at, 0.0);
 
   const auto o = parse({"--needs", "--food-rate", "2.5", "--water", "0", "--offers-at", "5,60.5", "--traps-at", "9",
-                        "--catch-titles", "--lose-every", "4", "--bag", "--bag-full-at", "7", "--backpack-free", "2", "--pocket-fish", "5",
+                        "--catch-titles", "--lose-every", "4", "--bag", "--bag-full-at", "7", "--backpack-free", "2", "--pocket-fish", "5", "--rod", "--bait", "3", "--line-snaps-at", "2",
                         "--fps", "240", "--scene-change-at", "30"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->chores.needs.on);
@@ -81,6 +82,9 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
   EXPECT_EQ(o->chores.bag.full_at, 7);
   EXPECT_EQ(o->chores.bag.backpack_free, 2);
   EXPECT_EQ(o->chores.bag.pocket_fish, 5);
+  EXPECT_TRUE(o->chores.rod.on);
+  EXPECT_EQ(o->chores.rod.bait, 3);
+  EXPECT_EQ(o->chores.rod.line_snaps_at, 2);
   EXPECT_EQ(o->fps, 240);
   EXPECT_EQ(o->scene_change_at, 30.0);
 

@@ -3,6 +3,7 @@
 #include "scene/aim_rings.h"
 #include "scene/bite_line.h"
 #include "scene/line_readout.h"
+#include "scene/rod_screens.h"
 #include "scene/scene.h"
 #include "scene_reel/reel_hud.h"
 
@@ -27,6 +28,7 @@ void draw_view_elements(cv::Mat& frame, const GameView& view) {
   switch (view.stage) {
     case Stage::ready:
       if (!view.chores.cast_prompt_hidden) scene::draw_cast_ready(frame, {0, 0});
+      if (view.chores.rod_warning) scene::draw_rod_warning(frame, scene::kRodWarningAt);
       scene::draw_aim_dot(frame, scene::AimDot::white);
       break;
     case Stage::water:
@@ -106,6 +108,9 @@ void add_sample_chore(GameView& view, const std::string& chore) {
     c.catch_title = {"Плітка", "0,85 кг"};
   } else if (chore == "loss") {
     c.loss_message = "Волосінь обірвалася";
+  } else if (chore == "warning") {
+    c.rod_warning = true;
+    c.cast_prompt_hidden = true;
   } else if (chore == "inventory") {
     scene::Inventory inv;
     inv.items = {{scene::InventoryPlace::pockets, 0, 0, 2, {0, 0}},

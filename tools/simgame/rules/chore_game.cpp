@@ -12,6 +12,7 @@
 #include "rules/game_rules.h"
 #include "rules/needs_rules.h"
 #include "rules/offer_rules.h"
+#include "rules/rod_rules.h"
 #include "rules/trap_rules.h"
 
 namespace simgame {
@@ -41,6 +42,7 @@ struct ChoreGame::State {
     if (c.needs.on) needs.emplace(c.needs, now);
     if (!c.offers.at.empty()) offers.emplace(c.offers, now, chore_seed(r.seed, 2));
     if (!c.trap.at.empty()) trap.emplace(c.trap, now, chore_seed(r.seed, 3));
+    if (c.rod.on) rod.emplace(c.rod);
     if (c.bag.on) {
       bag.emplace(c.bag);
       for (int i = 0; i < c.bag.pocket_fish; ++i) {
@@ -58,6 +60,7 @@ struct ChoreGame::State {
   std::optional<OfferRules> offers;
   std::optional<TrapRules> trap;
   std::optional<BagRules> bag;
+  std::optional<RodRules> rod;
   GameRules game;  // last: its events reach the chores above
   GameView view;
 
@@ -81,7 +84,11 @@ struct ChoreGame::State {
       landed.reset();
       title.clear();
     }
-    if (name == "reel_end" && fields["caught"] == false && chores.loss_messages) show_loss();
+    if (name == "reel_end" && fields["caught"] == false) {
+      if (chores.loss_messages) show_loss();
+      if (rod) rod->fish_lost(fields.contains("forced"), sink());
+    }
+    if (name == "cast" && rod) rod->cast(sink());
   }
 
   void land_fish() {
@@ -124,7 +131,8 @@ struct ChoreGame::State {
       if (bag->screen_open()) c.inventory = bag->screen();
       if (view.stage == Stage::result && bag->full()) view.inventory_full = true;
     }
-    c.cast_prompt_hidden = (trap && trap->up()) || (bag && bag->rod_stowed());
+    c.rod_warning = rod && !rod->complete();
+    c.cast_prompt_hidden = (trap && trap->up()) || (bag && bag->rod_stowed()) || c.rod_warning;
   }
 
   GameEvents sink() {
@@ -132,12 +140,15 @@ struct ChoreGame::State {
   }
 
   // A left press that a chore takes before the fishing game: the trap strip's, or a cast refused
-  // because the rod is stowed.
+  // because the rod is stowed or not assembled.
   bool chores_take_press(double now) {
     if (trap && trap->press(now, sink())) return true;
-    if (!bag || !bag->rod_stowed() || game.stage() != Stage::ready) return false;
-    emit("cast_refused", {{"reason", "rod_stowed"}});
-    return true;
+    if (game.stage() != Stage::ready) return false;
+    if (bag && bag->rod_stowed()) {
+      emit("cast_refused", {{"reason", "rod_stowed"}});
+      return true;
+    }
+    return rod && rod->refuse_cast(sink());
   }
 
   void left_button(bool down, cv::Point2d where, bool ctrl, double now) {

@@ -41,11 +41,20 @@ struct BagSettings {
   int pocket_fish = 0;
 };
 
+// The rod's wear: `bait` baits on the hook at the start, one used by every cast; a forced loss
+// takes the hook; the `line_snaps_at`-th lost fish (0: none) snaps the line.
+struct RodSettings {
+  bool on = false;
+  int bait = 20;
+  int line_snaps_at = 0;
+};
+
 struct ChoreSettings {
   NeedsSettings needs;
   OfferSettings offers;
   TrapSettings trap;
   BagSettings bag;
+  RodSettings rod;
   bool catch_titles = false;   // species and weight over the result dialog
   bool loss_messages = false;  // a message in the lower left for every fish that got away
   double loss_message_seconds = 4.0;

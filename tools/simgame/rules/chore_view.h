@@ -19,6 +19,7 @@ struct ChoreView {
   std::string loss_message;                   // empty: none
   std::optional<scene::Inventory> inventory;  // the inventory screen, over everything else
   bool cast_prompt_hidden = false;            // the ready stage shows no cast prompt
+  bool rod_warning = false;                   // the ready stage warns that the rod is not assembled
 };
 
 }  // namespace simgame
