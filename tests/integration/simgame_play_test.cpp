@@ -20,6 +20,7 @@
 #include "support/test_env.h"
 #include "support/x_display.h"
 #include "support/xvfb.h"
+#include "sim_game_log.h"
 
 #include <X11/Xlib.h>
 
@@ -27,6 +28,7 @@ namespace {
 
 using core::Json;
 using test_support::ChildProcess;
+using GameLog = x11_test::SimGameLog;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -36,37 +38,6 @@ std::vector<std::string> look_options() {
   return {"--width", std::to_string(kWidth), "--height", std::to_string(kHeight), "--seed", "4",
           "--distractors", "6"};
 }
-
-// The game's log as it arrives on standard output.
-class GameLog {
- public:
-  explicit GameLog(ChildProcess& game) : game_(game) {}
-
-  // Reads up to the next event of that name (and, when given, "state" value).
-  std::optional<Json> until(const std::string& name, const std::string& state = {}) {
-    while (auto line = game_.read_line(5.0)) {
-      lines_.push_back(core::loads(*line));
-      const Json& e = lines_.back();
-      if (e["event"] == name && (state.empty() || e.value("state", "") == state)) return e;
-    }
-    return std::nullopt;
-  }
-  // Names of the events read so far from `from` on ("state" events as "state:<state>"), without
-  // pointer motion and focus changes.
-  std::vector<std::string> names(std::size_t from = 0) const {
-    std::vector<std::string> out;
-    for (std::size_t i = from; i < lines_.size(); ++i) {
-      const std::string name = lines_[i]["event"];
-      if (name != "motion" && name.rfind("focus_", 0) != 0) out.push_back(name == "state" ? "state:" + lines_[i]["state"].get<std::string>() : name);
-    }
-    return out;
-  }
-  std::size_t size() const { return lines_.size(); }
-
- private:
-  ChildProcess& game_;
-  std::vector<Json> lines_;
-};
 
 cv::Mat grab_bgr(platform::ScreenGrabber& grabber) {
   cv::Mat bgr;

@@ -39,7 +39,7 @@ struct Scene {
   std::vector<std::string> catch_title;  // one or two lines (name, weight) of the result screen
   cv::Point catch_title_shift{0, 0};
   std::string loss_message;        // a line of the game's message area, lower left
-  cv::Point loss_message_at{24, 880};  // top-left corner of the line, inside kLossMessageArea
+  cv::Point loss_message_at = kLossMessageAt;  // top-left corner of the line, inside kLossMessageArea
   std::optional<cv::Point> rod_warning;   // top-left corner of the not-assembled warning
   std::optional<RodMenu> rod_menu;        // the equipment menu
   std::optional<RodTooltip> rod_tooltip;  // an item's name under the cursor

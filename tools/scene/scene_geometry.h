@@ -43,6 +43,8 @@ inline const cv::Rect kCastPrompt{865, 255, 210, 30};
 inline const cv::Rect kCatchTitleArea{270, 180, 1390, 250};
 // The lower-left area where the game writes its messages that a fish got away or the line broke.
 inline const cv::Rect kLossMessageArea{0, 500, 560, 460};
+// Where the game writes such a message when nothing moves it: the line's top-left corner.
+inline const cv::Point kLossMessageAt{24, 880};
 
 // The aim dot.
 inline const cv::Point kAimDot{960, 535};

@@ -48,15 +48,21 @@ void draw_need_chip(cv::Mat& frame, const cv::Rect& chip, ChipLook look, bool wa
   cv::rectangle(frame, cv::Rect(chip.x + 28, chip.y + 11, chip.width - 34, 6), cv::Scalar(30, 30, 30), cv::FILLED);
 }
 
+cv::Rect offer_panel(const OfferPrompt& prompt) {
+  cv::Rect panel = kOfferPanel + prompt.shift;
+  panel.width += prompt.gap - kOfferDefaultGap;
+  return panel;
+}
+
 void draw_offer_prompt(cv::Mat& frame, const OfferPrompt& prompt) {
-  const cv::Rect panel = kOfferPanel + prompt.shift;
+  const cv::Rect panel = offer_panel(prompt);
   cv::Mat roi = frame(panel & cv::Rect(0, 0, frame.cols, frame.rows));
   roi.convertTo(roi, -1, 0.25, 0.0);
   roi += cv::Scalar(30, 26, 24);
   cv::rectangle(frame, panel, cv::Scalar(120, 112, 104), 2);
   label(frame, "Trade offer from a player", panel.tl() + cv::Point(24, 30), 0.7);
   const cv::Rect left = kOfferYCap + prompt.shift;
-  const cv::Rect right = kOfferNCap + prompt.shift;
+  const cv::Rect right = kOfferYCap + prompt.shift + cv::Point(prompt.gap, 0);
   draw_key_cap(frame, left, prompt.swapped ? "N" : "Y");
   draw_key_cap(frame, right, prompt.swapped ? "Y" : "N");
   label(frame, prompt.swapped ? "Decline" : "Accept", left.tl() + cv::Point(46, 24), 0.6);

@@ -13,16 +13,23 @@ inline const cv::Rect kWaterChip{412, 1020, 62, 28};
 
 enum class ChipLook { hidden, normal, low };  // low: the chip turns red
 
-// Offer prompt: a panel with the Y cap (accept) on the left and the N cap (decline) 440 px to its
-// right, both on one row; `shift` moves the whole prompt.
+// Offer prompt: a panel with the Y cap (accept) on the left and the N cap (decline) `gap` px (440
+// by default) to its right, both on one row; `shift` moves the whole prompt. The panel reaches
+// 60 px beyond each cap's centre.
 inline const cv::Rect kOfferPanel{690, 820, 560, 112};
 inline const cv::Rect kOfferYCap{730, 868, 34, 34};
 inline const cv::Rect kOfferNCap{1170, 868, 34, 34};
 
+inline constexpr int kOfferDefaultGap = 440;
+
 struct OfferPrompt {
   cv::Point shift{0, 0};
   bool swapped = false;  // N on the left and Y on the right (a picture that is no offer)
+  int gap = kOfferDefaultGap;  // columns from the left cap to the right cap
 };
+
+// The panel of `prompt` as drawn.
+cv::Rect offer_panel(const OfferPrompt& prompt);
 
 // Trap strip: the track over columns 1707..1716 and rows 358..681, the marker across columns
 // 1697..1727, the stripe over rows 350..353 of the same columns.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace simgame {
 
@@ -18,7 +19,8 @@ const char* const kUsage =
     "                          [--progress-fill PER_S] [--progress-drain PER_S]\n"
     "       ng_sim_gameprocess --render STATE --out PNG [--width N] [--height N] [--seed N]\n"
     "                          [--noise SIGMA] [--distractors N] [--inventory-full]\n"
-    "  STATE: ready, water, cast_power, waiting, bite, reel or result\n";
+    "  STATE: ready, water, cast_power, waiting, bite, reel, result, needs, offer, trap, title, loss,\n"
+    "         inventory or warning\n";
 
 namespace {
 
@@ -64,6 +66,54 @@ bool parse_color(const std::string& text, std::array<int, 3>& out) {
 
 constexpr int kIntMax = std::numeric_limits<int>::max();
 
+// "S,S,...": one or more times in seconds, none negative.
+bool parse_times(const std::string& text, std::vector<double>& out) {
+  std::vector<double> times;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', begin);
+    double t = 0.0;
+    if (!parse_number(text.substr(begin, comma - begin), t, 0.0)) return false;
+    times.push_back(t);
+    if (comma == std::string::npos) break;
+    begin = comma + 1;
+  }
+  out = std::move(times);
+  return true;
+}
+
+bool parse_render(SimOptions& o, const std::string& value) {
+  for (const ChoreState& c : kChoreStates)
+    if (value == c.name) {
+      o.render = c.stage;
+      o.render_chore = c.name;
+      return true;
+    }
+  return (o.render = stage_from_name(value)).has_value();
+}
+
+bool take_chore_value(SimOptions& o, const std::string& name, const std::string& value) {
+  ChoreSettings& c = o.chores;
+  if (name == "--food-rate") return parse_number(value, c.needs.food_rate, 0.0);
+  if (name == "--water-rate") return parse_number(value, c.needs.water_rate, 0.0);
+  if (name == "--need-low") return parse_number(value, c.needs.low, 0.0, 100.0);
+  if (name == "--food") return parse_int_in(value, c.needs.food, 0, kIntMax);
+  if (name == "--water") return parse_int_in(value, c.needs.water, 0, kIntMax);
+  if (name == "--offers-at") return parse_times(value, c.offers.at);
+  if (name == "--offer-expire") return parse_number(value, c.offers.expire_seconds, 0.0, 1e9, true);
+  if (name == "--traps-at") return parse_times(value, c.trap.at);
+  if (name == "--lose-every") {
+    c.loss_messages = parse_int_in(value, o.rules.lose_every, 1, kIntMax);
+    return c.loss_messages;
+  }
+  if (name == "--bag-full-at") return parse_int_in(value, c.bag.full_at, 0, kIntMax);
+  if (name == "--backpack-free") return parse_int_in(value, c.bag.backpack_free, 0, 60);
+  if (name == "--pocket-fish") return parse_int_in(value, c.bag.pocket_fish, 0, 240);
+  if (name == "--bait") return parse_int_in(value, c.rod.bait, 0, kIntMax);
+  if (name == "--line-snaps-at") return parse_int_in(value, c.rod.line_snaps_at, 0, kIntMax);
+  return false;
+}
+
 // The options that take a value; false for an unknown name or a refused value.
 bool take_value(SimOptions& o, const std::string& name, const std::string& value) {
   RulesSettings& r = o.rules;
@@ -92,13 +142,45 @@ bool take_value(SimOptions& o, const std::string& name, const std::string& value
   else if (name == "--marker-speed") return parse_number(value, r.marker_speed, 0.0);
   else if (name == "--progress-fill") return parse_number(value, r.progress_fill, 0.0);
   else if (name == "--progress-drain") return parse_number(value, r.progress_drain, 0.0);
-  else if (name == "--render") return (o.render = stage_from_name(value)).has_value();
+  else if (name == "--render") return parse_render(o, value);
   else if (name == "--out") o.out = value;
-  else return false;
+  else if (name == "--fps") return parse_int_in(value, o.fps, 1, 1000);
+  else if (name == "--scene-change-at") return parse_number(value, o.scene_change_at, 0.0);
+  else return take_chore_value(o, name, value);
+  return true;
+}
+
+// The flags that take no value; false for another name.
+bool take_flag(SimOptions& o, const std::string& name) {
+  if (name == "--focus") o.focus = true;
+  else if (name == "--play") o.play = true;
+  else if (name == "--inventory-full") o.rules.inventory_full = true;
+  else if (name == "--stats") o.stats = true;
+  else if (name == "--needs") o.chores.needs.on = true;
+  else if (name == "--catch-titles") o.chores.catch_titles = true;
+  else if (name == "--bag") o.chores.bag.on = true;
+  else if (name == "--rod") o.chores.rod.on = true;
+  else if (name == "--chores") {
+    o.chores = chores_preset();
+    o.rules.lose_every = 3;
+  } else return false;
   return true;
 }
 
 }  // namespace
+
+ChoreSettings chores_preset() {
+  ChoreSettings c;
+  // Food runs low after 40 s and water after 50 s; the single food item is gone after one use, so
+  // the next low spell meets an empty slot.
+  c.needs = {true, 1.75, 1.4, 30.0, 1, 3};
+  c.offers.at = {20.0, 75.0, 135.0};
+  c.trap.at = {30.0, 105.0};
+  c.bag.on = true;
+  c.catch_titles = true;
+  c.loss_messages = true;
+  return c;
+}
 
 std::optional<Stage> stage_from_name(const std::string& name) {
   for (Stage s : {Stage::ready, Stage::water, Stage::cast_power, Stage::waiting, Stage::bite, Stage::reel,
@@ -111,13 +193,7 @@ std::optional<SimOptions> parse_options(const std::vector<std::string>& args, st
   SimOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
-    if (name == "--focus" || name == "--play" || name == "--inventory-full" || name == "--stats") {
-      if (name == "--focus") o.focus = true;
-      if (name == "--play") o.play = true;
-      if (name == "--inventory-full") o.rules.inventory_full = true;
-      if (name == "--stats") o.stats = true;
-      continue;
-    }
+    if (take_flag(o, name)) continue;
     if (i + 1 >= args.size()) {
       error = "missing value after " + name;
       return std::nullopt;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/chore_settings.h"
 #include "rules/game_view.h"
 
 namespace simgame {
@@ -30,15 +31,32 @@ struct SimOptions {
   int distractors = 0;       // grey words and boxes on the water
   std::string screenshots;   // folder for the first frame shown in each state; empty: none
   bool stats = false;        // paint and present times on standard error at the end
+  int fps = 60;              // frame ticks a second
+  double scene_change_at = -1.0;  // seconds after the start when the water picture changes; <0: never
+  ChoreSettings chores;      // all off unless switched on
 
   // Still picture (--render STATE --out PNG): the play mode's picture of one state, no display.
   std::optional<Stage> render;
+  std::string render_chore;  // a chore state drawn over the stage: empty, or one of kChoreStates
   std::string out;
 };
 
 // Parses "--name value" pairs and the flags "--focus", "--play", "--inventory-full" and
 // "--stats"; nullopt with `error` set when refused.
 std::optional<SimOptions> parse_options(const std::vector<std::string>& args, std::string& error);
+
+// The --render names of the chore states, and the stage each is drawn over.
+struct ChoreState {
+  const char* name;
+  Stage stage;
+};
+inline constexpr ChoreState kChoreStates[] = {{"needs", Stage::ready},  {"offer", Stage::waiting},
+                                              {"trap", Stage::ready},   {"title", Stage::result},
+                                              {"loss", Stage::water},   {"inventory", Stage::ready},
+                                              {"warning", Stage::ready}};
+
+// The chores preset (--chores): every chore within about three minutes of play.
+ChoreSettings chores_preset();
 
 // The stage of a state name ("ready", "water", "cast_power", "waiting", "bite", "reel", "result").
 std::optional<Stage> stage_from_name(const std::string& name);

@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "rules/game_rules.h"
+#include "rules_test_support.h"
 #include "scene/scene_geometry.h"
 
 namespace simgame {
@@ -19,24 +20,13 @@ namespace {
 
 using core::Json;
 
-constexpr double kFrame = 1.0 / 60.0;
-const cv::Point2d kAim{960.0, 535.0};
-const cv::Point2d kKeep{878.0, 835.0};
-const cv::Point2d kRelease{1128.0, 835.0};
+using test::kAim;
+using test::kFrame;
+using test::kKeep;
+using test::kRelease;
 
 // The events as short lines: "state water start", "cast good", "hook hooked", ...
-struct Recorder {
-  std::vector<std::pair<std::string, Json>> events;
-
-  GameRules::Events sink() {
-    return [this](const std::string& name, const Json& fields) { events.emplace_back(name, fields); };
-  }
-  std::vector<Json> named(const std::string& name, std::size_t from = 0) const {
-    std::vector<Json> out;
-    for (std::size_t i = from; i < events.size(); ++i)
-      if (events[i].first == name) out.push_back(events[i].second);
-    return out;
-  }
+struct Recorder : test::EventRecord {
   std::vector<std::string> lines(std::size_t from = 0) const {
     std::vector<std::string> out;
     for (std::size_t i = from; i < events.size(); ++i) {

@@ -52,6 +52,55 @@ TEST(SimOptions, PlayOptionsReachTheirFields) {
   EXPECT_FALSE(still->play);
 }
 
+TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
+  const auto plain = parse({"--play"});
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->chores.needs.on);
+  EXPECT_TRUE(plain->chores.offers.at.empty());
+  EXPECT_TRUE(plain->chores.trap.at.empty());
+  EXPECT_FALSE(plain->chores.bag.on);
+  EXPECT_FALSE(plain->chores.rod.on);
+  EXPECT_FALSE(plain->chores.catch_titles);
+  EXPECT_FALSE(plain->chores.loss_messages);
+  EXPECT_EQ(plain->rules.lose_every, 0);
+  EXPECT_EQ(plain->fps, 60);
+  EXPECT_LT(plain->scene_change_at, 0.0);
+
+  const auto o = parse({"--needs", "--food-rate", "2.5", "--water", "0", "--offers-at", "5,60.5", "--traps-at", "9",
+                        "--catch-titles", "--lose-every", "4", "--bag", "--bag-full-at", "7", "--backpack-free", "2", "--pocket-fish", "5", "--rod", "--bait", "3", "--line-snaps-at", "2",
+                        "--fps", "240", "--scene-change-at", "30"});
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->chores.needs.on);
+  EXPECT_EQ(o->chores.needs.food_rate, 2.5);
+  EXPECT_EQ(o->chores.needs.water, 0);
+  EXPECT_EQ(o->chores.offers.at, (std::vector<double>{5.0, 60.5}));
+  EXPECT_EQ(o->chores.trap.at, (std::vector<double>{9.0}));
+  EXPECT_TRUE(o->chores.catch_titles);
+  EXPECT_TRUE(o->chores.loss_messages);
+  EXPECT_EQ(o->rules.lose_every, 4);
+  EXPECT_TRUE(o->chores.bag.on);
+  EXPECT_EQ(o->chores.bag.full_at, 7);
+  EXPECT_EQ(o->chores.bag.backpack_free, 2);
+  EXPECT_EQ(o->chores.bag.pocket_fish, 5);
+  EXPECT_TRUE(o->chores.rod.on);
+  EXPECT_EQ(o->chores.rod.bait, 3);
+  EXPECT_EQ(o->chores.rod.line_snaps_at, 2);
+  EXPECT_EQ(o->fps, 240);
+  EXPECT_EQ(o->scene_change_at, 30.0);
+
+  const auto preset = parse({"--chores"});
+  ASSERT_TRUE(preset);
+  EXPECT_TRUE(preset->chores.needs.on && preset->chores.bag.on && preset->chores.catch_titles);
+  EXPECT_FALSE(preset->chores.offers.at.empty());
+  EXPECT_FALSE(preset->chores.trap.at.empty());
+  EXPECT_GT(preset->rules.lose_every, 0);
+
+  const auto still = parse({"--render", "trap", "--out", "a.png"});
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->render, Stage::ready);
+  EXPECT_EQ(still->render_chore, "trap");
+}
+
 TEST(SimOptions, RefusesBadValues) {
   const std::vector<std::vector<std::string>> refused = {
       {"--noise", "nan"},          {"--noise", "-0.5"},        {"--noise", "3x"},
@@ -66,6 +115,9 @@ TEST(SimOptions, RefusesBadValues) {
       {"--out", "a.png"},
       {"--marker-speed"},           // no value
       {"--plays"},
+      {"--offers-at", "5,"},       {"--offers-at", "-1"},      {"--traps-at", ""},
+      {"--lose-every", "0"},       {"--fps", "0"},             {"--backpack-free", "61"},
+      {"--need-low", "101"},       {"--scene-change-at", "-1"},
   };
   for (const auto& args : refused) {
     std::string error;

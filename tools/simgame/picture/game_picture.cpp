@@ -15,6 +15,14 @@ GamePicture::GamePicture(const PictureSettings& settings)
   if (settings.distractors > 0) scene::draw_distractors(base_, settings.distractors, settings.seed);
 }
 
+void GamePicture::change_scene() {
+  scene::Scene other;
+  other.brightness = 0.55;
+  other.distractors = settings_.distractors + 24;
+  other.seed = settings_.seed + 1;
+  base_ = scene::paint(other);
+}
+
 void GamePicture::paint(const GameView& view, cv::Mat& out) {
   base_.copyTo(reference_);
   draw_view_elements(reference_, view);

@@ -30,6 +30,10 @@ class GamePicture {
 
   cv::Size client_size() const { return settings_.client; }
 
+  // From now on paints over another water picture: darker, with other distractors, as when the
+  // player's place in the game has changed.
+  void change_scene();
+
  private:
   PictureSettings settings_;
   cv::Mat base_;       // water and distractors, reference size, B,G,R

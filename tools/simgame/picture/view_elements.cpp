@@ -3,15 +3,32 @@
 #include "scene/aim_rings.h"
 #include "scene/bite_line.h"
 #include "scene/line_readout.h"
+#include "scene/rod_screens.h"
 #include "scene/scene.h"
 #include "scene_reel/reel_hud.h"
 
 namespace simgame {
 
+namespace {
+
+// What the chores show, over the stage's elements; the inventory screen covers everything.
+void draw_chores(cv::Mat& frame, const ChoreView& c) {
+  if (!c.catch_title.empty()) scene::draw_catch_title(frame, c.catch_title, {0, 0});
+  if (!c.loss_message.empty()) scene::draw_loss_message(frame, c.loss_message, scene::kLossMessageAt);
+  scene::draw_need_chip(frame, scene::kFoodChip, c.food_chip, false);
+  scene::draw_need_chip(frame, scene::kWaterChip, c.water_chip, true);
+  if (c.trap) scene::draw_trap_strip(frame, *c.trap);
+  if (c.offer) scene::draw_offer_prompt(frame, *c.offer);
+  if (c.inventory) scene::draw_inventory(frame, *c.inventory);
+}
+
+}  // namespace
+
 void draw_view_elements(cv::Mat& frame, const GameView& view) {
   switch (view.stage) {
     case Stage::ready:
-      scene::draw_cast_ready(frame, {0, 0});
+      if (!view.chores.cast_prompt_hidden) scene::draw_cast_ready(frame, {0, 0});
+      if (view.chores.rod_warning) scene::draw_rod_warning(frame, scene::kRodWarningAt);
       scene::draw_aim_dot(frame, scene::AimDot::white);
       break;
     case Stage::water:
@@ -35,6 +52,7 @@ void draw_view_elements(cv::Mat& frame, const GameView& view) {
       scene::draw_choice_dialog(frame, {0, 0}, {0, 0}, view.inventory_full);
       break;
   }
+  draw_chores(frame, view.chores);
 }
 
 GameView sample_view(Stage stage, bool inventory_full) {
@@ -70,6 +88,40 @@ GameView sample_view(Stage stage, bool inventory_full) {
       break;
   }
   return view;
+}
+
+}  // namespace simgame
+
+namespace simgame {
+
+void add_sample_chore(GameView& view, const std::string& chore) {
+  ChoreView& c = view.chores;
+  if (chore == "needs") {
+    c.food_chip = scene::ChipLook::low;
+    c.water_chip = scene::ChipLook::normal;
+  } else if (chore == "offer") {
+    c.offer = scene::OfferPrompt{{330, -260}, false, 480};
+  } else if (chore == "trap") {
+    c.trap = scene::TrapStrip{480, 560, 510, 4, true};
+    c.cast_prompt_hidden = true;
+  } else if (chore == "title") {
+    c.catch_title = {"Плітка", "0,85 кг"};
+  } else if (chore == "loss") {
+    c.loss_message = "Волосінь обірвалася";
+  } else if (chore == "warning") {
+    c.rod_warning = true;
+    c.cast_prompt_hidden = true;
+  } else if (chore == "inventory") {
+    scene::Inventory inv;
+    inv.items = {{scene::InventoryPlace::pockets, 0, 0, 2, {0, 0}},
+                 {scene::InventoryPlace::pockets, 1, 0, 0, {0, 0}},
+                 {scene::InventoryPlace::pockets, 2, 0, 3, {0, 0}},
+                 {scene::InventoryPlace::backpack, 0, 0, -1, {0, 0}},
+                 {scene::InventoryPlace::backpack, 1, 0, 1, {0, 0}}};
+    inv.pockets_readout = "1.9/40";
+    inv.backpack_readout = "0.6/25";
+    c.inventory = inv;
+  }
 }
 
 }  // namespace simgame

@@ -1,5 +1,7 @@
 #pragma once
 // The elements each stage of the simulated game shows, drawn over a reference frame.
+#include <string>
+
 #include <opencv2/core/mat.hpp>
 
 #include "rules/game_view.h"
@@ -16,5 +18,10 @@ void draw_view_elements(cv::Mat& frame, const GameView& view);
 // the target (cast_power), small pulses on the bite line (waiting) and a large wave just before
 // the needle (bite), the reel bar over the marker (reel).
 GameView sample_view(Stage stage, bool inventory_full = false);
+
+// Adds a chore state's representative content to `view`: "needs" (food low, water normal),
+// "offer", "trap" (marker inside the zone), "title", "loss", "warning" (the rod is not assembled) or
+// "inventory"; another name adds nothing.
+void add_sample_chore(GameView& view, const std::string& chore);
 
 }  // namespace simgame

@@ -15,7 +15,7 @@
 #include "play/frame_queue.h"
 #include "play/frame_stats.h"
 #include "play/screenshot_writer.h"
-#include "rules/game_rules.h"
+#include "rules/chore_game.h"
 #include "scene/scene_geometry.h"
 
 // After OpenCV: Xlib's macros would break its headers.
@@ -28,8 +28,6 @@
 
 namespace simgame {
 namespace {
-
-constexpr double kFramePeriod = 1.0 / 60.0;
 
 enum class Wait { timeout, readable, lost };
 
@@ -76,6 +74,9 @@ struct PlayWindow::Impl {
   std::mt19937_64 jitter_rng;
   std::optional<ScreenshotWriter> screenshots;
   double shown_at = -1.0;  // when the last timed picture was sent; -1: none awaits its completion
+  const double frame_period = 1.0 / options.fps;
+  double started = 0.0;
+  bool scene_changed = false;
 
   // Checked right before every request that reads or writes the connection, so that a server
   // that went away is noticed at once and never met by Xlib.
@@ -109,7 +110,12 @@ struct PlayWindow::Impl {
   }
 
   // One frame tick: the rules reach `now`, and their view is shown or queued.
-  void tick(GameRules& rules, double now) {
+  void tick(ChoreGame& rules, EventLog& log, double now) {
+    if (options.scene_change_at >= 0.0 && !scene_changed && now - started >= options.scene_change_at) {
+      scene_changed = true;
+      picture.change_scene();
+      log.write("scene_changed", core::Json::object());
+    }
     rules.advance(now);
     const GameView& view = rules.view();
     if (options.jitter_ms <= 0.0) {
@@ -136,20 +142,26 @@ struct PlayWindow::Impl {
     shown(frame->stage, canvas);
   }
 
-  void feed(GameRules& rules, const XEvent& e, double now) {
+  void feed(ChoreGame& rules, const XEvent& e, double now) {
     const double width = options.width, height = options.height;
-    if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.button == Button1) {
+    if (e.type == ButtonPress || e.type == ButtonRelease) {
       const cv::Point2d where(e.xbutton.x * scene::kFrameWidth / width, e.xbutton.y * scene::kFrameHeight / height);
-      rules.left_button(e.type == ButtonPress, where, now);
+      if (e.xbutton.button == Button1)
+        rules.left_button(e.type == ButtonPress, where, (e.xbutton.state & ControlMask) != 0, now);
+      else if (e.type == ButtonPress && (e.xbutton.button == Button4 || e.xbutton.button == Button5))
+        rules.wheel(e.xbutton.button == Button5 ? 1 : -1, where, now);
     } else if (e.type == KeyPress) {
       XKeyEvent key = e.xkey;
       const KeySym sym = XLookupKeysym(&key, 0);
-      if (sym == XK_r || sym == XK_R) rules.lock_key(now);
+      // The game's keys by the letter or digit on them, whatever the case.
+      if (sym >= XK_0 && sym <= XK_9) rules.key(static_cast<char>('0' + (sym - XK_0)), now);
+      else if (sym >= XK_a && sym <= XK_z) rules.key(static_cast<char>('a' + (sym - XK_a)), now);
+      else if (sym >= XK_A && sym <= XK_Z) rules.key(static_cast<char>('a' + (sym - XK_A)), now);
     }
   }
 
   // Handles the events Xlib holds; false once the window is closed.
-  bool handle_events(EventLog& log, GameRules& rules) {
+  bool handle_events(EventLog& log, ChoreGame& rules) {
     Display* d = window.display();
     while (XEventsQueued(d, QueuedAlready) > 0) {
       XEvent e;
@@ -171,8 +183,9 @@ struct PlayWindow::Impl {
   void play(EventLog& log) {
     Display* d = window.display();
     const int fd = ConnectionNumber(d);
-    GameRules rules(options.rules, [&log](const std::string& name, const core::Json& fields) { log.write(name, fields); },
-                    clock.now());
+    started = clock.now();
+    ChoreGame rules(options.rules, options.chores,
+                    [&log](const std::string& name, const core::Json& fields) { log.write(name, fields); }, started);
     window.show();
     if (options.focus) window.take_focus();
     // The first frame is on the screen before "ready", whatever the jitter.
@@ -181,7 +194,7 @@ struct PlayWindow::Impl {
     XSync(d, False);
     log.write("ready", window.ready_fields());
 
-    double next_tick = clock.now() + kFramePeriod;
+    double next_tick = clock.now() + frame_period;
     for (;;) {
       if (XEventsQueued(d, QueuedAlready) == 0) {
         double wake = next_tick;
@@ -196,11 +209,11 @@ struct PlayWindow::Impl {
       if (!handle_events(log, rules)) return;
       const double now = clock.now();
       if (now >= next_tick) {
-        tick(rules, now);
-        next_tick += kFramePeriod;
+        tick(rules, log, now);
+        next_tick += frame_period;
         if (next_tick <= now) {  // a frame was missed: keep the rhythm from here
           stats.late_tick();
-          next_tick = now + kFramePeriod;
+          next_tick = now + frame_period;
         }
       }
       show_due(clock.now());

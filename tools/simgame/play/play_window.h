@@ -1,8 +1,10 @@
 #pragma once
-// The simulated game in play mode: the game window shows the rules' view at 60 frames a second.
+// The simulated game in play mode: the game window shows the rules' view at 60 frames a second
+// (--fps), with the chores that the command line switches on.
 // Input is handled as soon as it arrives (stamped with the steady clock on receipt): every input
 // event is logged as in the picture mode, the left button (button 1) goes to the rules at its
-// position scaled to the reference frame, the R key locks the line; the rules' events follow
+// position scaled to the reference frame with the Ctrl state, the wheel scrolls, letter and digit
+// keys go to the game by their character (R locks the line); the rules' events follow
 // the input line that caused them in the same log. Each frame tick advances the rules, paints the
 // view and presents it, or with jitter holds it back by a random 0..jitter ms first.
 #include <memory>

@@ -13,7 +13,9 @@ namespace simgame {
 int render_still(const SimOptions& o) {
   GamePicture picture({{o.width, o.height}, o.noise, o.distractors, o.rules.seed});
   cv::Mat bgrx, bgr;
-  picture.paint(sample_view(*o.render, o.rules.inventory_full), bgrx);
+  GameView view = sample_view(*o.render, o.rules.inventory_full);
+  add_sample_chore(view, o.render_chore);
+  picture.paint(view, bgrx);
   cv::cvtColor(bgrx, bgr, cv::COLOR_BGRA2BGR);
   bool written = false;
   try {

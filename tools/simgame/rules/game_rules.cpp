@@ -62,6 +62,8 @@ struct GameRules::State {
 
   // Reel.
   std::optional<ReelGame> reel;
+  int hooked = 0;                      // fish hooked so far
+  std::optional<double> forced_loss;   // when this fish gets away whatever the player does
 
   void emit(const std::string& name, core::Json fields) {
     if (events) events(name, fields);
@@ -77,6 +79,10 @@ struct GameRules::State {
       waves.emplace(settings, at, rng);
     } else if (next == Stage::reel) {
       reel.emplace(settings, at, rng);
+      ++hooked;
+      forced_loss.reset();
+      if (settings.lose_every > 0 && hooked % settings.lose_every == 0)
+        forced_loss = at + settings.forced_loss_after;
     }
   }
 
@@ -153,8 +159,14 @@ struct GameRules::State {
           continue;
         }
         case Stage::reel: {
-          const ReelGame::End end = reel->advance(to, held, rng);
-          if (end == ReelGame::End::none) return;
+          const double until = forced_loss ? std::min(to, *forced_loss) : to;
+          const ReelGame::End end = reel->advance(until, held, rng);
+          if (end == ReelGame::End::none) {
+            if (!forced_loss || *forced_loss > to) return;
+            emit("reel_end", {{"caught", false}, {"progress", 0.0}, {"forced", true}});
+            lose("lost", "forced_loss", *forced_loss);
+            continue;
+          }
           const bool caught = end == ReelGame::End::caught;
           emit("reel_end", {{"caught", caught}, {"progress", caught ? 1.0 : 0.0}});
           if (caught) {

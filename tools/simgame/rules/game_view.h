@@ -7,6 +7,7 @@
 
 #include "scene/aim_rings.h"
 #include "scene/bite_line.h"
+#include "rules/chore_view.h"
 #include "scene/line_readout.h"
 #include "scene_reel/reel_hud.h"
 
@@ -30,6 +31,8 @@ struct GameView {
   scene::ReelHud reel;
   // result: the keep-or-release dialog, with the orange band when the inventory is full.
   bool inventory_full = false;
+  // What the chores show over the stage (nothing when every chore is off).
+  ChoreView chores;
 };
 
 struct RulesSettings {
@@ -74,6 +77,11 @@ struct RulesSettings {
 
   // Result: the dialog; a click on either button returns to ready.
   bool inventory_full = false;
+
+  // Forced losses: with lose_every N > 0, every N-th hooked fish gets away after that long in the
+  // reel stage, whatever the player does.
+  int lose_every = 0;
+  double forced_loss_after = 1.5;  // s
 };
 
 }  // namespace simgame
