@@ -9,5 +9,6 @@ target_include_directories(test_integration_channel PRIVATE ${CMAKE_SOURCE_DIR}/
 # Cases that wait on real time-outs of more than 2 s carry "Slow" in their name and the label slow.
 gtest_discover_tests(test_integration_channel TEST_FILTER "-*Slow*" PROPERTIES LABELS integration
                      DISCOVERY_TIMEOUT 60)
-gtest_discover_tests(test_integration_channel TEST_FILTER "*Slow*" PROPERTIES LABELS "integration;slow"
-                     DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(test_integration_channel TEST_FILTER "*Slow*" PROPERTIES LABELS integration
+                     TEST_LIST test_integration_channel_slow DISCOVERY_TIMEOUT 60)
+qf_label_discovered_tests(test_integration_channel_slow "integration;slow")
