@@ -22,13 +22,7 @@ std::string new_session() {
   std::string bytes = core::crypto::random_bytes(16);
   bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x40);
   bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : bytes) {
-    text += kHex[byte >> 4];
-    text += kHex[byte & 0x0F];
-  }
-  return text;
+  return core::crypto::to_hex(bytes);
 }
 
 LocalExtensions::LocalExtensions(Chores chores, std::string session, core::Logger& log)

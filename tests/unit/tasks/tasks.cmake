@@ -9,3 +9,8 @@ qf_add_test(test_local_extensions LABELS unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/local_extensions_test.cpp
   LIBS qf_tasks qf_test_support)
 target_include_directories(test_local_extensions PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
+# The host built with the real chores.
+qf_add_test(test_make_local_extensions LABELS unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/make_local_extensions_test.cpp
+  LIBS qf_tasks qf_test_support)
+add_dependencies(test_make_local_extensions generated_assets)
