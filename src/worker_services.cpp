@@ -13,6 +13,7 @@
 #include "engine/run/engine_entry.h"
 #include "platform/named_mutex.h"
 #include "reports/sealed_writers.h"
+#include "tasks/make_local_extensions.h"
 
 namespace program {
 namespace {
@@ -43,7 +44,13 @@ app::WorkerServices worker_services(WorkerParts parts) {
   // The worker seals its reports and diagnostics for the key of the public configuration and keeps
   // tuning values out of its log; without that key it does not run.
   services.install = [state] { state->writers = reports::sealed_writers(app::public_config(), core::Logger::root()); };
-  if (parts.side_tasks) services.side_task_host = host_step(state, std::move(parts.side_tasks));
+  engine::SideTasksFactory make_host = std::move(parts.side_tasks);
+  if (!make_host) {
+    make_host = [](const core::Json& settings, core::RunChannel& channel, const core::Json& config) {
+      return tasks::make_local_extensions(settings, channel, config);
+    };
+  }
+  services.side_task_host = host_step(state, std::move(make_host));
   services.engine = [state](app::EngineContext& context) {
     if (!state->writers || !state->side_tasks) {
       throw core::CodedError("engine_unavailable", "the engine runs after the writers and the side-task host");

@@ -10,8 +10,7 @@ namespace program {
 
 // What a test may put in place of the program's own parts; an empty member keeps the program's.
 struct WorkerParts {
-  // Builds the side-task host of each run. This build has no host of its own yet: without one
-  // the worker ends with status 1 at the host's start-up step.
+  // Builds the side-task host of each run; empty: the program's own host with the real chores.
   engine::SideTasksFactory side_tasks;
 };
 

@@ -17,9 +17,13 @@ inline constexpr int kStowRodKey = platform::vk::kX;
 inline constexpr int kInventoryKey = platform::vk::kI;
 inline constexpr int kRodSlotKey = platform::vk::k5;
 inline constexpr int kMoveModifierKey = platform::vk::kControl;
+// The rod automation: open the equipment menu, close it again.
+inline constexpr int kEquipmentMenuKey = platform::vk::kG;
+inline constexpr int kCloseMenuKey = platform::vk::kEscape;
 
-inline constexpr std::array<int, 8> kWorkerKeys{kLineLockKey,  kOfferDeclineKey, kFoodSlotKey, kWaterSlotKey,
-                                                kStowRodKey,   kInventoryKey,    kRodSlotKey,  kMoveModifierKey};
+inline constexpr std::array<int, 10> kWorkerKeys{kLineLockKey,  kOfferDeclineKey, kFoodSlotKey,      kWaterSlotKey,
+                                                 kStowRodKey,   kInventoryKey,    kRodSlotKey,       kMoveModifierKey,
+                                                 kEquipmentMenuKey, kCloseMenuKey};
 
 constexpr bool is_worker_key(int vk) { return std::find(kWorkerKeys.begin(), kWorkerKeys.end(), vk) != kWorkerKeys.end(); }
 

@@ -124,8 +124,9 @@ bool FishingAlerts::read_one(const cv::Mat& sample) {
   try {
     reading = read_loss_sample(ocr_, sample);
   } catch (...) {
-    // Marked before the report, so the host never sends a second one for a failed tick.
-    unavailable_.store(true);
+    // Whoever sets the mark reports: the host never sends a second report for a failed tick, nor
+    // this thread after the host.
+    if (!mark_unavailable()) return false;
     try {
       channel_.emit("notification_error", core::Json{{"code", "loss_ocr_unavailable"}});
     } catch (...) {

@@ -73,7 +73,8 @@ class FishingAlerts {
             std::string_view phase);
 
   bool unavailable() const noexcept { return unavailable_.load(); }
-  void mark_unavailable() noexcept { unavailable_.store(true); }
+  // Sets the mark; true when this call set it, so that only one side reports the watcher's end.
+  bool mark_unavailable() noexcept { return !unavailable_.exchange(true); }
   bool armed() const noexcept { return armed_.load(); }
 
  private:

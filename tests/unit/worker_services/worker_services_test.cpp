@@ -1,6 +1,6 @@
-// The worker's composition root: the side-task host is built at its start-up step from the parts a
-// test hands in, sees every event through the observer the start-up installs, and the engine does
-// not run without the parts built before it.
+// The worker's composition root: the side-task host (the program's own, or the one a test hands
+// in) is built at its start-up step and sees every event through the observer the start-up
+// installs; the engine does not run without the parts built before it.
 #include "worker_services.h"
 
 #include <gtest/gtest.h>
@@ -44,9 +44,19 @@ TEST(WorkerServices, HostIsBuiltAtItsStepAndSeesEveryEventThroughTheObserver) {
   EXPECT_EQ(built->observed[1].first, "stopped");
 }
 
-TEST(WorkerServices, MissingPartsEndTheWorkerAtTheirStep) {
-  EXPECT_FALSE(program::worker_services().side_task_host) << "this build has no host of its own";
+TEST(WorkerServices, WithoutATestHostTheProgramsOwnHostIsBuilt) {
+  const app::WorkerServices services = program::worker_services();
+  ASSERT_TRUE(services.side_task_host);
+  test_support::RecordingChannel channel;
+  // Every chore off: the host builds from the shipped pictures and passes events to its watcher.
+  const app::EventObserver observer = services.side_task_host(Json::object(), channel, Json::object());
+  ASSERT_TRUE(observer);
+  observer("outcome", Json{{"value", "reel_observed"}});
+  observer("result", Json::object());
+  EXPECT_TRUE(channel.events().empty());
+}
 
+TEST(WorkerServices, MissingPartsEndTheWorkerAtTheirStep) {
   program::WorkerParts no_host;
   no_host.side_tasks = [](const Json&, core::RunChannel&, const Json&) { return std::unique_ptr<engine::SideTasks>(); };
   const app::WorkerServices services = program::worker_services(std::move(no_host));
