@@ -4,6 +4,7 @@
 // public fields below; everything runs on the GUI thread except `emit`.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,11 +13,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/hotkey_listener.h"
 #include "core/json.h"
 #include "gui/gui_themes.h"
 #include "gui/widget_kit.h"
 #include "gui/window_services.h"
 
+class QCloseEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -68,11 +71,34 @@ class OrlimWindow : public QWidget {
   void begin_drag(QMouseEvent* event);
   void move_drag(QMouseEvent* event);
 
-  // Filled by later work: event handling, the live tick, update checks and installs.
-  void on_event(const QString& name, const core::Json& data);
-  void tick();
+  // Filled by later work: update checks and installs.
   void silent_update_check();
   void apply_update();
+
+  // Runs, events, the live tick and closing.
+  core::Json configuration() const;
+  void toggle();
+  void start_if_requested();
+  void on_event(const QString& name, const core::Json& data);
+  void tick();
+  void watch_stuck();
+  // Replaces `hotkey` and the key list the hotkey listener polls; the one writer of both.
+  void replace_hotkey(core::Json binding);
+  // Records the open hotkey capture dialog (none: closed); the listener stays deaf while one is open.
+  void set_capture(QWidget* dialog);
+  // Whether this program's window or the game client is in front / the game client is.
+  bool control_foreground() const;
+  bool game_foreground() const;
+
+  // Telegram (owned by the G16 helper; virtual so tests can record calls)
+  virtual void handle_command(const core::Json& data);            // "telegram_command" event data
+  virtual void refresh_telegram_status();                          // "telegram_status" event
+  virtual void notify_telegram(const std::string& kind, const core::Json& part = core::Json(),
+                               const core::Json& reason = core::Json());  // null = detail absent
+  // Updates (owned by the G18 helper)
+  virtual void on_update_event(const QString& name, const core::Json& data);  // the five update events
+  virtual void finish_update();
+  virtual void cancel_update();
 
   // Fields, in the order construction sets them.
   core::Json prefs;
@@ -86,7 +112,11 @@ class OrlimWindow : public QWidget {
   std::string error;
   bool want_running = false;
   QPointer<QWidget> capture;
-  std::atomic<bool> closing{false};  // read by the hotkey listener's thread
+  std::atomic<bool> closing{false};       // read by the hotkey listener's thread
+  std::atomic<bool> capture_open{false};  // `capture` is set; read by the hotkey listener's thread
+  // The key list of `hotkey` as the listener reads it: swapped whole under the lock, never changed.
+  mutable std::mutex hotkey_keys_lock;
+  std::shared_ptr<const app::KeySet> hotkey_key_list;
   std::optional<core::Json> update_offer;
   std::optional<core::Json> update_pending;
   std::optional<QPoint> drag_offset;
@@ -105,6 +135,7 @@ class OrlimWindow : public QWidget {
   std::unique_ptr<telegram::BotClient> telegram;
   core::Json tg_draft;
   std::unique_ptr<app::WorkerControl> worker;
+  std::unique_ptr<app::HotkeyListener> listener;  // none without a key state
   QVBoxLayout* root_layout = nullptr;
   QTimer* timer = nullptr;
   QTimer* update_timer = nullptr;
@@ -128,8 +159,15 @@ class OrlimWindow : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  app::KeySet hotkey_keys() const;
+  void start_listener();
+  void handle_worker_event(const core::Json& message);
+  // Runs `work`; a failure is logged and the caller goes on.
+  void attempt(const char* what, const std::function<void()>& work) const;
+
   void render_header(QVBoxLayout& canvas_layout);
   void render_shell();
   void render_page(QVBoxLayout& content);

@@ -1,7 +1,7 @@
 #pragma once
 // What the window is built from: its clocks, the makers of its worker control and of its bot
-// client, and the log its handlers report failures to. The GUI entry passes the production set;
-// tests pass fakes.
+// client, the log its handlers report failures to, and its views of the desktop and the keys.
+// The GUI entry passes the production set; tests pass fakes.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +16,11 @@ class Clock;
 class Logger;
 class WallClock;
 }  // namespace core
+namespace platform {
+class Desktop;
+class KeyState;
+class Processes;
+}  // namespace platform
 namespace telegram {
 class BotClient;
 }
@@ -31,6 +36,11 @@ struct WindowServices {
   std::function<std::unique_ptr<app::WorkerControl>(EmitFn)> make_worker;
   std::function<std::unique_ptr<telegram::BotClient>(EmitFn)> make_bot;  // none: no bot
   core::Logger* log = nullptr;  // failures caught in handlers; none: not logged
+  // The foreground tests look at these; the listener polls the hotkey through `key_state` (none:
+  // no hotkey listener). All three must outlive the window and be usable from any thread.
+  platform::Desktop* desktop = nullptr;
+  platform::Processes* processes = nullptr;
+  platform::KeyState* key_state = nullptr;
 };
 
 }  // namespace gui

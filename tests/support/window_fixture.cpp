@@ -7,7 +7,12 @@
 
 namespace test_support {
 
-WindowFixture::WindowFixture() = default;
+WindowFixture::WindowFixture() {
+  desktop.add_window(kOwnWindow, kOwnPid);
+  desktop.add_window(kOtherWindow, kOwnPid + 1);
+  processes.set_image(kOwnPid + 1, "editor");
+  desktop.set_foreground(kOwnWindow);
+}
 
 WindowFixture::~WindowFixture() {
   window.reset();
@@ -28,6 +33,9 @@ gui::OrlimWindow& WindowFixture::make_window(bool with_bot, core::Json bot_setti
   gui::WindowServices services;
   services.clock = &clock;
   services.wall = &wall;
+  services.desktop = &desktop;
+  services.processes = &processes;
+  services.key_state = &keys;
   services.make_worker = [this](gui::EmitFn) {
     auto made = std::make_unique<FakeWorkerControl>();
     worker = made.get();

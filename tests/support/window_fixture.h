@@ -10,6 +10,9 @@
 #include "core/json.h"
 #include "gui/orlim_window.h"
 #include "support/fake_bot_client.h"
+#include "support/fake_desktop.h"
+#include "support/fake_key_state.h"
+#include "support/fake_processes.h"
 #include "support/fake_worker_control.h"
 #include "support/test_env.h"
 
@@ -37,8 +40,17 @@ class WindowFixture {
 
   std::filesystem::path data_folder() const;
 
+  // The window's own window id and pid; it is in front until a test says otherwise.
+  static constexpr platform::WindowId kOwnWindow = 1;
+  static constexpr long kOwnPid = 4242;
+  // A window of some other program.
+  static constexpr platform::WindowId kOtherWindow = 2;
+
   core::FakeClock clock;
   core::FakeWallClock wall{1.7e9};
+  FakeDesktop desktop;
+  FakeProcesses processes{kOwnPid};
+  FakeKeyState keys;
   FakeWorkerControl* worker = nullptr;  // owned by the window
   FakeBotClient* bot = nullptr;         // owned by the window; null without a bot
   std::unique_ptr<gui::OrlimWindow> window;
