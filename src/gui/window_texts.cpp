@@ -2,12 +2,21 @@
 
 #include "gui/rod_page_words.h"
 #include "gui/telegram_page_words.h"
+#include "update/update_texts.h"
 
 namespace gui {
 
 void TextTable::put(std::string_view key, std::string_view uk, std::string_view ru) {
   uk_.insert_or_assign(std::string(key), QString::fromUtf8(uk.data(), qsizetype(uk.size())));
   ru_.insert_or_assign(std::string(key), QString::fromUtf8(ru.data(), qsizetype(ru.size())));
+}
+
+void TextTable::merge_languages(const std::map<std::string, std::map<std::string, std::string>>& table) {
+  for (const auto& [language, texts] : table) {
+    Texts* target = language == "uk" ? &uk_ : language == "ru" ? &ru_ : nullptr;
+    if (target == nullptr) continue;
+    for (const auto& [key, text] : texts) target->insert_or_assign(key, QString::fromStdString(text));
+  }
 }
 
 const TextTable::Texts* TextTable::texts_of(std::string_view lang) const {
@@ -39,6 +48,7 @@ const TextTable& TEXT() {
     merged.merge(NEW_TEXT);
     merged.merge(rod_page::WORDS);
     merged.merge(telegram_page::WORDS);
+    merged.merge_languages(update::client_text::PATCH_TEXT());
     return merged;
   }();
   return table;

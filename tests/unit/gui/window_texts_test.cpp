@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "gui/rod_page_words.h"
+#include "gui/telegram_page_words.h"
+#include "update/update_texts.h"
 
 namespace gui {
 namespace {
@@ -26,6 +28,8 @@ TEST(WindowTexts, BothLanguagesHoldEveryKeyOfEveryTable) {
   std::set<std::string> all = own;
   for (const std::string& key : added) EXPECT_TRUE(all.insert(key).second) << key << " is in both own tables";
   for (const std::string& key : keys_of(rod_page::WORDS)) all.insert(key);
+  for (const std::string& key : keys_of(telegram_page::WORDS)) all.insert(key);
+  for (const auto& [key, text] : update::client_text::PATCH_TEXT().at("uk")) all.insert(key);
   const std::vector<std::string> uk = TEXT().keys("uk");
   EXPECT_EQ(std::set<std::string>(uk.begin(), uk.end()), all);
   EXPECT_EQ(TEXT().keys("ru"), uk);
@@ -52,6 +56,8 @@ TEST(WindowTexts, LookUpByLanguageWithTheKeyAsFallback) {
                 "Нажми и отпусти клавишу, сочетание или кнопку мыши.\n"
                 "Например: Z, F6, Ctrl + F6, Z + X, Mouse 4."},
            Case{"uk", "runtime", "Час роботи"},
+           Case{"uk", "update_download", "Завантаження"},
+           Case{"ru", "update_retry", "Повторяю загрузку"},
            Case{"uk", "no_such_key", "no_such_key"},
            Case{"ru", "no_such_key", "no_such_key"},
            Case{"en", "caught", "caught"},
