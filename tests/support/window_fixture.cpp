@@ -29,7 +29,7 @@ bool WindowFixture::prefs_stored() const {
 
 std::filesystem::path WindowFixture::data_folder() const { return folder_.path() / "local" / "QUORVA_FISH"; }
 
-gui::OrlimWindow& WindowFixture::make_window(bool with_bot, core::Json bot_settings) {
+gui::WindowServices WindowFixture::services(bool with_bot, core::Json bot_settings) {
   gui::WindowServices services;
   services.clock = &clock;
   services.wall = &wall;
@@ -48,7 +48,11 @@ gui::OrlimWindow& WindowFixture::make_window(bool with_bot, core::Json bot_setti
       return made;
     };
   }
-  window = std::make_unique<gui::OrlimWindow>(std::move(services));
+  return services;
+}
+
+gui::OrlimWindow& WindowFixture::make_window(bool with_bot, core::Json bot_settings) {
+  window = std::make_unique<gui::OrlimWindow>(services(with_bot, std::move(bot_settings)));
   return *window;
 }
 

@@ -31,12 +31,14 @@ class WindowFixture {
   core::Json stored_prefs() const;
   bool prefs_stored() const;
 
-  // Builds the window; `with_bot` gives it a bot client holding `bot_settings`.
-  gui::OrlimWindow& make_window(bool with_bot = true,
-                                core::Json bot_settings = core::Json{{"token", "123:abc"},
-                                                                     {"owner_id", "42"},
-                                                                     {"enabled", false},
-                                                                     {"language", "uk"}});
+  // The services of a window over this fixture's fakes; `with_bot` gives it a bot client holding
+  // `bot_settings`. Tests that build a subclass of the window pass these to it.
+  gui::WindowServices services(bool with_bot = true, core::Json bot_settings = default_bot_settings());
+  // Builds the window from `services(with_bot, bot_settings)`.
+  gui::OrlimWindow& make_window(bool with_bot = true, core::Json bot_settings = default_bot_settings());
+  static core::Json default_bot_settings() {
+    return core::Json{{"token", "123:abc"}, {"owner_id", "42"}, {"enabled", false}, {"language", "uk"}};
+  }
 
   std::filesystem::path data_folder() const;
 
