@@ -44,8 +44,8 @@ void OrlimWindow::set_capture(QWidget* dialog) {
   capture_open = dialog != nullptr;
   if (dialog == nullptr) return;
   // A dialog that goes away without being cleared must not leave the hotkey deaf.
-  connect(dialog, &QObject::destroyed, this, [this] {
-    if (!capture) capture_open = false;
+  connect(dialog, &QObject::destroyed, this, [this](QObject* gone) {
+    if (capture.isNull() || capture.data() == gone) capture_open = false;
   });
 }
 

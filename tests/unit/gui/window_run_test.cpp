@@ -223,5 +223,37 @@ TEST(WindowClose, WithoutAWorkerTheWindowClosesAtOnceEvenWhenSavingFails) {
   }
 }
 
+TEST(WindowHotkey, TheListenerStartsAndStopsARunWithTheCurrentBinding) {
+  RecordingFixture fx;
+  RecordingWindow& window = fx.make();
+  window.replace_hotkey(core::Json{{"label", "Ctrl + F6"}, {"keys", {17, 117}}});
+  // The listener takes a new binding as it is, held or not; a press counts once it has seen it up.
+  run_events_until([&] { return fx.keys.reads(17) > 0; });
+  fx.keys.press(117);
+  fx.keys.press(17);
+  run_events_until([&] { return fx.starts() == 1; });
+  EXPECT_EQ(window.state, "waiting");
+  EXPECT_EQ(fx.worker->configs.at(0)["toggle_hotkey"]["label"], "Ctrl + F6");
+  fx.keys.release(17);
+  const int reads = fx.keys.reads(17);
+  run_events_until([&] { return fx.keys.reads(17) > reads; });
+  fx.keys.press(17);
+  run_events_until([&] { return !fx.stops().empty(); });
+  EXPECT_EQ(fx.stops(), (std::vector<std::string>{"hotkey"}));
+  EXPECT_EQ(window.state, "stopping");
+}
+
+TEST(WindowHotkey, ACaptureDialogThatGoesAwayLeavesTheHotkeyHeard) {
+  RecordingFixture fx;
+  RecordingWindow& window = fx.make();
+  auto* dialog = new QWidget;
+  window.set_capture(dialog);
+  EXPECT_TRUE(window.capture_open);
+  delete dialog;
+  EXPECT_FALSE(window.capture_open);
+  window.set_capture(nullptr);
+  EXPECT_FALSE(window.capture_open);
+}
+
 }  // namespace
 }  // namespace gui
