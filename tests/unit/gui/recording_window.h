@@ -13,7 +13,7 @@
 
 namespace gui {
 
-class RecordingWindow final : public OrlimWindow {
+class RecordingWindow : public OrlimWindow {
  public:
   using OrlimWindow::OrlimWindow;
 
