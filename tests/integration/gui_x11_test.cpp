@@ -188,12 +188,12 @@ TEST(GuiOnX11, TheHotkeyStartsARunOnlyWithTheGameOrTheWindowInFront) {
 // The program itself, started as a user starts it, over a private data and runtime folder.
 class GuiProcess {
  public:
-  GuiProcess(const std::filesystem::path& home, std::string update_ready = {}) {
+  GuiProcess(const std::filesystem::path& home, std::string update_ready = {}, std::string runtime = "run") {
     test_support::ChildProcess::Options options;
     options.argv = {QF_PROGRAM_PATH};
     options.env = {{"DISPLAY", display_name()},
                    {"LOCALAPPDATA", (home / "local").string()},
-                   {"XDG_RUNTIME_DIR", (home / "run").string()},
+                   {"XDG_RUNTIME_DIR", (home / runtime).string()},
                    {"QT_QPA_PLATFORM", "xcb"}};
     if (!update_ready.empty()) options.env.emplace_back("QUORVA_UPDATE_READY", update_ready);
     options.quiet_stderr = true;
@@ -257,6 +257,19 @@ TEST(GuiProgram, TheReadySignalGoesOutBeforeTheStartUpCheck) {
   ASSERT_TRUE(ready.wait(20.0));
   EXPECT_TRUE(log_lines(gui_log).empty()) << "the start-up check ran first";
   EXPECT_TRUE(test_support::wait_until([&] { return !log_lines(gui_log).empty(); }, 20.0));
+}
+
+TEST(GuiProgram, ALockThatCannotBeMadeEndsQuietlyWithAWarning) {
+  const test_support::TempFolder home("qf_gui_nolock");
+  std::ofstream(home.path() / "not_a_folder") << "x";
+  GuiProcess gui(home.path(), {}, "not_a_folder");
+  EXPECT_EQ(gui.process->wait_exit(20.0), std::optional<int>(0));
+  const std::vector<std::string> lines = log_lines(home.path() / "local" / "QUORVA_FISH" / "gui.log");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find(" WARNING single-instance lock unavailable, not starting: "), std::string::npos)
+      << lines.front();
+  XClient client;
+  EXPECT_TRUE(client.windows_titled(std::string("QUORVA FISH • ") + gui::VERSION).empty());
 }
 
 }  // namespace
