@@ -16,8 +16,10 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
+# The main window needs an X display; without one, say so and name what runs without it.
 run: build
-	$(BUILD)/QUORVA_FISH
+	@if [ -n "$$DISPLAY" ]; then $(BUILD)/QUORVA_FISH; \
+	else echo "make run: no X display (\$$DISPLAY is empty); make demo shows the worker fishing a simulated game under its own Xvfb."; fi
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

@@ -3,12 +3,17 @@
 #include <vector>
 
 #include "app/program_entry.h"
+#include "gui/gui_main.h"
+#include "platform/child_process.h"
 #include "worker_services.h"
 
 int main(int argc, char** argv) {
+  // Taken before any thread exists: changing the environment later would race with threads that
+  // read it. The installer names its ready event here when it starts the new program.
+  const std::string update_ready_event = platform::take_environment_variable("QUORVA_UPDATE_READY");
   const std::vector<std::string> arguments(argv, argv + argc);
-  // The side-task host and the main window are joined here once they are built; until then a worker
-  // ends with status 1 at the host's step, and the GUI role reports that it has no window.
+  // The side-task host is joined here once it is built; until then a worker ends with status 1 at
+  // the host's step.
   const app::WorkerServices services = program::worker_services();
-  return app::program_main(arguments, services, {});
+  return app::program_main(arguments, services, [&update_ready_event] { gui::main(update_ready_event); });
 }

@@ -31,13 +31,11 @@ namespace {
 class CaptureSlot {
  public:
   CaptureSlot(OrlimWindow& window, QDialog* dialog) : window_(window), dialog_(dialog) {
-    window_.capture = dialog;
-    window_.capture_open.store(true);
+    window_.set_capture(dialog);
   }
   ~CaptureSlot() {
     if (filter_) qApp->removeEventFilter(filter_);
-    window_.capture = nullptr;
-    window_.capture_open.store(false);
+    window_.set_capture(nullptr);
     if (dialog_) dialog_->deleteLater();
   }
   CaptureSlot(const CaptureSlot&) = delete;
@@ -87,8 +85,5 @@ void OrlimWindow::assign_hotkey(const core::Json& value, QDialog* dialog) {
   if (dialog != nullptr) dialog->accept();
   render();
 }
-
-// The one place the binding in force changes: the listener polls the keys of `hotkey`.
-void OrlimWindow::replace_hotkey(core::Json value) { hotkey = std::move(value); }
 
 }  // namespace gui

@@ -12,11 +12,11 @@ void run_in_modal_slot(OrlimWindow& window, QDialog& dialog) {
     OrlimWindow& window;
     QPointer<QDialog> dialog;
     ~Release() {
-      window.capture = nullptr;
+      window.set_capture(nullptr);
       if (dialog) dialog->deleteLater();
     }
   } release{window, &dialog};
-  window.capture = &dialog;
+  window.set_capture(&dialog);
   dialog.exec();
 }
 

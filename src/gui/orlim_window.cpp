@@ -72,6 +72,8 @@ void OrlimWindow::guarded(const char* what, Work&& work) const {
   }
 }
 
+void OrlimWindow::attempt(const char* what, const std::function<void()>& work) const { guarded(what, work); }
+
 OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services)) {
   QFontDatabase::addApplicationFont(art_file("Inter.ttf"));
   prefs = app::load_profile();
@@ -79,7 +81,7 @@ OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services
   lang = settings.lang;
   theme = settings.theme;
   progress_at = services_.clock->now();
-  hotkey = settings.hotkey;
+  replace_hotkey(settings.hotkey);
 
   stats = std::make_unique<app::DesktopStats>(*services_.clock, *services_.wall);
   events = new Events(this);
@@ -92,6 +94,7 @@ OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services
                         {"owner_id", core::json_str(bot_settings, "owner_id")}};
   worker = services_.make_worker(post);
   update_controller = std::make_unique<UpdateController>(*this, services_);
+  start_listener();
 
   setWindowTitle(QStringLiteral("QUORVA FISH • ") + QLatin1StringView(VERSION));
   setWindowIcon(QIcon(art_file("quorva_orlim.ico")));
@@ -341,8 +344,5 @@ bool OrlimWindow::eventFilter(QObject* watched, QEvent* event) {
   return false;  // the header's buttons keep their own clicks
 }
 
-void OrlimWindow::on_event(const QString&, const core::Json&) {}
-
-void OrlimWindow::tick() {}
 
 }  // namespace gui

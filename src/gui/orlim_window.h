@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/hotkey_listener.h"
 #include "core/json.h"
 #include "gui/gui_themes.h"
 #include "gui/widget_kit.h"
@@ -20,6 +22,7 @@
 #include "telegram/command_window.h"
 
 class QDialog;
+class QCloseEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -74,9 +77,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void begin_drag(QMouseEvent* event);
   void move_drag(QMouseEvent* event);
 
-  // Filled by later work: event handling, the live tick, update checks and installs.
-  void on_event(const QString& name, const core::Json& data);
-  void tick();
+  // Filled by later work: update checks and installs.
   void silent_update_check();
   void apply_update();
 
@@ -90,6 +91,21 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void render_trap(QVBoxLayout& layout);
   void render_guide(QVBoxLayout& layout);
 
+  // Runs, events, the live tick and closing.
+  core::Json configuration() const;
+  void toggle();
+  void start_if_requested();
+  void on_event(const QString& name, const core::Json& data);
+  void tick();
+  void watch_stuck();
+  // Replaces `hotkey` and the key list the hotkey listener polls; the one writer of both.
+  void replace_hotkey(core::Json binding);
+  // Records the open hotkey capture dialog (none: closed); the listener stays deaf while one is open.
+  void set_capture(QWidget* dialog);
+  // Whether this program's window or the game client is in front / the game client is.
+  bool control_foreground() const;
+  bool game_foreground() const;
+
   // Telegram: the owner's commands, the alert notices, the alert observation and the Telegram page.
   virtual void handle_command(const core::Json& data);            // "telegram_command" event data
   virtual void refresh_telegram_status();                          // "telegram_status" event
@@ -99,7 +115,6 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void sync_telegram_observation();
   // Logs the failure being handled (call inside a catch block).
   void log_telegram_failure(const char* what) const;
-  void start_if_requested();  // the run logic's; a placeholder until it lands
   QPointer<QLabel> telegram_state_label;
   QPointer<QPushButton> telegram_open_button;
   QPointer<QLabel> telegram_notice_label;
@@ -151,13 +166,9 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void open_capture();
   // Makes `value` the hotkey, saves, closes `dialog` and rebuilds.
   void assign_hotkey(const core::Json& value, QDialog* dialog);
-  // Set while the capture dialog is open; read by the hotkey listener's thread.
-  std::atomic<bool> capture_open{false};
 
  private:
   void render_settings(QVBoxLayout& layout);
-  // The one place that replaces `hotkey`.
-  void replace_hotkey(core::Json value);
   // Saves the preferences; a failed write is logged and the values in memory stay.
   void save_logged(const char* what);
 
@@ -174,7 +185,11 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   std::string error;
   bool want_running = false;
   QPointer<QWidget> capture;
-  std::atomic<bool> closing{false};  // read by the hotkey listener's thread
+  std::atomic<bool> closing{false};       // read by the hotkey listener's thread
+  std::atomic<bool> capture_open{false};  // `capture` is set; read by the hotkey listener's thread
+  // The key list of `hotkey` as the listener reads it: swapped whole under the lock, never changed.
+  mutable std::mutex hotkey_keys_lock;
+  std::shared_ptr<const app::KeySet> hotkey_key_list;
   std::optional<core::Json> update_offer;
   std::optional<core::Json> update_pending;
   std::optional<QPoint> drag_offset;
@@ -193,6 +208,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   std::unique_ptr<telegram::BotClient> telegram;
   core::Json tg_draft;
   std::unique_ptr<app::WorkerControl> worker;
+  std::unique_ptr<app::HotkeyListener> listener;  // none without a key state
   QVBoxLayout* root_layout = nullptr;
   QTimer* timer = nullptr;
   QTimer* update_timer = nullptr;
@@ -216,8 +232,15 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  app::KeySet hotkey_keys() const;
+  void start_listener();
+  void handle_worker_event(const core::Json& message);
+  // Runs `work`; a failure is logged and the caller goes on.
+  void attempt(const char* what, const std::function<void()>& work) const;
+
   void render_header(QVBoxLayout& canvas_layout);
   void render_shell();
   void render_page(QVBoxLayout& content);

@@ -1,12 +1,12 @@
 #pragma once
-// The running time as the statistics page and the tick show it.
+// Running time as the window shows it.
 #include <string>
 
 namespace gui {
 
-// Hours, minutes and seconds of `seconds` (whole seconds; a fraction is cut, a negative value reads
-// 0) joined by ":", each at least two digits, hours uncapped: 3725 -> "01:02:05",
-// 360000 -> "100:00:00".
+// "hours:minutes:seconds" of whole seconds, each part at least two digits and the hours uncapped:
+// 0 -> "00:00:00", 3725 -> "01:02:05", 360000 -> "100:00:00". Fractions are cut off; a negative or
+// non-finite time reads as 0.
 std::string format_running_time(double seconds);
 
 }  // namespace gui

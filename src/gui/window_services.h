@@ -1,7 +1,7 @@
 #pragma once
 // What the window is built from: its clocks, the makers of its worker control, its bot client and
-// its update clients, the installer hand-over, and the log its handlers report failures to. The GUI entry passes the production set;
-// tests pass fakes.
+// its update clients, the installer hand-over, the log its handlers report failures to, and its
+// views of the desktop and the keys. The GUI entry passes the production set; tests pass fakes.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +16,11 @@ class Clock;
 class Logger;
 class WallClock;
 }  // namespace core
+namespace platform {
+class Desktop;
+class KeyState;
+class Processes;
+}  // namespace platform
 namespace telegram {
 class BotClient;
 }
@@ -32,13 +37,17 @@ struct WindowServices {
   core::WallClock* wall = nullptr;  // for the statistics' days
   std::function<std::unique_ptr<app::WorkerControl>(EmitFn)> make_worker;
   std::function<std::unique_ptr<telegram::BotClient>(EmitFn)> make_bot;  // none: no bot
-  std::function<bool()> game_foreground;  // the game's window is in front; none: never
   core::Logger* log = nullptr;  // failures caught in handlers; none: not logged
   // The client of one update check or download, made on the GUI thread; none: the program's.
   std::function<std::shared_ptr<UpdateClientApi>()> make_update_client;
   // Hands a downloaded update to the installer and returns once it waits for this process to end
   // (runs on a task thread); none: the program's hand-over.
   std::function<void(const core::Json& pending)> launch_installer;
+  // The foreground tests look at these; the listener polls the hotkey through `key_state` (none:
+  // no hotkey listener). All three must outlive the window and be usable from any thread.
+  platform::Desktop* desktop = nullptr;
+  platform::Processes* processes = nullptr;
+  platform::KeyState* key_state = nullptr;
 };
 
 }  // namespace gui

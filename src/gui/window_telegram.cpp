@@ -16,7 +16,7 @@ namespace gui {
 
 void OrlimWindow::handle_command(const core::Json& data) {
   try {
-    telegram::handle_command(*this, data, services_.game_foreground);
+    telegram::handle_command(*this, data, [this] { return game_foreground(); });
   } catch (...) {
     log_telegram_failure("telegram command");
   }

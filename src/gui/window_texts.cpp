@@ -11,6 +11,14 @@ void TextTable::put(std::string_view key, std::string_view uk, std::string_view 
   ru_.insert_or_assign(std::string(key), QString::fromUtf8(ru.data(), qsizetype(ru.size())));
 }
 
+void TextTable::merge_languages(const std::map<std::string, std::map<std::string, std::string>>& table) {
+  for (const auto& [language, texts] : table) {
+    Texts* target = language == "uk" ? &uk_ : language == "ru" ? &ru_ : nullptr;
+    if (target == nullptr) continue;
+    for (const auto& [key, text] : texts) target->insert_or_assign(key, QString::fromStdString(text));
+  }
+}
+
 const TextTable::Texts* TextTable::texts_of(std::string_view lang) const {
   if (lang == "uk") return &uk_;
   if (lang == "ru") return &ru_;
@@ -40,9 +48,7 @@ const TextTable& TEXT() {
     merged.merge(NEW_TEXT);
     merged.merge(rod_page::WORDS);
     merged.merge(telegram_page::WORDS);
-    // The update road's progress texts.
-    const auto& patch = update::client_text::PATCH_TEXT();
-    for (const auto& [key, uk] : patch.at("uk")) merged.put(key, uk, patch.at("ru").at(key));
+    merged.merge_languages(update::client_text::PATCH_TEXT());
     return merged;
   }();
   return table;

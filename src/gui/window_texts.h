@@ -22,6 +22,8 @@ class TextTable {
     for (const auto& row : rows) put(row.key, row.uk, row.ru);
   }
   void put(std::string_view key, std::string_view uk, std::string_view ru);
+  // Writes every text of a language-keyed table ("uk" and "ru"; other languages are left out).
+  void merge_languages(const std::map<std::string, std::map<std::string, std::string>>& table);
 
   // The text of `key` in `lang`, or `key` itself when that language has no such text.
   QString text(std::string_view lang, std::string_view key) const;
@@ -44,7 +46,7 @@ extern const std::array<TextRow, 74> OWN_TEXT;
 extern const std::array<TextRow, 52> NEW_TEXT;
 
 // The merged table: OWN_TEXT, NEW_TEXT, the rod page's words, the Telegram page's words, the update
-// road's progress texts, the later table winning. Built on first use, never changed afterwards.
+// texts, the later table winning. Built on first use, never changed afterwards.
 const TextTable& TEXT();
 
 }  // namespace gui

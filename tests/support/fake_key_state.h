@@ -1,5 +1,6 @@
 #pragma once
 // Key state fake: the set of virtual-key codes that are down. Thread-safe.
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -19,12 +20,20 @@ class FakeKeyState final : public platform::KeyState {
   }
   bool key_down(int vk) override {
     std::lock_guard lock(mutex_);
+    ++reads_[vk];
     return down_.count(vk) > 0;
+  }
+  // How often `vk` was read.
+  int reads(int vk) const {
+    std::lock_guard lock(mutex_);
+    const auto found = reads_.find(vk);
+    return found == reads_.end() ? 0 : found->second;
   }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::set<int> down_;
+  std::map<int, int> reads_;
 };
 
 }  // namespace test_support

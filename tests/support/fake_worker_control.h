@@ -1,5 +1,6 @@
 #pragma once
 // A worker control that records what the window asks of it and runs nothing.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ class FakeWorkerControl final : public app::WorkerControl {
   bool running() const override { return is_running; }
   bool start(const core::Json& config, const std::string& fish_action) override {
     calls.push_back("start:" + fish_action);
+    configs.push_back(config);
+    if (start_throws) throw std::runtime_error("cannot listen");
     is_running = start_succeeds;
     return start_succeeds;
   }
@@ -21,6 +24,8 @@ class FakeWorkerControl final : public app::WorkerControl {
 
   bool is_running = false;
   bool start_succeeds = true;
+  bool start_throws = false;  // as a start that cannot listen or find the program
+  std::vector<core::Json> configs;
   std::vector<std::string> calls;
   std::vector<core::Json> sent;
 };

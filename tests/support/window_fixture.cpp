@@ -7,7 +7,12 @@
 
 namespace test_support {
 
-WindowFixture::WindowFixture() = default;
+WindowFixture::WindowFixture() {
+  desktop.add_window(kOwnWindow, kOwnPid);
+  desktop.add_window(kOtherWindow, kOwnPid + 1);
+  processes.set_image(kOwnPid + 1, "editor");
+  desktop.set_foreground(kOwnWindow);
+}
 
 WindowFixture::~WindowFixture() {
   window.reset();
@@ -24,10 +29,13 @@ bool WindowFixture::prefs_stored() const {
 
 std::filesystem::path WindowFixture::data_folder() const { return folder_.path() / "local" / "QUORVA_FISH"; }
 
-gui::OrlimWindow& WindowFixture::make_window(bool with_bot, core::Json bot_settings) {
+gui::WindowServices WindowFixture::services(bool with_bot, core::Json bot_settings) {
   gui::WindowServices services;
   services.clock = &clock;
   services.wall = &wall;
+  services.desktop = &desktop;
+  services.processes = &processes;
+  services.key_state = &keys;
   services.make_worker = [this](gui::EmitFn) {
     auto made = std::make_unique<FakeWorkerControl>();
     worker = made.get();
@@ -42,7 +50,11 @@ gui::OrlimWindow& WindowFixture::make_window(bool with_bot, core::Json bot_setti
   }
   services.make_update_client = make_update_client;
   services.launch_installer = launch_installer;
-  window = std::make_unique<gui::OrlimWindow>(std::move(services));
+  return services;
+}
+
+gui::OrlimWindow& WindowFixture::make_window(bool with_bot, core::Json bot_settings) {
+  window = std::make_unique<gui::OrlimWindow>(services(with_bot, std::move(bot_settings)));
   return *window;
 }
 

@@ -56,6 +56,8 @@ TEST(WindowTexts, LookUpByLanguageWithTheKeyAsFallback) {
                 "Нажми и отпусти клавишу, сочетание или кнопку мыши.\n"
                 "Например: Z, F6, Ctrl + F6, Z + X, Mouse 4."},
            Case{"uk", "runtime", "Час роботи"},
+           Case{"uk", "update_download", "Завантаження"},
+           Case{"ru", "update_retry", "Повторяю загрузку"},
            Case{"uk", "no_such_key", "no_such_key"},
            Case{"ru", "no_such_key", "no_such_key"},
            Case{"en", "caught", "caught"},

@@ -1,0 +1,98 @@
+#include "gui/gui_main.h"
+
+#include <exception>
+#include <memory>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/profile_store.h"
+#include "app/worker_session.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "gui/orlim_window.h"
+#include "platform/desktop.h"
+#include "platform/key_state.h"
+#include "platform/log_file_sink.h"
+#include "platform/named_mutex.h"
+#include "platform/processes.h"
+#include "telegram/local_telegram.h"
+#include "update/installer_handover.h"
+#include "vision/ocr_startup_check.h"
+#include "vision/rod/rod_vision.h"
+
+namespace gui {
+
+namespace {
+
+constexpr char kInstanceLock[] = "Local\\QUORVAFishDesktopGui";
+constexpr int kUpdateReadyDelayMs = 250;
+constexpr int kStartupCheckDelayMs = 900;
+
+// The application object's arguments must outlive it: one program name, nothing else.
+int application_argc = 1;
+char application_name[] = "QUORVA_FISH";
+char* application_argv[] = {application_name, nullptr};
+
+void open_gui_log(core::Logger& log) {
+  log.add_sink(std::make_shared<platform::FileSink>(app::folder() / "gui.log", platform::FileSink::Options{}));
+  log.set_level(core::LogLevel::info);
+}
+
+// The lock for this user's one GUI, or none when another GUI holds it or it cannot be made.
+std::unique_ptr<platform::NamedMutex> single_instance(core::Logger& log) {
+  std::unique_ptr<platform::NamedMutex> lock;
+  try {
+    lock = std::make_unique<platform::NamedMutex>(kInstanceLock, app::folder());
+  } catch (...) {
+    log.warning("single-instance lock unavailable, not starting: %s", {core::describe(std::current_exception())});
+    return nullptr;
+  }
+  return lock->acquired() ? std::move(lock) : nullptr;
+}
+
+}  // namespace
+
+int main(const std::string& update_ready_event) {
+  core::Logger& log = core::Logger::root();
+  open_gui_log(log);
+  std::unique_ptr<QApplication> own_application;
+  if (QApplication::instance() == nullptr) {
+    own_application = std::make_unique<QApplication>(application_argc, application_argv);
+  }
+  const std::unique_ptr<platform::NamedMutex> lock = single_instance(log);
+  if (!lock) return 0;
+
+  const std::unique_ptr<platform::Desktop> desktop = platform::make_desktop();
+  const std::unique_ptr<platform::Processes> processes = platform::make_processes();
+  const std::unique_ptr<platform::KeyState> key_state = platform::make_key_state();
+  WindowServices services;
+  services.clock = &core::SteadyClock::instance();
+  services.wall = &core::SystemWallClock::instance();
+  services.make_worker = [](EmitFn emit) { return std::make_unique<app::WorkerSession>(std::move(emit)); };
+  services.make_bot = [](EmitFn emit) {
+    return std::make_unique<telegram::LocalTelegram>(
+        [emit](const std::string& name, core::Json values) { emit(name, values); }, false,
+        telegram::https_api_factory());
+  };
+  services.log = &log;
+  services.desktop = desktop.get();
+  services.processes = processes.get();
+  services.key_state = key_state.get();
+
+  std::unique_ptr<vision::OcrStartupCheck> startup_check;  // joined after the window is gone
+  auto window = std::make_unique<OrlimWindow>(std::move(services));
+  window->show();
+  QTimer::singleShot(kStartupCheckDelayMs, window.get(), [&startup_check, &log] {
+    startup_check = vision::startup_check(log, [] { const vision::RodVision templates; });
+  });
+  QTimer::singleShot(kUpdateReadyDelayMs, window.get(),
+                     [update_ready_event] { update::signal_update_ready(update_ready_event); });
+  const int result = QApplication::exec();
+  window.reset();
+  startup_check.reset();
+  return result;
+}
+
+}  // namespace gui

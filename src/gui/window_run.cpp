@@ -1,0 +1,102 @@
+// Starting and stopping runs: the run configuration a new worker receives, the user's toggle and
+// the one road by which a worker is started.
+#include <QString>
+
+#include "app/desktop_stats.h"
+#include "app/profile_store.h"
+#include "app/worker_control.h"
+#include "core/clock.h"
+#include "gui/events.h"
+#include "gui/length_value.h"
+#include "gui/orlim_window.h"
+#include "tasks/rod_catalogue.h"
+#include "telegram/bot_client.h"
+
+namespace gui {
+
+namespace {
+
+core::Json pref_or_null(const core::Json& prefs, std::string_view key) {
+  const core::Json* found = core::json_find(prefs, key);
+  return found != nullptr ? *found : core::Json();
+}
+
+// A switch counts as on only when stored as exactly true; an absent one takes its default.
+bool switch_on(const core::Json& prefs, std::string_view key, bool absent) {
+  return core::json_find(prefs, key) == nullptr ? absent : core::json_is_true(prefs, key);
+}
+
+bool observe_alerts(const telegram::BotClient* bot) {
+  if (bot == nullptr) return false;
+  const core::Json settings = bot->config();
+  if (!core::json_truthy(pref_or_null(settings, "enabled"))) return false;
+  const core::Json alerts = pref_or_null(settings, "alerts");
+  return core::json_truthy(pref_or_null(alerts, "fish_loss")) ||
+         core::json_truthy(pref_or_null(alerts, "missing_gear"));
+}
+
+}  // namespace
+
+core::Json OrlimWindow::configuration() const {
+  core::Json config = app::ENGINE_CONFIG();
+  if (const core::Json* value = core::json_find(prefs, "auto_cast")) config["auto_cast"] = *value;
+  if (const core::Json* value = core::json_find(prefs, "fish_size")) config["fish_size"] = *value;
+  config["toggle_hotkey"] = hotkey;
+  config["line_lock_meters"] =
+      core::json_truthy(pref_or_null(prefs, "lock_on")) ? lock_length(pref_or_null(prefs, "length")) : 0.0;
+  config["rod_profile"] = tasks::profile(pref_or_null(prefs, "rod_profile")).to_json();
+  config["observe_fishing_alerts"] = observe_alerts(telegram.get());
+  config["auto_decline"] = switch_on(prefs, "auto_decline", true);
+  config["scene_guard"] = switch_on(prefs, "scene_guard", true);
+  config["trap_enabled"] = switch_on(prefs, "trap_enabled", false);
+  config["bag"] = core::Json{{"enabled", switch_on(prefs, "bag_transfer", false)}};
+  config["needs"] = core::Json{{"enabled", switch_on(prefs, "auto_needs", false)}};
+  return config;
+}
+
+void OrlimWindow::toggle() {
+  want_running = !want_running;
+  if (!want_running) {
+    state = worker->running() ? "stopping" : "ready";
+    worker->stop("hotkey");
+    attempt("statistics", [this] { stats->active(false); });
+    return;
+  }
+  // A worker that is still stopping starts the next one when it has exited.
+  if (worker->running()) return;
+  start_if_requested();
+}
+
+void OrlimWindow::start_if_requested() {
+  if (closing || update_state == "installing") {
+    want_running = false;
+    return;
+  }
+  if (!want_running || worker->running()) return;
+  if (!control_foreground()) {
+    want_running = false;
+    state = "paused";
+    return;
+  }
+  const core::Json config = configuration();
+  const std::string fish_action = core::json_str(prefs, "fish_action", "keep");
+  // A failed spawn posts "worker_error" from inside start, so its handler has already run when
+  // start returns. A start that throws (no listening socket, no program file) counts as one.
+  bool started = false;
+  bool threw = true;
+  attempt("worker start", [&] {
+    started = worker->start(config, fish_action);
+    threw = false;
+  });
+  if (threw) emit("worker_error", core::Json{{"code", "engine_error"}});
+  if (!started) return;
+  error.clear();
+  equipment_message.clear();
+  state = "waiting";
+  attempt("statistics", [this] { stats->active(true); });
+  progress_at = services_.clock->now();
+  stuck_sent = false;
+  render();
+}
+
+}  // namespace gui
