@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/desktop_stats.h"
+#include "app/hotkey_listener.h"
 #include "app/profile_store.h"
 #include "app/worker_control.h"
 #include "core/clock.h"

@@ -8,13 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include "app/hotkey_listener.h"
 #include "core/json.h"
 #include "gui/gui_themes.h"
 #include "gui/widget_kit.h"
@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace app {
 class DesktopStats;
+class HotkeyListener;
 class WorkerControl;
 }  // namespace app
 
@@ -189,7 +190,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   std::atomic<bool> capture_open{false};  // `capture` is set; read by the hotkey listener's thread
   // The key list of `hotkey` as the listener reads it: swapped whole under the lock, never changed.
   mutable std::mutex hotkey_keys_lock;
-  std::shared_ptr<const app::KeySet> hotkey_key_list;
+  std::shared_ptr<const std::vector<int>> hotkey_key_list;
   std::optional<core::Json> update_offer;
   std::optional<core::Json> update_pending;
   std::optional<QPoint> drag_offset;
@@ -235,7 +236,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  app::KeySet hotkey_keys() const;
+  std::vector<int> hotkey_keys() const;
   void start_listener();
   void handle_worker_event(const core::Json& message);
   // Runs `work`; a failure is logged and the caller goes on.

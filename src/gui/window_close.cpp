@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/desktop_stats.h"
+#include "app/hotkey_listener.h"
 #include "app/worker_control.h"
 #include "gui/orlim_window.h"
 #include "telegram/bot_client.h"

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/foreground.h"
+#include "app/hotkey_listener.h"
 #include "core/log.h"
 #include "gui/orlim_window.h"
 #include "platform/key_state.h"
@@ -30,7 +31,7 @@ void OrlimWindow::replace_hotkey(core::Json binding) {
   hotkey_key_list = std::move(keys);
 }
 
-app::KeySet OrlimWindow::hotkey_keys() const {
+std::vector<int> OrlimWindow::hotkey_keys() const {
   std::shared_ptr<const app::KeySet> keys;
   {
     std::lock_guard lock(hotkey_keys_lock);
@@ -61,9 +62,9 @@ bool OrlimWindow::game_foreground() const {
 
 void OrlimWindow::start_listener() {
   if (services_.key_state == nullptr) return;
-  platform::KeyState& key_state = *services_.key_state;
   listener = std::make_unique<app::HotkeyListener>(
-      [this] { return hotkey_keys(); }, [&key_state](int vk) { return key_state.key_down(vk); },
+      [this] { return hotkey_keys(); },
+      [key_state = services_.key_state](int vk) { return key_state->key_down(vk); },
       [this] { return !closing && !capture_open && control_foreground(); },
       [this](const app::KeySet& keys) { emit("hotkey", core::Json{{"keys", keys}}); },
       services_.log != nullptr ? *services_.log : core::Logger::root());

@@ -20,6 +20,7 @@
 #include "app/program_entry.h"
 #include "app/worker_session.h"
 #include "core/run_channel.h"
+#include "core/threads.h"
 #include "support/test_env.h"
 #include "unit/gui/recording_window.h"
 
@@ -128,8 +129,7 @@ TEST(GuiSession, TheHotkeyStartsAndStopsARealWorker) {
   ClosingWindow& window = fx.make();
   window.emit("hotkey", kHotkey);
   EXPECT_EQ(window.state, "waiting");
-  run_events_until([&] { return window.state == "active"; });
-  EXPECT_EQ(window.stats->values()["attempts"], 1);
+  run_events_until([&] { return window.state == "active" && window.stats->values()["attempts"] == 1; });
   window.emit("hotkey", kHotkey);
   EXPECT_EQ(window.state, "stopping");
   run_events_until([&] { return window.state == "ready"; });

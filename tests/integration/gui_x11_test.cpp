@@ -109,6 +109,9 @@ class XClient {
 // The window fixture with the real desktop, processes and key state of the test display.
 struct RealWindow : test_support::WindowFixture {
   RealWindow() : platform_(display_name()) {}
+  // The window's hotkey listener polls the real key state until the window is gone, so the window
+  // goes before the backends (the base class's members would outlive ours).
+  ~RealWindow() { window.reset(); }
   gui::OrlimWindow& make_shown() {
     gui::WindowServices made = services(false);
     made.desktop = platform_.desktop.get();
@@ -116,7 +119,10 @@ struct RealWindow : test_support::WindowFixture {
     made.key_state = platform_.key_state.get();
     window = std::make_unique<gui::OrlimWindow>(std::move(made));
     window->show();
-    run_until([&] { return window->isVisible() && platform_.desktop->client_box(window->winId()).has_value(); });
+    run_until([&] {
+      const std::optional<platform::Box> box = platform_.desktop->client_box(window->winId());
+      return window->isVisible() && box && box->width == 760 && box->height == 520;
+    });
     return *window;
   }
   app::DesktopSession session() { return {*platform_.desktop, *platform_.processes, nullptr}; }

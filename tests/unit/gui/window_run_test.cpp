@@ -7,6 +7,7 @@
 #include <QFrame>
 
 #include "app/desktop_stats.h"
+#include "app/hotkey_listener.h"
 #include "app/profile_store.h"
 #include "tasks/rod_catalogue.h"
 #include "unit/gui/recording_window.h"
