@@ -26,18 +26,15 @@ using gui_test::UpdateScript;
 
 constexpr double kMiB = 1048576.0;
 
-// The window over fakes, with the update events delivered to the update handler as the window's
-// dispatch delivers them.
+// The window over fakes; the window's own dispatch hands the update events to the update handler,
+// and the test records every event name.
 class WindowUpdatesTest : public ::testing::Test {
  protected:
   OrlimWindow& make() {
     gui_test::use_script(fixture, script);
     OrlimWindow& window = fixture.make_window(false);
     QObject::connect(window.events, qOverload<const QString&, const core::Json&>(&Events::event), &window,
-                     [&window, this](const QString& name, const core::Json& data) {
-                       events.push_back(name.toStdString());
-                       if (name.startsWith(QLatin1String("update_"))) window.on_update_event(name, data);
-                     });
+                     [this](const QString& name, const core::Json&) { events.push_back(name.toStdString()); });
     return window;
   }
 
