@@ -1,14 +1,14 @@
 #include "picture/view_elements.h"
 
+#include "core/json.h"
+#include "rules/rod_menu_rules.h"
+#include "rules/rod_rules.h"
 #include "scene/aim_rings.h"
 #include "scene/bite_line.h"
 #include "scene/line_readout.h"
 #include "scene/rod_screens.h"
 #include "scene/scene.h"
 #include "scene_reel/reel_hud.h"
-#include "core/json.h"
-#include "rules/rod_menu_rules.h"
-#include "rules/rod_rules.h"
 
 namespace simgame {
 

@@ -16,9 +16,9 @@ struct ChoreView {
   scene::ChipLook water_chip = scene::ChipLook::hidden;
   std::optional<scene::OfferPrompt> offer;
   std::optional<scene::TrapStrip> trap;
-  std::vector<std::string> catch_title;       // name and weight lines, at the result stage
-  std::string loss_message;                   // empty: none
-  std::optional<scene::RodMenu> rod_menu;     // the equipment menu, when open
+  std::vector<std::string> catch_title;    // name and weight lines, at the result stage
+  std::string loss_message;                // empty: none
+  std::optional<scene::RodMenu> rod_menu;  // the equipment menu, when open
   std::optional<scene::RodTooltip> rod_tooltip;
   std::optional<scene::Inventory> inventory;  // the inventory screen, over everything else
   bool cast_prompt_hidden = false;            // the ready stage shows no cast prompt

@@ -44,9 +44,7 @@ void RodMenuRules::close(const GameEvents& events) {
   events("menu", {{"open", false}});
 }
 
-int RodMenuRules::rows() const {
-  return list_ ? static_cast<int>(stock_[*list_].size()) + trash_rows_ : 0;
-}
+int RodMenuRules::rows() const { return list_ ? static_cast<int>(stock_[*list_].size()) + trash_rows_ : 0; }
 
 int RodMenuRules::visible_rows() const {
   if (!list_) return 0;
