@@ -101,8 +101,8 @@ namespace simgame {
 
 namespace {
 
-// The equipment menu with the hook and the bait missing ("menu"), the bait list open over a
-// scrolled-in stock and its junk rows ("list"), and the pointer over its first row ("tooltip").
+// The equipment menu with the hook and the bait missing ("menu"), the bait list scrolled down to
+// its junk rows ("list"), and the unscrolled list with the pointer over its first row ("tooltip").
 void add_sample_rod_menu(ChoreView& c, const std::string& chore) {
   RodSettings settings;
   settings.on = true;
@@ -113,6 +113,7 @@ void add_sample_rod_menu(ChoreView& c, const std::string& chore) {
   const GameEvents ignore = [](const std::string&, const core::Json&) {};
   menu.open(rod, ignore);
   if (chore != "menu") menu.press(cv::Point2d(scene::rod_slot_rect(4, {0, 0}).tl()) + cv::Point2d(4, 4), rod, ignore);
+  if (chore == "list") menu.wheel(2);  // down to the junk rows
   if (chore == "tooltip") menu.pointer(cv::Point2d(scene::rod_row_rect(4, {0, 0}, 0).tl()) + cv::Point2d(8, 8));
   c.rod_menu = menu.screen(rod);
   c.rod_tooltip = menu.tooltip();
