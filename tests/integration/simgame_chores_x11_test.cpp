@@ -13,6 +13,7 @@
 #include "platform/input_injector.h"
 #include "platform/screen_grabber.h"
 #include "scene/inventory.h"
+#include "scene/rod_screens.h"
 #include "scene/side_task_elements.h"
 #include "sim_game_log.h"
 #include "support/xvfb.h"
@@ -24,7 +25,7 @@ using test_support::ChildProcess;
 
 // Scan codes of the keys the chores listen to.
 constexpr std::uint32_t kKey1 = 0x02, kKey2 = 0x03, kKey5 = 0x06, kKeyY = 0x15, kKeyI = 0x17, kKeyN = 0x31,
-                        kKeyX = 0x2D, kCtrl = 0x1D;
+                        kKeyX = 0x2D, kCtrl = 0x1D, kKeyG = 0x22, kEsc = 0x01;
 const cv::Point kAim{960, 535};
 
 // The game at 1920 x 1080 in the top-left corner, so that screen and reference points agree.
@@ -183,6 +184,40 @@ TEST_F(SimGameChores, TheBagMovesPocketFishByCtrlClickAndByDrag) {
   ASSERT_TRUE(log->until("rod_taken"));
   click_at(kAim);
   EXPECT_TRUE(log->until("state", "cast_power"));
+}
+
+TEST_F(SimGameChores, TheEquipmentMenuEquipsTheClickedRowAndEscapeClosesIt) {
+  QF_REQUIRE_XVFB();
+  // No bait on the hook; the bait stock lists another bait before the wanted one, then junk.
+  start({"--rod", "--bait", "0", "--stock", "bait=Хліб|Кукурудза"});
+  tap(kKeyG);
+  const auto opened = log->until("menu");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ((*opened)["missing"], Json::array({"bait"}));
+
+  click_at(scene::rod_slot_rect(4, {0, 0}).tl() + cv::Point(20, 20));
+  const auto list = log->until("menu");
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)["list"], "bait");
+  EXPECT_EQ((*list)["stock"], 2);
+
+  // The pointer over the second row brings the tooltip's frame up left of the list.
+  const cv::Rect row = scene::rod_row_rect(4, {0, 0}, 1);
+  ASSERT_TRUE(injector->set_cursor_pos(row.x + 30, row.y + 30));
+  const cv::Rect slot = scene::rod_slot_rect(4, {0, 0});
+  const cv::Point tooltip_frame(slot.x - 540, slot.y + 170);
+  EXPECT_TRUE(pixel_becomes(tooltip_frame, [](cv::Vec3b v) { return v == cv::Vec3b(120, 120, 120); }));
+
+  click_at(row.tl() + cv::Point(30, 30));
+  const auto equipped = log->until("equip");
+  ASSERT_TRUE(equipped);
+  EXPECT_EQ((*equipped)["part"], "bait");
+  EXPECT_EQ((*equipped)["item"], "Кукурудза");
+
+  tap(kEsc);
+  const auto closed = log->until("menu");
+  ASSERT_TRUE(closed);
+  EXPECT_EQ((*closed)["open"], false);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "rules/rod_rules.h"
+
 namespace simgame {
 
 const char* const kUsage =
@@ -20,7 +22,8 @@ const char* const kUsage =
     "       ng_sim_gameprocess --render STATE --out PNG [--width N] [--height N] [--seed N]\n"
     "                          [--noise SIGMA] [--distractors N] [--inventory-full]\n"
     "  STATE: ready, water, cast_power, waiting, bite, reel, result, needs, offer, trap, title, loss,\n"
-    "         inventory or warning\n";
+    "         inventory, warning, menu, list or tooltip\n"
+    "  rod: --rod [--bait N] [--line-snaps-at N] [--stock PART=NAME|NAME...] [--trash-rows N]\n";
 
 namespace {
 
@@ -92,6 +95,26 @@ bool parse_render(SimOptions& o, const std::string& value) {
   return (o.render = stage_from_name(value)).has_value();
 }
 
+// "PART=NAME|NAME|...": the stock the equipment menu lists for one part, in that order; nothing
+// after "=" leaves the part without stock.
+bool parse_stock(const std::string& text, RodSettings& rod) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) return false;
+  const std::string part = text.substr(0, equals);
+  std::size_t index = 0;
+  while (index < RodRules::kParts.size() && part != RodRules::kParts[index]) ++index;
+  if (index == RodRules::kParts.size()) return false;
+  std::vector<std::string> items;
+  for (std::size_t begin = equals + 1; begin < text.size();) {
+    const std::size_t bar = std::min(text.find('|', begin), text.size());
+    if (bar == begin || bar + 1 == text.size()) return false;  // an empty name
+    items.push_back(text.substr(begin, bar - begin));
+    begin = bar + 1;
+  }
+  rod.stock[index] = std::move(items);
+  return true;
+}
+
 bool take_chore_value(SimOptions& o, const std::string& name, const std::string& value) {
   ChoreSettings& c = o.chores;
   if (name == "--food-rate") return parse_number(value, c.needs.food_rate, 0.0);
@@ -111,6 +134,8 @@ bool take_chore_value(SimOptions& o, const std::string& name, const std::string&
   if (name == "--pocket-fish") return parse_int_in(value, c.bag.pocket_fish, 0, 240);
   if (name == "--bait") return parse_int_in(value, c.rod.bait, 0, kIntMax);
   if (name == "--line-snaps-at") return parse_int_in(value, c.rod.line_snaps_at, 0, kIntMax);
+  if (name == "--stock") return parse_stock(value, c.rod);
+  if (name == "--trash-rows") return parse_int_in(value, c.rod.trash_rows, 0, 100);
   return false;
 }
 

@@ -53,7 +53,8 @@ struct ChoreState {
 inline constexpr ChoreState kChoreStates[] = {{"needs", Stage::ready},  {"offer", Stage::waiting},
                                               {"trap", Stage::ready},   {"title", Stage::result},
                                               {"loss", Stage::water},   {"inventory", Stage::ready},
-                                              {"warning", Stage::ready}};
+                                              {"warning", Stage::ready}, {"menu", Stage::ready},
+                                              {"list", Stage::ready},    {"tooltip", Stage::ready}};
 
 // The chores preset (--chores): every chore within about three minutes of play.
 ChoreSettings chores_preset();

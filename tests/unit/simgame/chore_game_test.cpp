@@ -1,6 +1,7 @@
 // The game with its chores, on explicit time: with every chore off it is the fishing game event
 // for event; forced losses bring the loss messages in turn; the result shows the catch title that
-// the log names; kept fish reach the pockets; the trap strip and a stowed rod take the left press.
+// the log names; kept fish reach the pockets; the trap strip, a stowed rod and the equipment menu
+// take the left press.
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include "rules/game_names.h"
 #include "rules/game_rules.h"
 #include "rules_test_support.h"
+#include "scene/rod_screens.h"
 #include "scene/scene_geometry.h"
 
 namespace simgame {
@@ -77,10 +79,14 @@ TEST(ChoreGame, WithEveryChoreOffItIsTheFishingGameEventForEvent) {
   game.key('1', t);
   game.key('i', t);
   game.wheel(1, kAim, t);
+  game.key('g', t);
+  game.pointer(kAim, t);
+  game.key(ChoreGame::kEscape, t);
   ASSERT_GT(plain.named("cycle_end").size(), 3u);
   EXPECT_EQ(chores.events, plain.events);
   EXPECT_EQ(game.view().chores.food_chip, scene::ChipLook::hidden);
   EXPECT_FALSE(game.view().chores.inventory);
+  EXPECT_FALSE(game.view().chores.rod_menu);
 }
 
 TEST(ChoreGame, ForcedLossesShowTheLossMessagesInTurnForFourSeconds) {
@@ -204,6 +210,26 @@ TEST(ChoreGame, AMissingPartShowsTheWarningAndCastsNothing) {
   EXPECT_TRUE(game.view().chores.cast_prompt_hidden);
   EXPECT_EQ(log.named("cast").size(), casts);
   EXPECT_GT(log.named("cast_refused").size(), 10u);
+
+  // The menu takes the presses: a slot opens its list and a row equips, and nothing is cast or
+  // refused meanwhile. Once closed, the mended rod casts again.
+  const std::size_t refused = log.named("cast_refused").size();
+  game.key('g', t);
+  EXPECT_TRUE(game.view().chores.rod_menu);
+  EXPECT_FALSE(game.view().chores.rod_warning) << "the menu covers the warning";
+  const cv::Point2d hook_slot = cv::Point2d(scene::rod_slot_rect(3, {0, 0}).tl()) + cv::Point2d(5, 5);
+  const cv::Point2d first_row = cv::Point2d(scene::rod_row_rect(3, {0, 0}, 0).tl()) + cv::Point2d(5, 5);
+  for (const cv::Point2d& where : {kAim, hook_slot, first_row}) {
+    game.left_button(true, where, false, t);
+    game.left_button(false, where, false, t);
+  }
+  EXPECT_EQ(log.named("equip"), (std::vector<Json>{{{"part", "hook"}, {"item", "Гачок №6"}}}));
+  EXPECT_EQ(log.named("cast_refused").size(), refused);
+  EXPECT_EQ(game.stage(), Stage::ready);
+  game.key(ChoreGame::kEscape, t);
+  EXPECT_FALSE(game.view().chores.rod_menu);
+  play(game, t, 2.0);
+  EXPECT_GT(log.named("cast").size(), casts);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/json.h"
 #include "picture/game_picture.h"
+#include "picture/view_elements.h"
 #include "rules/bag_rules.h"
 #include "rules/game_names.h"
 #include "rules/offer_rules.h"
@@ -123,6 +124,21 @@ TEST_P(ChorePictures, TheRodVisionConfirmsTheWarningOfAMissingPart) {
   view.chores.cast_prompt_hidden = true;
   const vision::RepairWarning warning = rod.repair_warning(reference(picture, view));
   EXPECT_TRUE(warning.confirmed) << warning.legacy_score << " " << warning.header_score;
+}
+
+TEST_P(ChorePictures, TheRodVisionSeesTheGamesMenuItsEmptySlotsAndTheBaitList) {
+  const vision::RodVision rod;
+  GameView view;
+  view.stage = Stage::ready;
+  add_sample_chore(view, "list");  // hook and bait missing; the bait list at two stock and two junk rows
+  const cv::Mat frame = reference(picture, view);
+  const auto slots = rod.slots(frame);
+  ASSERT_EQ(slots.size(), 5u);
+  EXPECT_EQ(rod.missing_icons(frame), (std::vector<tasks::Part>{tasks::Part::hook, tasks::Part::bait}));
+  const auto options = rod.options(frame, slots[4].second);
+  ASSERT_EQ(options.size(), 2u) << "the junk rows are no options";
+  EXPECT_EQ(rod.bait_name(frame, options[0]), "Кукурудза");
+  EXPECT_EQ(rod.bait_name(frame, options[1]), "Червоні черв’яки");
 }
 
 TEST_P(ChorePictures, AChangedSceneShowsOtherWater) {

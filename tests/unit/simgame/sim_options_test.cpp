@@ -68,6 +68,7 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
 
   const auto o = parse({"--needs", "--food-rate", "2.5", "--water", "0", "--offers-at", "5,60.5", "--traps-at", "9",
                         "--catch-titles", "--lose-every", "4", "--bag", "--bag-full-at", "7", "--backpack-free", "2", "--pocket-fish", "5", "--rod", "--bait", "3", "--line-snaps-at", "2",
+                        "--stock", "hook=Гачок №6|Гачок №12", "--stock", "bait=", "--trash-rows", "0",
                         "--fps", "240", "--scene-change-at", "30"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->chores.needs.on);
@@ -85,6 +86,10 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
   EXPECT_TRUE(o->chores.rod.on);
   EXPECT_EQ(o->chores.rod.bait, 3);
   EXPECT_EQ(o->chores.rod.line_snaps_at, 2);
+  EXPECT_EQ(o->chores.rod.stock[3], (std::vector<std::string>{"Гачок №6", "Гачок №12"}));
+  EXPECT_TRUE(o->chores.rod.stock[4].empty());
+  EXPECT_EQ(o->chores.rod.stock[0], plain->chores.rod.stock[0]);
+  EXPECT_EQ(o->chores.rod.trash_rows, 0);
   EXPECT_EQ(o->fps, 240);
   EXPECT_EQ(o->scene_change_at, 30.0);
 
@@ -118,6 +123,8 @@ TEST(SimOptions, RefusesBadValues) {
       {"--offers-at", "5,"},       {"--offers-at", "-1"},      {"--traps-at", ""},
       {"--lose-every", "0"},       {"--fps", "0"},             {"--backpack-free", "61"},
       {"--need-low", "101"},       {"--scene-change-at", "-1"},
+      {"--stock", "rod=Гачок №6"}, {"--stock", "hook"},        {"--stock", "hook=Гачок №6|"},
+      {"--stock", "hook=|Гачок №6"}, {"--stock", "hook=a||b"}, {"--trash-rows", "-1"},
   };
   for (const auto& args : refused) {
     std::string error;

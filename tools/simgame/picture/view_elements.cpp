@@ -1,5 +1,8 @@
 #include "picture/view_elements.h"
 
+#include "core/json.h"
+#include "rules/rod_menu_rules.h"
+#include "rules/rod_rules.h"
 #include "scene/aim_rings.h"
 #include "scene/bite_line.h"
 #include "scene/line_readout.h"
@@ -19,6 +22,8 @@ void draw_chores(cv::Mat& frame, const ChoreView& c) {
   scene::draw_need_chip(frame, scene::kWaterChip, c.water_chip, true);
   if (c.trap) scene::draw_trap_strip(frame, *c.trap);
   if (c.offer) scene::draw_offer_prompt(frame, *c.offer);
+  if (c.rod_menu) scene::draw_rod_menu(frame, *c.rod_menu);
+  if (c.rod_tooltip) scene::draw_rod_tooltip(frame, *c.rod_tooltip);
   if (c.inventory) scene::draw_inventory(frame, *c.inventory);
 }
 
@@ -94,6 +99,29 @@ GameView sample_view(Stage stage, bool inventory_full) {
 
 namespace simgame {
 
+namespace {
+
+// The equipment menu with the hook and the bait missing ("menu"), the bait list scrolled down to
+// its junk rows ("list"), and the unscrolled list with the pointer over its first row ("tooltip").
+void add_sample_rod_menu(ChoreView& c, const std::string& chore) {
+  RodSettings settings;
+  settings.on = true;
+  settings.bait = 0;
+  RodRules rod(settings);
+  rod.fish_lost(true, [](const std::string&, const core::Json&) {});
+  RodMenuRules menu(settings);
+  const GameEvents ignore = [](const std::string&, const core::Json&) {};
+  menu.open(rod, ignore);
+  if (chore != "menu") menu.press(cv::Point2d(scene::rod_slot_rect(4, {0, 0}).tl()) + cv::Point2d(4, 4), rod, ignore);
+  if (chore == "list") menu.wheel(2);  // down to the junk rows
+  if (chore == "tooltip") menu.pointer(cv::Point2d(scene::rod_row_rect(4, {0, 0}, 0).tl()) + cv::Point2d(8, 8));
+  c.rod_menu = menu.screen(rod);
+  c.rod_tooltip = menu.tooltip();
+  c.cast_prompt_hidden = true;
+}
+
+}  // namespace
+
 void add_sample_chore(GameView& view, const std::string& chore) {
   ChoreView& c = view.chores;
   if (chore == "needs") {
@@ -111,6 +139,8 @@ void add_sample_chore(GameView& view, const std::string& chore) {
   } else if (chore == "warning") {
     c.rod_warning = true;
     c.cast_prompt_hidden = true;
+  } else if (chore == "menu" || chore == "list" || chore == "tooltip") {
+    add_sample_rod_menu(c, chore);
   } else if (chore == "inventory") {
     scene::Inventory inv;
     inv.items = {{scene::InventoryPlace::pockets, 0, 0, 2, {0, 0}},

@@ -20,7 +20,8 @@ void draw_view_elements(cv::Mat& frame, const GameView& view);
 GameView sample_view(Stage stage, bool inventory_full = false);
 
 // Adds a chore state's representative content to `view`: "needs" (food low, water normal),
-// "offer", "trap" (marker inside the zone), "title", "loss", "warning" (the rod is not assembled) or
+// "offer", "trap" (marker inside the zone), "title", "loss", "warning" (the rod is not assembled),
+// "menu" (hook and bait missing), "list" (the bait list), "tooltip" (a bait row hovered) or
 // "inventory"; another name adds nothing.
 void add_sample_chore(GameView& view, const std::string& chore);
 

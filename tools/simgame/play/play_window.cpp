@@ -150,6 +150,8 @@ struct PlayWindow::Impl {
         rules.left_button(e.type == ButtonPress, where, (e.xbutton.state & ControlMask) != 0, now);
       else if (e.type == ButtonPress && (e.xbutton.button == Button4 || e.xbutton.button == Button5))
         rules.wheel(e.xbutton.button == Button5 ? 1 : -1, where, now);
+    } else if (e.type == MotionNotify) {
+      rules.pointer({e.xmotion.x * scene::kFrameWidth / width, e.xmotion.y * scene::kFrameHeight / height}, now);
     } else if (e.type == KeyPress) {
       XKeyEvent key = e.xkey;
       const KeySym sym = XLookupKeysym(&key, 0);
@@ -157,6 +159,7 @@ struct PlayWindow::Impl {
       if (sym >= XK_0 && sym <= XK_9) rules.key(static_cast<char>('0' + (sym - XK_0)), now);
       else if (sym >= XK_a && sym <= XK_z) rules.key(static_cast<char>('a' + (sym - XK_a)), now);
       else if (sym >= XK_A && sym <= XK_Z) rules.key(static_cast<char>('a' + (sym - XK_A)), now);
+      else if (sym == XK_Escape) rules.key(ChoreGame::kEscape, now);
     }
   }
 

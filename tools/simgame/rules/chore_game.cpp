@@ -12,6 +12,7 @@
 #include "rules/game_rules.h"
 #include "rules/needs_rules.h"
 #include "rules/offer_rules.h"
+#include "rules/rod_menu_rules.h"
 #include "rules/rod_rules.h"
 #include "rules/trap_rules.h"
 
@@ -42,7 +43,10 @@ struct ChoreGame::State {
     if (c.needs.on) needs.emplace(c.needs, now);
     if (!c.offers.at.empty()) offers.emplace(c.offers, now, chore_seed(r.seed, 2));
     if (!c.trap.at.empty()) trap.emplace(c.trap, now, chore_seed(r.seed, 3));
-    if (c.rod.on) rod.emplace(c.rod);
+    if (c.rod.on) {
+      rod.emplace(c.rod);
+      rod_menu.emplace(c.rod);
+    }
     if (c.bag.on) {
       bag.emplace(c.bag);
       for (int i = 0; i < c.bag.pocket_fish; ++i) {
@@ -61,6 +65,7 @@ struct ChoreGame::State {
   std::optional<TrapRules> trap;
   std::optional<BagRules> bag;
   std::optional<RodRules> rod;
+  std::optional<RodMenuRules> rod_menu;
   GameRules game;  // last: its events reach the chores above
   GameView view;
 
@@ -131,8 +136,13 @@ struct ChoreGame::State {
       if (bag->screen_open()) c.inventory = bag->screen();
       if (view.stage == Stage::result && bag->full()) view.inventory_full = true;
     }
-    c.rod_warning = rod && !rod->complete();
-    c.cast_prompt_hidden = (trap && trap->up()) || (bag && bag->rod_stowed()) || c.rod_warning;
+    const bool menu_open = rod_menu && rod_menu->is_open();
+    if (menu_open) {
+      c.rod_menu = rod_menu->screen(*rod);
+      c.rod_tooltip = rod_menu->tooltip();
+    }
+    c.rod_warning = rod && !rod->complete() && !menu_open;
+    c.cast_prompt_hidden = (trap && trap->up()) || (bag && bag->rod_stowed()) || c.rod_warning || menu_open;
   }
 
   GameEvents sink() {
@@ -156,6 +166,9 @@ struct ChoreGame::State {
     if (bag && bag->screen_open()) {
       bag->left_button(down, where, ctrl, sink());
       if (!down) game.left_button(false, where, now);
+    } else if (rod_menu && rod_menu->is_open()) {
+      if (down) rod_menu->press(where, *rod, sink());
+      if (!down) game.left_button(false, where, now);
     } else if (!down) {
       game.left_button(false, where, now);  // a release never starts anything
     } else if (!chores_take_press(now)) {
@@ -167,7 +180,7 @@ struct ChoreGame::State {
   // Whether any part of the game listens to key `k`; other keys change nothing, not even the time.
   bool listens(char k) const {
     return k == 'r' || (needs && (k == '1' || k == '2')) || (offers && (k == 'y' || k == 'n')) ||
-           (bag && (k == 'i' || k == 'x' || k == '5'));
+           (bag && (k == 'i' || k == 'x' || k == '5')) || (rod && (k == 'g' || k == kEscape));
   }
 
   void key(char k, double now) {
@@ -180,13 +193,22 @@ struct ChoreGame::State {
     if (bag && k == 'i') bag->toggle_screen(out);
     if (bag && k == 'x') bag->stow(out);
     if (bag && k == '5') bag->take_rod(out);
+    if (rod && k == 'g') rod_menu->open(*rod, out);
+    if (rod && k == kEscape) rod_menu->close(out);
     update_view(now);
   }
 
   void wheel(int steps, cv::Point2d where, double now) {
-    if (!bag) return;
+    if (!bag && !rod) return;
     advance(now);
-    bag->wheel(steps, where, sink());
+    if (rod_menu && rod_menu->is_open()) rod_menu->wheel(steps);
+    else if (bag) bag->wheel(steps, where, sink());
+    update_view(now);
+  }
+
+  void pointer(cv::Point2d where, double now) {
+    if (!rod_menu) return;
+    rod_menu->pointer(where);
     update_view(now);
   }
 };
@@ -204,6 +226,7 @@ void ChoreGame::left_button(bool down, cv::Point2d where, bool ctrl, double now)
   s_->left_button(down, where, ctrl, now);
 }
 void ChoreGame::key(char key, double now) { s_->key(key, now); }
+void ChoreGame::pointer(cv::Point2d where, double now) { s_->pointer(where, now); }
 void ChoreGame::wheel(int steps, cv::Point2d where, double now) { s_->wheel(steps, where, now); }
 Stage ChoreGame::stage() const { return s_->game.stage(); }
 const GameView& ChoreGame::view() const { return s_->view; }

@@ -1,7 +1,11 @@
 #pragma once
 // Settings of the game's chores. Every chore is off unless its settings switch it on, so that a
 // game without chores plays exactly as before.
+#include <array>
+#include <string>
 #include <vector>
+
+#include "rules/game_names.h"
 
 namespace simgame {
 
@@ -42,11 +46,15 @@ struct BagSettings {
 };
 
 // The rod's wear: `bait` baits on the hook at the start, one used by every cast; a forced loss
-// takes the hook; the `line_snaps_at`-th lost fish (0: none) snaps the line.
+// takes the hook; the `line_snaps_at`-th lost fish (0: none) snaps the line. The equipment menu
+// lists each part's `stock` (item names, reel to bait) followed by `trash_rows` rows of junk; a
+// fitted bait gives `bait` baits again.
 struct RodSettings {
   bool on = false;
   int bait = 20;
   int line_snaps_at = 0;
+  std::array<std::vector<std::string>, 5> stock = default_rod_stock();
+  int trash_rows = 2;
 };
 
 struct ChoreSettings {

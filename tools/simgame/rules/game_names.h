@@ -3,7 +3,9 @@
 // gets away or the line breaks. They are kept here, apart from the product's tables, so that a
 // wrong letter on either side shows in the tests.
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace simgame {
 
@@ -26,5 +28,20 @@ inline constexpr std::array<Species, 4> kCatchTable{{
 // the fish escaped, each in Ukrainian and then in Russian.
 inline constexpr std::array<std::string_view, 6> kLossMessages{
     "Риба зірвалася", "Рыба сорвалась", "Волосінь обірвалася", "Леска оборвалась", "Риба втекла", "Рыба ускользнула"};
+
+// The rod's parts as the missing-parts message names them, in the order reel, line, sinker, hook,
+// bait, and the message's opening words.
+inline constexpr std::array<std::string_view, 5> kPartWords{"котушка", "волосінь", "грузило", "гачок", "наживка"};
+inline constexpr std::string_view kMissingPartsOpening = "Не вистачає: ";
+
+// The stock the equipment menu lists when the command line names none: per part, other items come
+// before the ones a default rod wants, and there are hooks and baits to spare.
+inline std::array<std::vector<std::string>, 5> default_rod_stock() {
+  return {{{"Котушка «Змотай»", "Котушка «Голяк»"},
+           {"Волосінь «Ставок»", "Волосінь «Шнурок»"},
+           {"Грузило 50г", "Грузило 25г"},
+           {"Гачок №6", "Гачок №12", "Гачок №12", "Гачок №12"},
+           {"Хліб", "Кукурудза", "Кукурудза", "Червоні черв’яки"}}};
+}
 
 }  // namespace simgame

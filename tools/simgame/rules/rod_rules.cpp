@@ -1,5 +1,7 @@
 #include "rules/rod_rules.h"
 
+#include <algorithm>
+
 #include "core/json.h"
 
 namespace simgame {
@@ -26,6 +28,11 @@ void RodRules::fish_lost(bool forced, const GameEvents& events) {
   ++losses_;
   if (forced) lose(kHook, "forced_loss", events);
   if (settings_.line_snaps_at > 0 && losses_ == settings_.line_snaps_at) lose(kLine, "snapped", events);
+}
+
+void RodRules::fit(std::size_t part) {
+  fitted_[part] = true;
+  if (part == kBait) bait_ = std::max(1, settings_.bait);
 }
 
 bool RodRules::complete() const {

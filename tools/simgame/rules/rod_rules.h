@@ -25,7 +25,11 @@ class RodRules {
   // A hooked fish got away; `forced`: the game made it get away.
   void fish_lost(bool forced, const GameEvents& events);
 
+  // An item was equipped on part `part` (an index into kParts); a bait brings the settings' baits.
+  void fit(std::size_t part);
+
   bool complete() const;
+  bool fitted(std::size_t part) const { return fitted_[part]; }
   std::vector<std::string> missing() const;
   int bait() const { return bait_; }
   // A press at the ready stage: true (and "cast_refused") when a missing part stops the cast.
