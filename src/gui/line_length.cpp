@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "core/pynum.h"
+#include "gui/length_value.h"
 
 namespace gui {
 namespace {
 
-constexpr double kDefaultLength = 3.0;
 constexpr long long kMaxSignificant = 28;
 // Far beyond any length that can pass, small enough to add to a digit count without overflow.
 constexpr long long kExponentLimit = 1'000'000'000;
@@ -79,12 +79,7 @@ std::optional<Decimal> read_decimal(std::string_view text) {
 
 double stored_length(const core::Json& prefs) {
   const core::Json* stored = core::json_find(prefs, "length");
-  std::optional<double> value;
-  if (stored == nullptr) return kDefaultLength;
-  if (stored->is_boolean()) value = stored->get<bool>() ? 1.0 : 0.0;
-  else if (stored->is_number()) value = stored->get<double>();
-  else if (stored->is_string()) value = whole_double(trimmed(stored->get_ref<const std::string&>()));
-  return value && std::isfinite(*value) ? *value : kDefaultLength;
+  return lock_length(stored != nullptr ? *stored : core::Json());
 }
 
 std::optional<double> parse_length(std::string_view typed) {
