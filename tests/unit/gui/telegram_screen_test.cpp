@@ -79,9 +79,8 @@ TEST(Screens, TelegramPageAsANewUserConnects) {
   shoot(window, "telegram-new-connecting-uk");
 
   world.connect_gate.set();
-  for (int wait = 0; wait < 400 && world.bot->status() != "connected"; ++wait) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-  }
+  ASSERT_TRUE(world.apis[0]->wait_for([&world](const auto&) { return world.bot->status() == "connected"; }));
+  QCoreApplication::processEvents();
   window.refresh_telegram_status();  // what the window does on the bot's status event
   shoot(window, "telegram-new-connected-uk");
   EXPECT_EQ(window.telegram_state_label->text(), QStringLiteral("Підключено · @qf_bot"));
