@@ -55,8 +55,8 @@ app::WorkerServices worker_services(WorkerParts parts) {
     if (!state->writers || !state->side_tasks) {
       throw core::CodedError("engine_unavailable", "the engine runs after the writers and the side-task host");
     }
-    engine::run_engine(context, engine::EngineParts{*state->writers, *state->side_tasks, engine::make_frame_work(),
-                                                    state->instance});
+    engine::run_engine(
+        context, engine::EngineParts{*state->writers, *state->side_tasks, engine::make_frame_work(), state->instance});
   };
   return services;
 }

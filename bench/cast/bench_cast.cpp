@@ -9,12 +9,12 @@
 
 #include <opencv2/core.hpp>
 
-#include "support/bench_stats.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/pynum.h"
 #include "scene/aim_rings.h"
 #include "scene/scene.h"
+#include "support/bench_stats.h"
 #include "vision/cast/aim_marker.h"
 #include "vision/cast/aim_rings.h"
 #include "vision/cast/cast_ready_vision.h"
@@ -22,8 +22,7 @@
 namespace {
 
 void add_statistics(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics(
-      "p95", bench::p95);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("p95", bench::p95);
 }
 
 // A noisy cast-power frame with a green ring around (966, 526), the far corner of the search grid.

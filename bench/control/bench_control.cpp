@@ -1,20 +1,20 @@
 // Cost of the control decisions of one frame: the phase controller on reel frames (velocity
 // smoothing, braking-model fit, render cadence, centring law), the braking model's fit alone, and
-// the line-lock and keep-or-release steps. Target: at most 20 us per frame. Run with --benchmark_repetitions=N to get the median
-// and the 95th percentile of the per-repetition means.
+// the line-lock and keep-or-release steps. Target: at most 20 us per frame. Run with --benchmark_repetitions=N to get
+// the median and the 95th percentile of the per-repetition means.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "support/bench_stats.h"
 #include "app/profile_store.h"
 #include "core/json.h"
 #include "engine/control/fish_choice_controller.h"
 #include "engine/control/line_lock_controller.h"
 #include "engine/control/phase_controller.h"
 #include "engine/control/reel_motion_model.h"
+#include "support/bench_stats.h"
 #include "vision/detection.h"
 #include "vision/fish_choice_vision.h"
 
@@ -41,8 +41,7 @@ std::vector<vision::Detection> reel_frames(int redraw_every) {
 }
 
 void BM_ControllerReelStep(benchmark::State& state) {
-  const std::vector<vision::Detection> frames =
-      reel_frames(state.range(0) == 0 ? 2 : 4);
+  const std::vector<vision::Detection> frames = reel_frames(state.range(0) == 0 ? 2 : 4);
   engine::Controller controller(app::ENGINE_CONFIG());
   std::size_t k = 0;
   double now = 0.0;
@@ -67,9 +66,8 @@ void BM_MotionModelFit(benchmark::State& state) {
 
 void BM_LineLockStep(benchmark::State& state) {
   engine::LineLockController lock(3.0);
-  const core::Json readings[2] = {
-      core::Json{{"current", 2.9}, {"maximum", 40.0}, {"locked", false}},
-      core::Json{{"current", 3.0}, {"maximum", 40.0}, {"locked", false}}};
+  const core::Json readings[2] = {core::Json{{"current", 2.9}, {"maximum", 40.0}, {"locked", false}},
+                                  core::Json{{"current", 3.0}, {"maximum", 40.0}, {"locked", false}}};
   double now = 0.0;
   int k = 0;
   for (auto _ : state) {
@@ -96,8 +94,7 @@ void BM_FishChoiceStep(benchmark::State& state) {
 }  // namespace
 
 // Arg 0: soft centring (fast redraws); arg 1: the stopping-distance fallback (slow redraws).
-BENCHMARK(BM_ControllerReelStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_ControllerReelStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
 BENCHMARK(BM_MotionModelFit)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
 BENCHMARK(BM_LineLockStep)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
 BENCHMARK(BM_FishChoiceStep)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);

@@ -50,8 +50,8 @@ void paint_root(const std::string& name, const cv::Mat& screen) {
   cv::Mat bgrx;
   cv::cvtColor(screen, bgrx, cv::COLOR_BGR2BGRA);
   const platform::x11::ImageHeader image(XCreateImage(display, DefaultVisual(display, number), 24, ZPixmap, 0,
-                                                      reinterpret_cast<char*>(bgrx.data), kScreenWidth,
-                                                      kScreenHeight, 32, 0));
+                                                      reinterpret_cast<char*>(bgrx.data), kScreenWidth, kScreenHeight,
+                                                      32, 0));
   if (image) {
     GC gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
     XPutImage(display, DefaultRootWindow(display), gc, image.get(), 0, 0, 0, 0, kScreenWidth, kScreenHeight);

@@ -38,9 +38,7 @@ void per_call(benchmark::internal::Benchmark* b, int calls) {
       ->Iterations(1)
       ->Repetitions(calls)
       ->ReportAggregatesOnly(true)
-      ->ComputeStatistics("p95", [](const std::vector<double>& v) {
-        return core::percentile_linear(v, 95.0);
-      });
+      ->ComputeStatistics("p95", [](const std::vector<double>& v) { return core::percentile_linear(v, 95.0); });
 }
 
 // Noisy water with distractors and the element drawn by `draw` over them.
@@ -72,9 +70,7 @@ struct Rig {
   Rig() {
     vision::VisionServices services;
     services.clock = &clock;
-    services.rings = [this](const cv::Mat& image) {
-      return vision::aim_rings(image, rings, clock);
-    };
+    services.rings = [this](const cv::Mat& image) { return vision::aim_rings(image, rings, clock); };
     v = std::make_unique<vision::Vision>(app::ENGINE_CONFIG(), std::move(services));
   }
   vision::Detection next(const cv::Mat& frame) {
@@ -88,8 +84,7 @@ struct Rig {
 
 std::string scope_of(const Rig& rig) { return rig.v->last_diagnostic.value("search_scope", ""); }
 
-void tracking(benchmark::State& state, void (*draw)(cv::Mat&), const char* phase,
-              const char* scope) {
+void tracking(benchmark::State& state, void (*draw)(cv::Mat&), const char* phase, const char* scope) {
   cv::setNumThreads(2);
   const cv::Mat frame = painted(draw);
   Rig rig;
@@ -101,14 +96,10 @@ void tracking(benchmark::State& state, void (*draw)(cv::Mat&), const char* phase
   if (scope_of(rig) != scope) state.SkipWithError("tracking was lost");
 }
 
-void BM_FindTrackingHook(benchmark::State& state) {
-  tracking(state, draw_hook, "hook", "tracked_text");
-}
+void BM_FindTrackingHook(benchmark::State& state) { tracking(state, draw_hook, "hook", "tracked_text"); }
 BENCHMARK(BM_FindTrackingHook)->Apply([](auto* b) { per_call(b, 300); });
 
-void BM_FindTrackingReel(benchmark::State& state) {
-  tracking(state, draw_reel, "reel", "verified_reel_pixels");
-}
+void BM_FindTrackingReel(benchmark::State& state) { tracking(state, draw_reel, "reel", "verified_reel_pixels"); }
 BENCHMARK(BM_FindTrackingReel)->Apply([](auto* b) { per_call(b, 300); });
 
 void BM_FindWholeFrameSearch(benchmark::State& state) {
@@ -129,15 +120,13 @@ void BM_WholeFrameMatch(benchmark::State& state) {
   const cv::Mat frame = painted(draw_hook);
   Rig rig;
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        rig.v->match(frame, {0, 0, 1920, 1080}, vision::Vision::template_names(), true));
+    benchmark::DoNotOptimize(rig.v->match(frame, {0, 0, 1920, 1080}, vision::Vision::template_names(), true));
 }
 BENCHMARK(BM_WholeFrameMatch)->Apply([](auto* b) { per_call(b, 60); });
 
 // The same search done plainly: every half-size score map, phase template and word edge image,
 // by cv::matchTemplate; the refinements as in the engine vision.
-std::vector<vision::Detection> plain_whole_frame_match(const cv::Mat& image,
-                                                       const vision::Vision& v) {
+std::vector<vision::Detection> plain_whole_frame_match(const cv::Mat& image, const vision::Vision& v) {
   cv::Mat crop, small;
   cv::cvtColor(image, crop, cv::COLOR_BGR2GRAY);
   cv::resize(crop, small, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
@@ -152,8 +141,8 @@ std::vector<vision::Detection> plain_whole_frame_match(const cv::Mat& image,
     cv::matchTemplate(crop(window), templ, scores, cv::TM_CCOEFF_NORMED);
     double score = 0.0;
     cv::minMaxLoc(scores, nullptr, &score, nullptr, &at);
-    found.emplace_back(vision::phase_of_template(name), score, window.x + at.x, window.y + at.y,
-                       core::Json::object(), name);
+    found.emplace_back(vision::phase_of_template(name), score, window.x + at.x, window.y + at.y, core::Json::object(),
+                       name);
   }
   // Word search: half-size edge maps, up to three peaks for hook and reel (one otherwise) of at
   // least 0.38, each refined at full size in a 12 x 12 window.
@@ -175,8 +164,7 @@ std::vector<vision::Detection> plain_whole_frame_match(const cv::Mat& image,
       const int xb = std::min(edges.cols, 2 * c.x + word.cols + 6);
       const int yb = std::min(edges.rows, 2 * c.y + word.rows + 6);
       cv::Mat refined;
-      cv::matchTemplate(edges(cv::Rect(xa, ya, xb - xa, yb - ya)), word, refined,
-                        cv::TM_CCOEFF_NORMED);
+      cv::matchTemplate(edges(cv::Rect(xa, ya, xb - xa, yb - ya)), word, refined, cv::TM_CCOEFF_NORMED);
       double best = 0.0;
       cv::minMaxLoc(refined, nullptr, &best, nullptr, &at);
       hits.push_back({name, best, xa + at.x, ya + at.y});
@@ -193,8 +181,7 @@ void BM_PlainMatchTemplateWholeFrameMatch(benchmark::State& state) {
   cv::setNumThreads(2);
   const cv::Mat frame = painted(draw_hook);
   Rig rig;
-  const auto ours =
-      rig.v->match(frame, {0, 0, 1920, 1080}, vision::Vision::template_names(), true);
+  const auto ours = rig.v->match(frame, {0, 0, 1920, 1080}, vision::Vision::template_names(), true);
   const auto plain = plain_whole_frame_match(frame, *rig.v);
   if (ours.size() != plain.size() || ours[0].x != plain[0].x || ours[0].y != plain[0].y) {
     state.SkipWithError("the plain search finds other candidates");

@@ -205,8 +205,8 @@ void BM_HookWaitLateness(benchmark::State& state) {
   CallTimes times;
   for (auto _ : state) {
     const double click_at = bench.clock.now() + 0.02;
-    const std::optional<Json> timing =
-        engine::perform_hook_sequence(bench.mouse, click_at, [] { return true; }, bench.clock);
+    const std::optional<Json> timing = engine::perform_hook_sequence(
+        bench.mouse, click_at, [] { return true; }, bench.clock);
     const double late = timing ? (*timing)["click_late_ms"].get<double>() / 1000.0 : 1.0;
     state.SetIterationTime(late);
     times.add(late);
@@ -215,9 +215,23 @@ void BM_HookWaitLateness(benchmark::State& state) {
   times.report(state);
 }
 
-BENCHMARK(BM_ActiveIteration)->ArgName("reel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
-BENCHMARK(BM_Capture)->ArgName("tracking")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
-BENCHMARK(BM_HookWaitLateness)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_ActiveIteration)
+    ->ArgName("reel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_Capture)
+    ->ArgName("tracking")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_HookWaitLateness)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("p95", bench::p95);
 
 }  // namespace
 

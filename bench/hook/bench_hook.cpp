@@ -12,10 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
-#include "support/bench_stats.h"
 #include "app/profile_store.h"
 #include "core/json.h"
 #include "scene/bite_line.h"
+#include "support/bench_stats.h"
 #include "vision/detection.h"
 #include "vision/hook/peak_hook_timing.h"
 #include "vision/hook/wave_motion.h"
@@ -34,11 +34,10 @@ scene::BiteLine moving_line() {
   scene::BiteLine line;
   for (int p = 7; p < 2600; p += 37) line.waves.push_back(scene::flat_wave(p, 4, 8, 200));
   for (int left = 320; left < 2600; left += static_cast<int>(kSpeed * 1.5)) {
-    line.waves.erase(std::remove_if(line.waves.begin(), line.waves.end(),
-                                    [left](const scene::BiteWave& w) {
-                                      return w.left + 14 > left && w.left < left + 54;
-                                    }),
-                     line.waves.end());
+    line.waves.erase(
+        std::remove_if(line.waves.begin(), line.waves.end(),
+                       [left](const scene::BiteWave& w) { return w.left + 14 > left && w.left < left + 54; }),
+        line.waves.end());
     line.waves.push_back(scene::hump_wave(left, 40, 28, 180));
   }
   return line;
@@ -95,7 +94,6 @@ void BM_WaveMotionObserve(benchmark::State& state) {
     ++k;
   }
 }
-
 
 }  // namespace
 

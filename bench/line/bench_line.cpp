@@ -12,9 +12,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "support/bench_stats.h"
 #include "scene/line_readout.h"
 #include "scene/scene.h"
+#include "support/bench_stats.h"
 #include "vision/detection.h"
 #include "vision/line/glyph_cut.h"
 #include "vision/line/line_length_vision.h"
@@ -47,8 +47,8 @@ cv::Mat worst_frame() {
     for (int dx : {-1, 0, 1})
       crop.at<cv::Vec3b>(zero.bottom() + dy, zero.left + zero.width / 2 + dx) = cv::Vec3b(232, 232, 232);
   // Bright bands 8 columns wide across the label.
-  cv::Mat label = frame(cv::Rect(kAnchor.x + vision::kLabelLeft, kAnchor.y + vision::kLabelTop,
-                                 vision::kLabelColumns, vision::kLabelRows));
+  cv::Mat label = frame(cv::Rect(kAnchor.x + vision::kLabelLeft, kAnchor.y + vision::kLabelTop, vision::kLabelColumns,
+                                 vision::kLabelRows));
   for (int r = 0; r < label.rows; ++r)
     for (int c = 8; c < label.cols; c += 16)
       for (int k = c; k < std::min(c + 8, label.cols); ++k)
@@ -67,9 +67,7 @@ void expect_path(const cv::Mat& frame, const char* digits_method, double max_sta
 }
 
 void add_statistics(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMicrosecond)
-      ->UseRealTime()
-      ->ComputeStatistics("p95", bench::p95);
+  b->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics("p95", bench::p95);
 }
 
 void BM_LineReadFixedPath(benchmark::State& state) {

@@ -7,9 +7,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "support/bench_stats.h"
 #include "core/pynum.h"
 #include "platform/screen_grabber.h"
+#include "support/bench_stats.h"
 #include "support/xvfb_bench.h"
 
 namespace {
@@ -30,7 +30,6 @@ void BM_Grab(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(width) * height * 4);
 }
-
 
 BENCHMARK(BM_Grab)
     ->ArgNames({"w", "h", "shm"})

@@ -10,10 +10,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "support/bench_stats.h"
 #include "core/pynum.h"
 #include "scene/scene.h"
 #include "scene_reel/reel_hud.h"
+#include "support/bench_stats.h"
 #include "vision/reel/paired_edges.h"
 #include "vision/reel/reel_overlay.h"
 
@@ -76,7 +76,6 @@ void BM_PairedEdgeSearch(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
 }
-
 
 BENCHMARK(BM_BestRectangle)->Unit(benchmark::kMicrosecond)->ComputeStatistics("p95", bench::p95);
 BENCHMARK(BM_PairedEdgeSearch)

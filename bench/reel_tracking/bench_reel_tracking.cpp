@@ -77,9 +77,7 @@ void BM_DetectReel(benchmark::State& state) {
   cv::Mat frame = painted(hud);
   if (road == green_retry) {
     // A black band over part of the bar's rows: the first paired search fails.
-    cv::rectangle(frame,
-                  cv::Rect(hud.anchor.x + hud.bar_left, hud.anchor.y + hud.bar_top + 7,
-                           hud.bar_width, 5),
+    cv::rectangle(frame, cv::Rect(hud.anchor.x + hud.bar_left, hud.anchor.y + hud.bar_top + 7, hud.bar_width, 5),
                   cv::Scalar(0, 0, 0), cv::FILLED);
     scene::ReelHud marker = hud;
     marker.panel = marker.track = marker.bar = false;
@@ -92,8 +90,7 @@ void BM_DetectReel(benchmark::State& state) {
     options.bar_range = vision::BarRange{140.0, 162.0};
     options.bar_width = vision::BarWidthArg::of(62.0);
     const core::Json first = vision::detect_reel(frame, hud.anchor.x, hud.anchor.y);
-    options.hint = vision::OverlayHint{first["overlay_top"].get<int>(),
-                                       first["overlay_amplitude"].get<double>()};
+    options.hint = vision::OverlayHint{first["overlay_top"].get<int>(), first["overlay_amplitude"].get<double>()};
   }
   if (road == paired_edges || road == green_retry) {
     options.bar_width = vision::BarWidthArg::forbid_overlay();
@@ -104,8 +101,7 @@ void BM_DetectReel(benchmark::State& state) {
   if (check.empty()) state.SkipWithError("the fixture gives no reading");
   state.SetLabel(check.empty() ? "none" : check["method"].get<std::string>());
   timed(state, [&] {
-    benchmark::DoNotOptimize(
-        vision::detect_reel(frame, hud.anchor.x, hud.anchor.y, options, &diagnostic));
+    benchmark::DoNotOptimize(vision::detect_reel(frame, hud.anchor.x, hud.anchor.y, options, &diagnostic));
   });
 }
 
@@ -144,8 +140,7 @@ cv::Mat worst_frame(cv::Point previous) {
     scene::draw_reel_hud(frame, stem);
   }
   for (int column : {previous.x + 5, previous.x - 40, previous.x + 40})
-    cv::rectangle(frame, cv::Rect(column - 50, previous.y - 16, 20, 5), cv::Scalar(60, 210, 60),
-                  cv::FILLED);
+    cv::rectangle(frame, cv::Rect(column - 50, previous.y - 16, 20, 5), cv::Scalar(60, 210, 60), cv::FILLED);
   add_noise(frame, 3);
   return frame;
 }
@@ -176,8 +171,7 @@ struct PreviewDetector {
   }
 };
 
-using AnchorSearchFn = std::function<vision::AnchorSearch(
-    const cv::Mat&, cv::Point, const vision::ReelDetector&)>;
+using AnchorSearchFn = std::function<vision::AnchorSearch(const cv::Mat&, cv::Point, const vision::ReelDetector&)>;
 
 // Arg 0: every preview made; arg 1: the engine's preview budget applies.
 void worst_case(benchmark::State& state, const AnchorSearchFn& search) {
@@ -190,8 +184,7 @@ void worst_case(benchmark::State& state, const AnchorSearchFn& search) {
     previews.start();
     benchmark::DoNotOptimize(search(frame, previous, detector));
   });
-  state.counters["previews"] =
-      static_cast<double>(previews.total) / static_cast<double>(state.iterations());
+  state.counters["previews"] = static_cast<double>(previews.total) / static_cast<double>(state.iterations());
 }
 
 void BM_RecoveryWorstCase(benchmark::State& state) {
@@ -223,8 +216,7 @@ void BM_RecoveryFound(benchmark::State& state) {
   if (!vision::recover_recent_anchor(frame, previous.x, previous.y, 1.0, 0.5, detector).found)
     state.SkipWithError("the HUD is not found again");
   timed(state, [&] {
-    benchmark::DoNotOptimize(
-        vision::recover_recent_anchor(frame, previous.x, previous.y, 1.0, 0.5, detector));
+    benchmark::DoNotOptimize(vision::recover_recent_anchor(frame, previous.x, previous.y, 1.0, 0.5, detector));
   });
 }
 

@@ -40,8 +40,11 @@ class Scratch {
 };
 
 const Json& engine_config() {
-  static const Json cfg{{"max_frame_age_seconds", 0.1}, {"auto_cast", true}, {"target_fps", 60},
-                        {"line_lock_meters", 3.0}, {"item", "Карась"}};
+  static const Json cfg{{"max_frame_age_seconds", 0.1},
+                        {"auto_cast", true},
+                        {"target_fps", 60},
+                        {"line_lock_meters", 3.0},
+                        {"item", "Карась"}};
   return cfg;
 }
 
@@ -55,17 +58,26 @@ reports::RunWriters open_sealed(const fs::path& root, core::Logger& log) {
 
 vision::Detection detection_at(int frame) {
   switch ((frame / 40) % 4) {
-    case 0: return vision::Detection("cast", 0.8, 940, 520, Json{{"aim_color", "white"}, {"cast_ready", frame % 2 == 0}});
-    case 1: return vision::Detection("hook", 0.9, 860, 610, Json{{"peaks", Json::array({frame % 7, 12})}, {"needle_center", Json::array({900, 500})}});
-    case 2: return vision::Detection("reel", 0.85, 700, 900, Json{{"fish", 400 + frame % 50}, {"bar", 410.5}, {"error", -3.5}, {"bar_score", 0.8}});
-    default: return vision::Detection("unknown", 0.1, 0, 0, Json{{"candidate", "reel"}, {"reason", "low_score"}});
+    case 0:
+      return vision::Detection("cast", 0.8, 940, 520, Json{{"aim_color", "white"}, {"cast_ready", frame % 2 == 0}});
+    case 1:
+      return vision::Detection(
+          "hook", 0.9, 860, 610,
+          Json{{"peaks", Json::array({frame % 7, 12})}, {"needle_center", Json::array({900, 500})}});
+    case 2:
+      return vision::Detection("reel", 0.85, 700, 900,
+                               Json{{"fish", 400 + frame % 50}, {"bar", 410.5}, {"error", -3.5}, {"bar_score", 0.8}});
+    default:
+      return vision::Detection("unknown", 0.1, 0, 0, Json{{"candidate", "reel"}, {"reason", "low_score"}});
   }
 }
 
 void report_percentiles(benchmark::State& state, std::vector<double> micros) {
   if (micros.empty()) return;
   std::sort(micros.begin(), micros.end());
-  auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * (micros.size() - 1)))]; };
+  auto at = [&](double q) {
+    return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * (micros.size() - 1)))];
+  };
   state.counters["median_us"] = at(0.5);
   state.counters["p95_us"] = at(0.95);
   state.counters["p99_us"] = at(0.99);
@@ -97,13 +109,15 @@ void BM_frame_calls(benchmark::State& state) {
   double now = 1000.0;
   for (auto _ : state) {
     vision::Detection d = detection_at(i);
-    Json hook{{"mode", "peak"}, {"action", "hold"}, {"track_id", i / 13}, {"reason", i % 5 ? "waiting_for_peak_window" : "size_filter_rejected"}};
+    Json hook{{"mode", "peak"},
+              {"action", "hold"},
+              {"track_id", i / 13},
+              {"reason", i % 5 ? "waiting_for_peak_window" : "size_filter_rejected"}};
     Json observation{{"current", (i % 50) / 10.0}, {"maximum", 10.0}, {"locked", false}};
     Clock::time_point start = Clock::now();
     run.report->observe(d.phase, d.phase == "reel", now, true);
     run.diagnostics->observe(d, now, 0.008, 0.02, "hold", hook, ctrl, d.phase == "reel", i % 4 == 0,
-                             with_frame ? &frame : nullptr, &d,
-                             &reel_detail, &vision_detail);
+                             with_frame ? &frame : nullptr, &d, &reel_detail, &vision_detail);
     run.diagnostics->line_read(observation, line, now, true, false, &reel_detail);
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     now += frame_step;

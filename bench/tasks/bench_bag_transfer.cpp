@@ -15,7 +15,8 @@ cv::Mat inventory_frame() {
   s.inventory.emplace();
   for (int i = 0; i < 12; ++i)
     s.inventory->items.push_back({scene::InventoryPlace::pockets, (i * 3) % 10, i, i % 5, {1, -1}});
-  for (int column = 0; column < 10; column += 2) s.inventory->items.push_back({scene::InventoryPlace::backpack, column, 0, -1, {}});
+  for (int column = 0; column < 10; column += 2)
+    s.inventory->items.push_back({scene::InventoryPlace::backpack, column, 0, -1, {}});
   s.noise_sigma = 3.0;
   return scene::paint(s);
 }

@@ -50,8 +50,7 @@ class ChildFake {
         const int port = fake.port();
         if (::write(port_pipe[1], &port, sizeof port) != sizeof port) ::_exit(1);
         char byte;
-        while (::read(stop_pipe[0], &byte, 1) > 0) {
-        }
+        while (::read(stop_pipe[0], &byte, 1) > 0) {}
       }
       ::_exit(0);
     }
@@ -87,7 +86,8 @@ void BM_IdleBotCpu(benchmark::State& state) {
         [&](const std::string& name, core::Json values) {
           if (name == "telegram_status" && core::json_str(values, "status") == "connected") ++connected;
         },
-        false, [&](const std::string& token) { return std::make_shared<telegram::BotAPI>(token, fake.base_url(), https); });
+        false,
+        [&](const std::string& token) { return std::make_shared<telegram::BotAPI>(token, fake.base_url(), https); });
     bot->configure(core::Json{{"token", kToken}, {"owner_id", "42"}, {"enabled", true}, {"language", "en"}});
     while (connected.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double before = cpu_seconds();

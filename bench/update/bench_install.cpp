@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/files.h"
 #include "core/pyjson.h"
 #include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "support/signed_offers.h"
 #include "support/test_env.h"

@@ -60,7 +60,11 @@ void BM_LoopbackDownloadLargestUpdate(benchmark::State& state) {
   state.counters["peak_rss_growth_MiB"] = peak_rss_mib() - rss_before;
   state.counters["progress_reports_per_s"] = reports / seconds;
 }
-BENCHMARK(BM_LoopbackDownloadLargestUpdate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_LoopbackDownloadLargestUpdate)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
 
 void BM_ShaFile(benchmark::State& state) {
   test_support::TempFolder root("qf-bench-sha");

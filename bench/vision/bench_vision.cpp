@@ -11,8 +11,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "support/bench_stats.h"
 #include "scene/scene.h"
+#include "support/bench_stats.h"
 #include "vision/assets.h"
 #include "vision/fish_choice_vision.h"
 #include "vision/hud_search.h"
@@ -24,8 +24,7 @@ const std::vector<std::string> kAllWords{"hook", "reel", "cast", "cast_power", "
 const vision::HudTextSearch& search() {
   static const vision::HudTextSearch instance = [] {
     vision::HudTextSearch::TemplateMap map;
-    for (const auto& w : kAllWords)
-      map.emplace_back(w, vision::read_grey_asset(vision::asset_path(w + ".png")));
+    for (const auto& w : kAllWords) map.emplace_back(w, vision::read_grey_asset(vision::asset_path(w + ".png")));
     return vision::HudTextSearch(map);
   }();
   return instance;
@@ -42,9 +41,7 @@ cv::Mat grey_frame() {
 }
 
 void add_statistics(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->ComputeStatistics("p95", bench::p95);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("p95", bench::p95);
 }
 
 void BM_HudSearchCoarseFullFrame(benchmark::State& state) {
@@ -77,8 +74,7 @@ BENCHMARK(BM_HudSearchCoarseDirectMatching)->Apply(add_statistics);
 void BM_HudSearchWindowAllWords(benchmark::State& state) {
   cv::setNumThreads(2);
   const cv::Mat gray = grey_frame();
-  const cv::Mat window = gray(cv::Rect(scene::default_word_anchor("hook") - cv::Point(140, 85),
-                                       cv::Size(400, 200)));
+  const cv::Mat window = gray(cv::Rect(scene::default_word_anchor("hook") - cv::Point(140, 85), cv::Size(400, 200)));
   for (auto _ : state) benchmark::DoNotOptimize(search().match(window, kAllWords, false));
 }
 BENCHMARK(BM_HudSearchWindowAllWords)->Apply(add_statistics);
@@ -86,8 +82,7 @@ BENCHMARK(BM_HudSearchWindowAllWords)->Apply(add_statistics);
 void BM_HudSearchWindowOneWord(benchmark::State& state) {
   cv::setNumThreads(2);
   const cv::Mat gray = grey_frame();
-  const cv::Mat window = gray(cv::Rect(scene::default_word_anchor("hook") - cv::Point(140, 85),
-                                       cv::Size(400, 200)));
+  const cv::Mat window = gray(cv::Rect(scene::default_word_anchor("hook") - cv::Point(140, 85), cv::Size(400, 200)));
   const std::vector<std::string> hook{"hook"};
   for (auto _ : state) benchmark::DoNotOptimize(search().match(window, hook, false));
 }

@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
-#include "support/bench_stats.h"
 #include "core/json.h"
 #include "scene/bite_line.h"
 #include "scene/scene.h"
+#include "support/bench_stats.h"
 #include "vision/waves/bite_wave.h"
 
 namespace {
@@ -25,17 +25,16 @@ cv::Mat hook_frame(bool with_waves) {
   cv::Mat frame = scene::paint(s);
   scene::BiteLine line;
   if (with_waves) {
-    line.waves = {scene::flat_wave(20, 4, 9, 200),  scene::flat_wave(40, 4, 7, 200),
-                  scene::flat_wave(60, 5, 7, 200),  scene::hump_wave(130, 50, 27),
-                  scene::barred_wave(200, 23, 25),  scene::barred_wave(240, 17, 15, 150)};
+    line.waves = {scene::flat_wave(20, 4, 9, 200), scene::flat_wave(40, 4, 7, 200),
+                  scene::flat_wave(60, 5, 7, 200), scene::hump_wave(130, 50, 27),
+                  scene::barred_wave(200, 23, 25), scene::barred_wave(240, 17, 15, 150)};
   }
   scene::draw_bite_line(frame, kHook, line);
   return frame;
 }
 
 const core::Json& config() {
-  static const core::Json cfg{{"wave_min_height", 12}, {"wave_min_width", 14},
-                              {"wave_shade_reference_min", 55.0}};
+  static const core::Json cfg{{"wave_min_height", 12}, {"wave_min_width", 14}, {"wave_shade_reference_min", 55.0}};
   return cfg;
 }
 

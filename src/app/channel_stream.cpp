@@ -9,7 +9,7 @@ namespace app {
 
 std::unique_ptr<LineReader> socket_line_reader(std::shared_ptr<platform::Socket> socket, std::string received) {
   auto read = [socket, received = std::move(received), taken = std::size_t{0}](char* buffer,
-                                                                             std::size_t capacity) mutable {
+                                                                               std::size_t capacity) mutable {
     if (taken < received.size()) {
       const std::size_t count = std::min(capacity, received.size() - taken);
       std::copy_n(received.data() + taken, count, buffer);

@@ -14,8 +14,7 @@ namespace app {
 // A reader of the socket's lines; interrupting it shuts the socket down, which ends a blocked
 // read. The reader keeps the socket alive as long as it exists. Bytes already taken from the
 // socket (`received`) are read first.
-std::unique_ptr<LineReader> socket_line_reader(std::shared_ptr<platform::Socket> socket,
-                                               std::string received = {});
+std::unique_ptr<LineReader> socket_line_reader(std::shared_ptr<platform::Socket> socket, std::string received = {});
 
 // Writes lines to a socket, each followed by its line end in one complete write.
 class LineWriter {

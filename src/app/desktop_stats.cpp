@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/profile_store.h"
-#include "platform/files.h"
 #include "core/fish_table.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "core/pynum.h"
+#include "platform/files.h"
 
 namespace app {
 namespace {
@@ -35,8 +35,7 @@ std::optional<Json> read_object(const std::filesystem::path& path) {
     Json value = core::loads(platform::read_file(path));
     if (value.is_object()) return value;
   } catch (const std::system_error&) {
-  } catch (const core::CodedError&) {
-  }
+  } catch (const core::CodedError&) {}
   return std::nullopt;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "core/run_channel.h"
 #include "core/json_fwd.h"
+#include "core/run_channel.h"
 #include "core/threads.h"
 
 namespace app {

@@ -17,8 +17,8 @@ bool HotkeyEdge::sample(const KeySet& keys, bool down) {
   return fired;
 }
 
-HotkeyListener::HotkeyListener(KeysFn keys, ReadKeyFn read_key, EligibleFn eligible, EmitFn emit,
-                               core::Logger& log, double interval)
+HotkeyListener::HotkeyListener(KeysFn keys, ReadKeyFn read_key, EligibleFn eligible, EmitFn emit, core::Logger& log,
+                               double interval)
     : keys_(std::move(keys)),
       read_key_(std::move(read_key)),
       eligible_(std::move(eligible)),

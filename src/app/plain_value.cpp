@@ -11,15 +11,24 @@ namespace {
 core::Json channel_value(const cv::Mat& m, int row, int col, int channel) {
   const int index = col * m.channels() + channel;
   switch (m.depth()) {
-    case CV_8U: return m.ptr<std::uint8_t>(row)[index];
-    case CV_8S: return m.ptr<std::int8_t>(row)[index];
-    case CV_16U: return m.ptr<std::uint16_t>(row)[index];
-    case CV_16S: return m.ptr<std::int16_t>(row)[index];
-    case CV_32S: return m.ptr<std::int32_t>(row)[index];
-    case CV_32F: return static_cast<double>(m.ptr<float>(row)[index]);
-    case CV_64F: return m.ptr<double>(row)[index];
-    case CV_16F: return static_cast<double>(static_cast<float>(m.ptr<cv::float16_t>(row)[index]));
-    default: throw core::CodedError("type_error", "Object of type Mat is not JSON serializable");
+    case CV_8U:
+      return m.ptr<std::uint8_t>(row)[index];
+    case CV_8S:
+      return m.ptr<std::int8_t>(row)[index];
+    case CV_16U:
+      return m.ptr<std::uint16_t>(row)[index];
+    case CV_16S:
+      return m.ptr<std::int16_t>(row)[index];
+    case CV_32S:
+      return m.ptr<std::int32_t>(row)[index];
+    case CV_32F:
+      return static_cast<double>(m.ptr<float>(row)[index]);
+    case CV_64F:
+      return m.ptr<double>(row)[index];
+    case CV_16F:
+      return static_cast<double>(static_cast<float>(m.ptr<cv::float16_t>(row)[index]));
+    default:
+      throw core::CodedError("type_error", "Object of type Mat is not JSON serializable");
   }
 }
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "platform/data_protection.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace app {
@@ -38,8 +38,7 @@ core::Json load_profile() {
     core::Json value = core::loads(transform(platform::read_file(path), true));
     if (value.is_object()) return value;
   } catch (const std::system_error&) {
-  } catch (const core::CodedError&) {
-  }
+  } catch (const core::CodedError&) {}
   return core::Json::object();
 }
 

@@ -27,8 +27,7 @@ void record_worker_error(const std::exception_ptr& error) {
       block += "Worker stack where the error ended it:\n" + trace + (trace.back() == '\n' ? "" : "\n");
     }
     platform::append_file(folder() / "worker_error.log", core::to_crlf(block));
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void report_gui_failure(const std::string& text) {

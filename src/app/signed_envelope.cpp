@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "core/crypto.h"
-#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "core/text.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace app {
@@ -17,13 +17,9 @@ constexpr std::size_t kMaxPayloadChars = 12000;
 constexpr std::size_t kPublicKeyBytes = 32;
 constexpr std::size_t kSignatureBytes = 64;
 
-core::Json built_in_config() {
-  return core::Json{{"api_url", ""}, {"update_keys", core::Json::object()}};
-}
+core::Json built_in_config() { return core::Json{{"api_url", ""}, {"update_keys", core::Json::object()}}; }
 
-[[noreturn]] void fail(const std::string& code, const std::string& message) {
-  throw core::CodedError(code, message);
-}
+[[noreturn]] void fail(const std::string& code, const std::string& message) { throw core::CodedError(code, message); }
 
 const std::string& member_text(const core::Json& envelope, const char* name) {
   const core::Json* value = core::json_find(envelope, name);
@@ -65,8 +61,7 @@ core::Json public_config() {
     core::Json config = core::loads(platform::read_file(platform::program_root() / "assets" / "security.json"));
     if (config.is_object()) return config;
   } catch (const std::system_error&) {
-  } catch (const core::CodedError&) {
-  }
+  } catch (const core::CodedError&) {}
   return built_in_config();
 }
 

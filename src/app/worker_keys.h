@@ -21,10 +21,12 @@ inline constexpr int kMoveModifierKey = platform::vk::kControl;
 inline constexpr int kEquipmentMenuKey = platform::vk::kG;
 inline constexpr int kCloseMenuKey = platform::vk::kEscape;
 
-inline constexpr std::array<int, 10> kWorkerKeys{kLineLockKey,  kOfferDeclineKey, kFoodSlotKey,      kWaterSlotKey,
-                                                 kStowRodKey,   kInventoryKey,    kRodSlotKey,       kMoveModifierKey,
+inline constexpr std::array<int, 10> kWorkerKeys{kLineLockKey,      kOfferDeclineKey, kFoodSlotKey, kWaterSlotKey,
+                                                 kStowRodKey,       kInventoryKey,    kRodSlotKey,  kMoveModifierKey,
                                                  kEquipmentMenuKey, kCloseMenuKey};
 
-constexpr bool is_worker_key(int vk) { return std::find(kWorkerKeys.begin(), kWorkerKeys.end(), vk) != kWorkerKeys.end(); }
+constexpr bool is_worker_key(int vk) {
+  return std::find(kWorkerKeys.begin(), kWorkerKeys.end(), vk) != kWorkerKeys.end();
+}
 
 }  // namespace app

@@ -169,8 +169,8 @@ std::unique_ptr<LineReader> WorkerSession::handshake(platform::Process& process,
   while (process.running() && Clock::now() < deadline) {
     handles = pending.handles();
     handles.push_back(server.fd());
-    const double wait = std::min(limits_.accept_wait_seconds,
-                                 pending.seconds_to_next_limit(Clock::now(), limits_.accept_wait_seconds));
+    const double wait =
+        std::min(limits_.accept_wait_seconds, pending.seconds_to_next_limit(Clock::now(), limits_.accept_wait_seconds));
     std::vector<std::size_t> ready = platform::wait_readable(handles, wait);
     if (!ready.empty() && ready.back() == handles.size() - 1) {
       ready.pop_back();
@@ -257,8 +257,8 @@ void WorkerSession::read(std::shared_ptr<platform::Process> process, std::shared
       if (proc_ == process) proc_.reset();
     }
     release_held_input();
-    post("worker_exit", core::Json{{"code", platform::Process::kTerminatedStatus},
-                                   {"requested", stop_requested_.load()}});
+    post("worker_exit",
+         core::Json{{"code", platform::Process::kTerminatedStatus}, {"requested", stop_requested_.load()}});
   }
 }
 

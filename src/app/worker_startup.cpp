@@ -97,8 +97,7 @@ int worker(const WorkerServices& services, const std::string& program_path) {
 
   const core::Json* config = core::json_find(boot, "config");
   const core::Json* action = core::json_find(boot, "fish_action");
-  if (config == nullptr || !config->is_object() || action == nullptr ||
-      !(*action == "keep" || *action == "release")) {
+  if (config == nullptr || !config->is_object() || action == nullptr || !(*action == "keep" || *action == "release")) {
     return kWorkerRefused;
   }
   const std::string fish_action = action->get<std::string>();

@@ -7,7 +7,7 @@ namespace core {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual double now() const = 0;        // monotonic seconds
+  virtual double now() const = 0;          // monotonic seconds
   virtual void sleep(double seconds) = 0;  // no-op for seconds <= 0
 };
 
@@ -23,7 +23,9 @@ class FakeClock final : public Clock {
  public:
   explicit FakeClock(double start = 1000.0) : now_(start) {}
   double now() const override { return now_.load(); }
-  void sleep(double seconds) override { if (seconds > 0) advance(seconds); }
+  void sleep(double seconds) override {
+    if (seconds > 0) advance(seconds);
+  }
   void advance(double seconds) {
     double current = now_.load();
     while (!now_.compare_exchange_weak(current, current + seconds)) {}

@@ -58,8 +58,8 @@ void check(int result, const char* step) {
 
 void require_size(std::string_view value, std::size_t size, const char* what) {
   if (value.size() != size) {
-    throw CodedError("crypto", std::string("crypto: ") + what + " must be " + std::to_string(size) +
-                                   " bytes, got " + std::to_string(value.size()));
+    throw CodedError("crypto", std::string("crypto: ") + what + " must be " + std::to_string(size) + " bytes, got " +
+                                   std::to_string(value.size()));
   }
 }
 
@@ -68,9 +68,7 @@ int checked_int(std::size_t size) {
   return static_cast<int>(size);
 }
 
-const unsigned char* bytes(std::string_view data) {
-  return reinterpret_cast<const unsigned char*>(data.data());
-}
+const unsigned char* bytes(std::string_view data) { return reinterpret_cast<const unsigned char*>(data.data()); }
 
 unsigned char* bytes(std::string& data) { return reinterpret_cast<unsigned char*>(data.data()); }
 
@@ -257,10 +255,9 @@ bool ed25519_verify(std::string_view public_key32, std::string_view signature64,
   if (public_key32.size() != kKeySize || signature64.size() != kSignatureSize) return false;
   PKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes(public_key32), public_key32.size()));
   MdCtx ctx(EVP_MD_CTX_new());
-  const bool valid = key && ctx &&
-                     EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                     EVP_DigestVerify(ctx.get(), bytes(signature64), signature64.size(), bytes(message),
-                                      message.size()) == 1;
+  const bool valid =
+      key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+      EVP_DigestVerify(ctx.get(), bytes(signature64), signature64.size(), bytes(message), message.size()) == 1;
   ERR_clear_error();
   return valid;
 }

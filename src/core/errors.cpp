@@ -15,8 +15,7 @@ namespace {
 
 std::string demangle(const char* mangled) {
   int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> text(
-      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
   return status == 0 && text ? std::string(text.get()) : std::string(mangled);
 }
 
@@ -92,8 +91,7 @@ std::string readable_frame(const char* symbol) {
     return std::string(line);
   }
   const std::string mangled(line.substr(open + 1, plus - open - 1));
-  return std::string(line.substr(0, open + 1)) + demangle(mangled.c_str()) +
-         std::string(line.substr(plus));
+  return std::string(line.substr(0, open + 1)) + demangle(mangled.c_str()) + std::string(line.substr(plus));
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ class BlockFinder {
       --best.b;
       ++best.size;
     }
-    while (best.a + best.size < ahi && best.b + best.size < bhi &&
-           a_[best.a + best.size] == b_[best.b + best.size]) {
+    while (best.a + best.size < ahi && best.b + best.size < bhi && a_[best.a + best.size] == b_[best.b + best.size]) {
       ++best.size;
     }
     return best;

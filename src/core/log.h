@@ -18,11 +18,11 @@ using LogArg = std::variant<std::string, long long, double, bool>;
 
 struct LogRecord {
   LogLevel level = LogLevel::info;
-  std::string logger;              // name of the logger that made the record
-  std::string format;              // the format text ("SESSION version=%s config=%s")
-  std::vector<LogArg> args;        // its arguments; none -> the format is the message as it stands
-  std::string trace;               // optional trace text appended after the message line
-  double wall_time = 0.0;          // seconds since the epoch when the record was made
+  std::string logger;        // name of the logger that made the record
+  std::string format;        // the format text ("SESSION version=%s config=%s")
+  std::vector<LogArg> args;  // its arguments; none -> the format is the message as it stands
+  std::string trace;         // optional trace text appended after the message line
+  double wall_time = 0.0;    // seconds since the epoch when the record was made
 
   // The message: format % args with Python semantics (see percent_format).
   // Without arguments the format is returned unchanged (a text containing '%' is safe).
@@ -74,10 +74,18 @@ class Logger {
   void set_level(LogLevel level);
 
   void log(LogLevel level, std::string format, std::vector<LogArg> args = {}, std::string trace = {});
-  void debug(std::string format, std::vector<LogArg> args = {}) { log(LogLevel::debug, std::move(format), std::move(args)); }
-  void info(std::string format, std::vector<LogArg> args = {}) { log(LogLevel::info, std::move(format), std::move(args)); }
-  void warning(std::string format, std::vector<LogArg> args = {}) { log(LogLevel::warning, std::move(format), std::move(args)); }
-  void error(std::string format, std::vector<LogArg> args = {}) { log(LogLevel::error, std::move(format), std::move(args)); }
+  void debug(std::string format, std::vector<LogArg> args = {}) {
+    log(LogLevel::debug, std::move(format), std::move(args));
+  }
+  void info(std::string format, std::vector<LogArg> args = {}) {
+    log(LogLevel::info, std::move(format), std::move(args));
+  }
+  void warning(std::string format, std::vector<LogArg> args = {}) {
+    log(LogLevel::warning, std::move(format), std::move(args));
+  }
+  void error(std::string format, std::vector<LogArg> args = {}) {
+    log(LogLevel::error, std::move(format), std::move(args));
+  }
   // error with the exception being handled as the record's trace: describe() of it, then
   // "Stack (most recent call first):" and the frames of the caller.
   void exception(std::string format, std::vector<LogArg> args = {});

@@ -31,8 +31,14 @@ struct Spec {
 bool printable(char32_t cp) {
   if (cp == U' ') return true;
   switch (u_charType(static_cast<UChar32>(cp))) {
-    case U_CONTROL_CHAR: case U_FORMAT_CHAR: case U_SURROGATE: case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED: case U_LINE_SEPARATOR: case U_PARAGRAPH_SEPARATOR: case U_SPACE_SEPARATOR:
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR:
       return false;
     default:
       return true;
@@ -103,8 +109,7 @@ void pad_text(std::string& out, const std::string& text, const Spec& spec) {
 }
 
 // Lays out sign, prefix ("0x") and digits with the width and the "-", "0", "+" and " " flags.
-void pad_number(std::string& out, bool negative, const std::string& prefix, const std::string& body,
-                const Spec& spec) {
+void pad_number(std::string& out, bool negative, const std::string& prefix, const std::string& body, const Spec& spec) {
   const std::string sign = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
   const std::size_t length = sign.size() + prefix.size() + body.size();
   const std::size_t fill = spec.width > static_cast<long long>(length) ? spec.width - length : 0;
@@ -146,8 +151,8 @@ void format_integer(std::string& out, const LogArg& arg, const Spec& spec) {
     negative = whole < 0;
     digits = format_fixed(std::fabs(whole), 0);
   } else if (std::holds_alternative<std::string>(arg)) {
-    throw std::invalid_argument(std::string("%") + spec.conversion + " format: " +
-                                (hex ? "an integer" : "a real number") + " is required, not str");
+    throw std::invalid_argument(std::string("%") + spec.conversion +
+                                " format: " + (hex ? "an integer" : "a real number") + " is required, not str");
   } else {
     const long long value = std::holds_alternative<bool>(arg) ? std::get<bool>(arg) : std::get<long long>(arg);
     negative = value < 0;
@@ -181,9 +186,17 @@ void format_real(std::string& out, const LogArg& arg, const Spec& spec) {
   const int precision = spec.precision < 0 ? 6 : spec.precision;
   std::string text;
   switch (spec.conversion) {
-    case 'f': case 'F': text = format_fixed(x, precision); break;
-    case 'e': case 'E': text = scientific(x, precision); break;
-    default: text = format_g(x, precision); break;
+    case 'f':
+    case 'F':
+      text = format_fixed(x, precision);
+      break;
+    case 'e':
+    case 'E':
+      text = scientific(x, precision);
+      break;
+    default:
+      text = format_g(x, precision);
+      break;
   }
   if (spec.conversion == 'F' || spec.conversion == 'E' || spec.conversion == 'G') text = upper(text);
   const bool negative = !text.empty() && text.front() == '-';
@@ -245,12 +258,24 @@ class Formatter {
     if (peek() == '(') throw std::invalid_argument("format requires a mapping");
     for (bool more = true; more;) {
       switch (peek()) {
-        case '-': spec.left = true; break;
-        case '+': spec.plus = true; break;
-        case ' ': spec.space = true; break;
-        case '#': spec.alternate = true; break;
-        case '0': spec.zero = true; break;
-        default: more = false; continue;
+        case '-':
+          spec.left = true;
+          break;
+        case '+':
+          spec.plus = true;
+          break;
+        case ' ':
+          spec.space = true;
+          break;
+        case '#':
+          spec.alternate = true;
+          break;
+        case '0':
+          spec.zero = true;
+          break;
+        default:
+          more = false;
+          continue;
       }
       ++pos_;
     }
@@ -285,22 +310,31 @@ class Formatter {
       case '%':
         out += '%';
         return;
-      case 's': case 'r': {
+      case 's':
+      case 'r': {
         std::string text = str_of(take_arg(), spec.conversion == 'r');
         if (spec.precision >= 0) text = cp_truncate(text, static_cast<std::size_t>(spec.precision));
         pad_text(out, text, spec);
         return;
       }
-      case 'd': case 'i': case 'x': case 'X':
+      case 'd':
+      case 'i':
+      case 'x':
+      case 'X':
         format_integer(out, take_arg(), spec);
         return;
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
         format_real(out, take_arg(), spec);
         return;
       default: {
         char message[96];
-        std::snprintf(message, sizeof message, "unsupported format character '%c' (0x%x) at index %zu",
-                      spec.conversion, static_cast<unsigned char>(spec.conversion), pos_ - 1);
+        std::snprintf(message, sizeof message, "unsupported format character '%c' (0x%x) at index %zu", spec.conversion,
+                      static_cast<unsigned char>(spec.conversion), pos_ - 1);
         throw std::invalid_argument(message);
       }
     }
@@ -316,11 +350,16 @@ class Formatter {
 
 const char* level_name(LogLevel level) {
   switch (level) {
-    case LogLevel::debug: return "DEBUG";
-    case LogLevel::info: return "INFO";
-    case LogLevel::warning: return "WARNING";
-    case LogLevel::error: return "ERROR";
-    case LogLevel::critical: return "CRITICAL";
+    case LogLevel::debug:
+      return "DEBUG";
+    case LogLevel::info:
+      return "INFO";
+    case LogLevel::warning:
+      return "WARNING";
+    case LogLevel::error:
+      return "ERROR";
+    case LogLevel::critical:
+      return "CRITICAL";
   }
   return "NOTSET";
 }

@@ -114,14 +114,29 @@ class Writer {
 
   void ascii(unsigned char c) {
     switch (c) {
-      case '"': out_ += "\\\""; return;
-      case '\\': out_ += "\\\\"; return;
-      case '\n': out_ += "\\n"; return;
-      case '\r': out_ += "\\r"; return;
-      case '\t': out_ += "\\t"; return;
-      case '\b': out_ += "\\b"; return;
-      case '\f': out_ += "\\f"; return;
-      default: break;
+      case '"':
+        out_ += "\\\"";
+        return;
+      case '\\':
+        out_ += "\\\\";
+        return;
+      case '\n':
+        out_ += "\\n";
+        return;
+      case '\r':
+        out_ += "\\r";
+        return;
+      case '\t':
+        out_ += "\\t";
+        return;
+      case '\b':
+        out_ += "\\b";
+        return;
+      case '\f':
+        out_ += "\\f";
+        return;
+      default:
+        break;
     }
     // Python escapes DEL only in ensure_ascii mode (it is outside ' '..'~').
     if (c < 0x20 || (c == 0x7F && options_.ensure_ascii)) {
@@ -211,8 +226,8 @@ class Parser {
         ++column;
       }
     }
-    throw JsonDecodeError(what + ": line " + std::to_string(line) + " column " + std::to_string(column) +
-                          " (char " + std::to_string(chars) + ")");
+    throw JsonDecodeError(what + ": line " + std::to_string(line) + " column " + std::to_string(column) + " (char " +
+                          std::to_string(chars) + ")");
   }
 
   // Text that Python accepts but a Json cannot hold is refused once the whole text has been read,
@@ -235,10 +250,14 @@ class Parser {
     if (at_end()) fail("Expecting value", pos_);
     static constexpr double kInf = std::numeric_limits<double>::infinity();
     switch (text_[pos_]) {
-      case '"': return Json(string());
-      case '{': return object(depth + 1);
-      case '[': return array(depth + 1);
-      default: break;
+      case '"':
+        return Json(string());
+      case '{':
+        return object(depth + 1);
+      case '[':
+        return array(depth + 1);
+      default:
+        break;
     }
     if (literal("null")) return Json(nullptr);
     if (literal("true")) return Json(true);
@@ -361,16 +380,34 @@ class Parser {
     if (at_end()) fail("Unterminated string starting at", begin);
     char c = text_[pos_++];
     switch (c) {
-      case '"': out += '"'; return;
-      case '\\': out += '\\'; return;
-      case '/': out += '/'; return;
-      case 'b': out += '\b'; return;
-      case 'f': out += '\f'; return;
-      case 'n': out += '\n'; return;
-      case 'r': out += '\r'; return;
-      case 't': out += '\t'; return;
-      case 'u': break;
-      default: fail("Invalid \\escape", backslash);
+      case '"':
+        out += '"';
+        return;
+      case '\\':
+        out += '\\';
+        return;
+      case '/':
+        out += '/';
+        return;
+      case 'b':
+        out += '\b';
+        return;
+      case 'f':
+        out += '\f';
+        return;
+      case 'n':
+        out += '\n';
+        return;
+      case 'r':
+        out += '\r';
+        return;
+      case 't':
+        out += '\t';
+        return;
+      case 'u':
+        break;
+      default:
+        fail("Invalid \\escape", backslash);
     }
     char32_t cp = hex4(backslash);
     if (cp >= 0xD800 && cp <= 0xDBFF && peek() == '\\' && peek(1) == 'u') {

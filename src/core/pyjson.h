@@ -10,13 +10,13 @@
 namespace core {
 
 struct DumpOptions {
-  bool ensure_ascii = true;        // non-ASCII as \uXXXX (surrogate pairs beyond the BMP)
+  bool ensure_ascii = true;  // non-ASCII as \uXXXX (surrogate pairs beyond the BMP)
   std::string_view item_separator = ", ";
   std::string_view key_separator = ": ";
-  bool allow_nan = true;           // NaN/Infinity/-Infinity; when false such a value throws
+  bool allow_nan = true;  // NaN/Infinity/-Infinity; when false such a value throws
   bool sort_keys = false;
 
-  static DumpOptions compact() {   // separators=(",", ":")
+  static DumpOptions compact() {  // separators=(",", ":")
     DumpOptions o;
     o.item_separator = ",";
     o.key_separator = ":";

@@ -20,11 +20,17 @@ bool decode_one(std::string_view bytes, std::size_t& pos, char32_t& out) {
   char32_t value;
   char32_t minimum;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1; value = lead & 0x1F; minimum = 0x80;
+    extra = 1;
+    value = lead & 0x1F;
+    minimum = 0x80;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2; value = lead & 0x0F; minimum = 0x800;
+    extra = 2;
+    value = lead & 0x0F;
+    minimum = 0x800;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3; value = lead & 0x07; minimum = 0x10000;
+    extra = 3;
+    value = lead & 0x07;
+    minimum = 0x10000;
   } else {
     return false;  // continuation byte, C0/C1 (always overlong) or F5..FF
   }
@@ -124,9 +130,8 @@ std::string ascii_lower(std::string_view text) {
 }
 
 static bool is_py_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 ||
-         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+  return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 std::string strip_py(std::string_view utf8) {

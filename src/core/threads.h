@@ -12,13 +12,28 @@ namespace core {
 // Manual-reset event flag.
 class Event {
  public:
-  void set() { { std::lock_guard lock(m_); flag_ = true; } cv_.notify_all(); }
-  void clear() { std::lock_guard lock(m_); flag_ = false; }
-  bool is_set() const { std::lock_guard lock(m_); return flag_; }
+  void set() {
+    {
+      std::lock_guard lock(m_);
+      flag_ = true;
+    }
+    cv_.notify_all();
+  }
+  void clear() {
+    std::lock_guard lock(m_);
+    flag_ = false;
+  }
+  bool is_set() const {
+    std::lock_guard lock(m_);
+    return flag_;
+  }
   // Waits until set or the timeout (seconds; negative = forever) passes; returns the flag.
   bool wait(double timeout_seconds = -1.0) {
     std::unique_lock lock(m_);
-    if (timeout_seconds < 0) { cv_.wait(lock, [&] { return flag_; }); return true; }
+    if (timeout_seconds < 0) {
+      cv_.wait(lock, [&] { return flag_; });
+      return true;
+    }
     return cv_.wait_for(lock, std::chrono::duration<double>(timeout_seconds), [&] { return flag_; });
   }
 
@@ -35,13 +50,21 @@ class BlockingQueue {
   explicit BlockingQueue(std::size_t capacity = 0) : capacity_(capacity) {}
   // false when bounded and full (never blocks).
   bool try_push(T value) {
-    { std::lock_guard lock(m_);
+    {
+      std::lock_guard lock(m_);
       if (capacity_ && items_.size() >= capacity_) return false;
-      items_.push_back(std::move(value)); }
+      items_.push_back(std::move(value));
+    }
     cv_.notify_one();
     return true;
   }
-  void push(T value) { { std::lock_guard lock(m_); items_.push_back(std::move(value)); } cv_.notify_one(); }
+  void push(T value) {
+    {
+      std::lock_guard lock(m_);
+      items_.push_back(std::move(value));
+    }
+    cv_.notify_one();
+  }
   // Waits up to timeout (negative = forever); nullopt on time-out.
   std::optional<T> pop(double timeout_seconds = -1.0) {
     std::unique_lock lock(m_);
@@ -53,7 +76,10 @@ class BlockingQueue {
     return v;
   }
   std::optional<T> try_pop() { return pop(0.0); }
-  std::size_t size() const { std::lock_guard lock(m_); return items_.size(); }
+  std::size_t size() const {
+    std::lock_guard lock(m_);
+    return items_.size();
+  }
 
  private:
   mutable std::mutex m_;
@@ -69,7 +95,11 @@ class Mailbox {
   // Returns true when an older value was replaced.
   bool put(T value) {
     bool replaced;
-    { std::lock_guard lock(m_); replaced = slot_.has_value(); slot_ = std::move(value); }
+    {
+      std::lock_guard lock(m_);
+      replaced = slot_.has_value();
+      slot_ = std::move(value);
+    }
     cv_.notify_one();
     return replaced;
   }
@@ -94,7 +124,12 @@ class Mailbox {
 class BoundedSemaphore {
  public:
   explicit BoundedSemaphore(int count) : count_(count), bound_(count) {}
-  bool try_acquire() { std::lock_guard lock(m_); if (count_ == 0) return false; --count_; return true; }
+  bool try_acquire() {
+    std::lock_guard lock(m_);
+    if (count_ == 0) return false;
+    --count_;
+    return true;
+  }
   bool acquire(double timeout_seconds = -1.0) {
     std::unique_lock lock(m_);
     auto ready = [&] { return count_ > 0; };
@@ -104,12 +139,17 @@ class BoundedSemaphore {
     return true;
   }
   void release() {
-    { std::lock_guard lock(m_);
+    {
+      std::lock_guard lock(m_);
       if (count_ >= bound_) throw std::logic_error("Semaphore released too many times");
-      ++count_; }
+      ++count_;
+    }
     cv_.notify_one();
   }
-  int available() const { std::lock_guard lock(m_); return count_; }
+  int available() const {
+    std::lock_guard lock(m_);
+    return count_;
+  }
 
  private:
   mutable std::mutex m_;

@@ -26,8 +26,8 @@ class Backdrop : public QFrame {
   const QPixmap& scaled_to_cover();
 
   QPixmap image_;
-  QPixmap scaled_;     // image_ scaled to cover scaled_for_
-  QSize scaled_for_;   // the panel size scaled_ was made for
+  QPixmap scaled_;    // image_ scaled to cover scaled_for_
+  QSize scaled_for_;  // the panel size scaled_ was made for
   bool shade_;
   QString bg_;
   QString tint_;

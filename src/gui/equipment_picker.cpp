@@ -15,8 +15,8 @@
 #include "core/text.h"
 #include "gui/modal_slot.h"
 #include "gui/orlim_window.h"
-#include "gui/rod_page.h"
 #include "gui/qt_text.h"
+#include "gui/rod_page.h"
 
 namespace gui {
 
@@ -73,7 +73,6 @@ QLabel* passing_clicks(QLabel* label) {
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
-
 
 }  // namespace
 

@@ -132,8 +132,7 @@ QPixmap paint_fish(const QString& species, int width, int height, int medal, dou
 }
 
 QPixmap draw_trophy(const QString& kind, int width, int height, int medal, double dpr) {
-  const std::filesystem::path file =
-      platform::program_root() / "assets" / ("trophy_" + kind.toStdString() + ".png");
+  const std::filesystem::path file = platform::program_root() / "assets" / ("trophy_" + kind.toStdString() + ".png");
   const QImage image(QString::fromStdString(file.string()));
   if (image.isNull()) return fish_pixmap(QStringLiteral("roach"), width, height, medal, dpr);
 
@@ -147,8 +146,7 @@ QPixmap draw_trophy(const QString& kind, int width, int height, int medal, doubl
   const double ratio = std::min(box_width / image.width(), box_height / image.height());
   const double drawn_width = image.width() * ratio;
   const double drawn_height = image.height() * ratio;
-  painter.drawImage(QRectF((width - drawn_width) / 2, (height - drawn_height) / 2, drawn_width, drawn_height),
-                    image);
+  painter.drawImage(QRectF((width - drawn_width) / 2, (height - drawn_height) / 2, drawn_width, drawn_height), image);
   painter.end();
   return canvas;
 }
@@ -201,8 +199,9 @@ std::string size_class(double kg, std::optional<double> record) {
 }
 
 QPixmap trophy_pixmap(const QString& kind, int width, int height, int medal, double dpr) {
-  return memo(kTrophyMemo).get({kind, width, height, medal, dpr},
-                               [&] { return draw_trophy(kind, width, height, medal, dpr); });
+  return memo(kTrophyMemo).get({kind, width, height, medal, dpr}, [&] {
+    return draw_trophy(kind, width, height, medal, dpr);
+  });
 }
 
 void clear_memos() { clear_all(); }

@@ -49,8 +49,7 @@ std::optional<std::string_view> medal_colour(int medal);
 QPainterPath _silhouette(double width, double height, double depth);
 
 // A painted fish of (int(width * dpr)) x (int(height * dpr)) pixels carrying the ratio `dpr`.
-QPixmap fish_pixmap(const QString& species, int width = 120, int height = 72, int medal = -1,
-                    double dpr = 2.0);
+QPixmap fish_pixmap(const QString& species, int width = 120, int height = 72, int medal = -1, double dpr = 2.0);
 
 // "large" when kg is at least 0.8 of the record, "medium" from half of it, else "small"; compared
 // in whole grams (the store keeps weights to three decimals). No record, or one of 0 g: "large".
@@ -58,8 +57,7 @@ std::string size_class(double kg, std::optional<double> record);
 
 // The picture of assets/trophy_<kind>.png under the program folder, fitted into 0.92 x the kind's
 // scale of the box and centred; the painted roach (with the medal halo) when the file gives no image.
-QPixmap trophy_pixmap(const QString& kind, int width = 120, int height = 72, int medal = -1,
-                      double dpr = 2.0);
+QPixmap trophy_pixmap(const QString& kind, int width = 120, int height = 72, int medal = -1, double dpr = 2.0);
 
 // Forgets every remembered picture. Also run when the application goes, so no pixmap outlives it.
 void clear_memos();

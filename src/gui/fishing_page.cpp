@@ -39,11 +39,12 @@ void OrlimWindow::render_fishing(QVBoxLayout& layout) {
   heading(layout, t("main"), t("subtitle"), true);
 
   // A pair of buttons that store one of two values under `key` and rebuild.
-  const auto choice = [this, idle](const std::string& key, const char* value, const QString& text,
-                                   const QString& icon, int width) {
+  const auto choice = [this, idle](const std::string& key, const char* value, const QString& text, const QString& icon,
+                                   int width) {
     const std::string chosen = value;
     QPushButton* made = button({text, [this, key, chosen] { set_pref(key, chosen); }, icon, false, width});
-    made->setProperty("kind", core::json_str(prefs, key) == chosen ? QStringLiteral("selected") : QStringLiteral("normal"));
+    made->setProperty("kind",
+                      core::json_str(prefs, key) == chosen ? QStringLiteral("selected") : QStringLiteral("normal"));
     made->setEnabled(idle);
     return made;
   };

@@ -8,15 +8,14 @@
 namespace gui::themes {
 
 // The colour keys of every palette, in table order.
-inline constexpr std::array<std::string_view, 12> KEYS{
-    "accent", "bg",       "card_top", "card_bottom", "border", "selected",
-    "nav_from", "nav_to", "nav_text", "muted",       "input",  "hint"};
+inline constexpr std::array<std::string_view, 12> KEYS{"accent",   "bg",       "card_top", "card_bottom",
+                                                       "border",   "selected", "nav_from", "nav_to",
+                                                       "nav_text", "muted",    "input",    "hint"};
 
 // Twelve colours, each "#" and six upper-case hexadecimal digits, one per key of KEYS.
 class Palette {
  public:
-  constexpr explicit Palette(const std::array<std::string_view, KEYS.size()>& colours)
-      : colours_(colours) {}
+  constexpr explicit Palette(const std::array<std::string_view, KEYS.size()>& colours) : colours_(colours) {}
 
   // The colour of `key`; empty for a text that is not one of KEYS.
   constexpr std::string_view operator[](std::string_view key) const {
@@ -42,8 +41,7 @@ struct Theme {
 extern const std::array<Theme, 7> THEMES;
 
 // The theme names in display order.
-inline constexpr std::array<std::string_view, 7> ORDER{"green", "ocean", "purple", "red",
-                                                       "gold",  "sunset", "ice"};
+inline constexpr std::array<std::string_view, 7> ORDER{"green", "ocean", "purple", "red", "gold", "sunset", "ice"};
 
 struct ThemeName {
   std::string_view theme;

@@ -109,13 +109,12 @@ void OrlimWindow::render_guide(QVBoxLayout& layout) {
   auto* key_row = new QHBoxLayout(keys);
   key_row->setContentsMargins(12, 9, 12, 9);
   key_row->setSpacing(10);
-  const QString cap_sheet =
-      QStringLiteral("color:%1;border:1px solid %1;border-bottom:3px solid %2;border-radius:6px;"
-                     "padding:3px 8px;background:%3;")
-          .arg(accent(), tone.darker(160).name(), qt_text(pal()["selected"]));
+  const QString cap_sheet = QStringLiteral(
+                                "color:%1;border:1px solid %1;border-bottom:3px solid %2;border-radius:6px;"
+                                "padding:3px 8px;background:%3;")
+                                .arg(accent(), tone.darker(160).name(), qt_text(pal()["selected"]));
   const std::array<std::pair<QString, const char*>, 2> key_caps{
-      {{QString::fromStdString(core::json_str(hotkey, "label")), "key_toggle"},
-       {QStringLiteral("F8"), "key_stop"}}};
+      {{QString::fromStdString(core::json_str(hotkey, "label")), "key_toggle"}, {QStringLiteral("F8"), "key_stop"}}};
   for (const auto& [cap_text, key] : key_caps) {
     QLabel* cap = label(cap_text, 11, accent(), true);
     cap->setTextFormat(Qt::PlainText);

@@ -30,9 +30,7 @@ namespace {
 // the slot empties and the dialog goes away with its capture object.
 class CaptureSlot {
  public:
-  CaptureSlot(OrlimWindow& window, QDialog* dialog) : window_(window), dialog_(dialog) {
-    window_.set_capture(dialog);
-  }
+  CaptureSlot(OrlimWindow& window, QDialog* dialog) : window_(window), dialog_(dialog) { window_.set_capture(dialog); }
   ~CaptureSlot() {
     if (filter_) qApp->removeEventFilter(filter_);
     window_.set_capture(nullptr);

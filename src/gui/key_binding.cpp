@@ -32,21 +32,33 @@ const std::array<MouseRow, 3> MOUSE{{
 }};
 
 const std::array<QtKeyCode, 18> QT_KEYS{{
-    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},   {Qt::Key_Return, 13},
-    {Qt::Key_Enter, 13},    {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Space, 32},
-    {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},      {Qt::Key_Home, 36},
-    {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},    {Qt::Key_Down, 40},
-    {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},
+    {Qt::Key_Backspace, 8},
+    {Qt::Key_Tab, 9},
+    {Qt::Key_Backtab, 9},
+    {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},
+    {Qt::Key_Pause, 19},
+    {Qt::Key_CapsLock, 20},
+    {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},
+    {Qt::Key_PageDown, 34},
+    {Qt::Key_End, 35},
+    {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},
+    {Qt::Key_Up, 38},
+    {Qt::Key_Right, 39},
+    {Qt::Key_Down, 40},
+    {Qt::Key_Insert, 45},
+    {Qt::Key_Delete, 46},
 }};
 
 const std::array<NameRow, 35> NAMES{{
-    {8, "Backspace"}, {9, "Tab"},        {13, "Enter"},    {19, "Pause"},      {20, "Caps Lock"},
-    {32, "Space"},    {33, "Page Up"},   {34, "Page Down"}, {35, "End"},       {36, "Home"},
-    {37, "\u2190"},   {38, "\u2191"},    {39, "\u2192"},   {40, "\u2193"},     {45, "Insert"},
-    {46, "Delete"},   {106, "Num *"},    {107, "Num +"},   {109, "Num -"},     {110, "Num ."},
-    {111, "Num /"},   {144, "Num Lock"}, {145, "Scroll Lock"}, {186, ";"},     {187, "="},
-    {188, ","},       {189, "-"},        {190, "."},       {191, "/"},         {192, "`"},
-    {219, "["},       {220, "\\"},       {221, "]"},       {222, "'"},         {226, "\\"},
+    {8, "Backspace"}, {9, "Tab"},        {13, "Enter"},  {19, "Pause"},     {20, "Caps Lock"},    {32, "Space"},
+    {33, "Page Up"},  {34, "Page Down"}, {35, "End"},    {36, "Home"},      {37, "\u2190"},       {38, "\u2191"},
+    {39, "\u2192"},   {40, "\u2193"},    {45, "Insert"}, {46, "Delete"},    {106, "Num *"},       {107, "Num +"},
+    {109, "Num -"},   {110, "Num ."},    {111, "Num /"}, {144, "Num Lock"}, {145, "Scroll Lock"}, {186, ";"},
+    {187, "="},       {188, ","},        {189, "-"},     {190, "."},        {191, "/"},           {192, "`"},
+    {219, "["},       {220, "\\"},       {221, "]"},     {222, "'"},        {226, "\\"},
 }};
 
 const std::array<NameRow, 5> RESERVED{{{119, "F8"}, {73, "I"}, {78, "N"}, {82, "R"}, {71, "G"}}};
@@ -69,8 +81,8 @@ bool usable_native(int vk) {
 }
 
 const QtKeyRow* modifier_key(int qt_key) {
-  const auto* row = std::find_if(MODIFIER_KEYS.begin(), MODIFIER_KEYS.end(),
-                                 [qt_key](const QtKeyRow& r) { return r.key == qt_key; });
+  const auto* row =
+      std::find_if(MODIFIER_KEYS.begin(), MODIFIER_KEYS.end(), [qt_key](const QtKeyRow& r) { return r.key == qt_key; });
   return row != MODIFIER_KEYS.end() ? row : nullptr;
 }
 
@@ -96,8 +108,7 @@ std::optional<std::string> label_of(int vk) {
 }
 
 const NameRow* reserved(int vk) {
-  const auto* row =
-      std::find_if(RESERVED.begin(), RESERVED.end(), [vk](const NameRow& r) { return r.vk == vk; });
+  const auto* row = std::find_if(RESERVED.begin(), RESERVED.end(), [vk](const NameRow& r) { return r.vk == vk; });
   return row != RESERVED.end() ? row : nullptr;
 }
 
@@ -147,9 +158,8 @@ std::optional<core::Json> compose(const std::vector<KeyCode>& codes) {
   std::vector<KeyCode> others;
   for (const KeyCode& code : codes) (is_modifier(code.vk) ? modifiers : others).push_back(code);
   if (others.empty()) return std::nullopt;
-  std::stable_sort(modifiers.begin(), modifiers.end(), [](const KeyCode& a, const KeyCode& b) {
-    return modifier_rank(a.vk) < modifier_rank(b.vk);
-  });
+  std::stable_sort(modifiers.begin(), modifiers.end(),
+                   [](const KeyCode& a, const KeyCode& b) { return modifier_rank(a.vk) < modifier_rank(b.vk); });
   modifiers.insert(modifiers.end(), others.begin(), others.end());
   if (modifiers.size() > 3) modifiers.resize(3);
   std::vector<std::string> labels;
@@ -204,9 +214,8 @@ void BindingCapture::release(const KeyCode& code) {
   }
   if (!refused.empty()) return refuse(QStringLiteral(" (") + QString::fromStdString(joined(refused, ", ")) + ")");
   // Ctrl, Alt and Shift with a fourth key compose to the three modifiers alone: no usable hotkey.
-  const bool only_modifiers =
-      binding && std::all_of((*binding)["keys"].begin(), (*binding)["keys"].end(),
-                             [](const core::Json& vk) { return is_modifier(vk.get<int>()); });
+  const bool only_modifiers = binding && std::all_of((*binding)["keys"].begin(), (*binding)["keys"].end(),
+                                                     [](const core::Json& vk) { return is_modifier(vk.get<int>()); });
   if (!binding || only_modifiers) return refuse();
   accept_(*binding);
 }
@@ -221,7 +230,8 @@ bool BindingCapture::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
       const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-      const auto* row = std::find_if(MOUSE.begin(), MOUSE.end(), [button](const MouseRow& r) { return r.button == button; });
+      const auto* row =
+          std::find_if(MOUSE.begin(), MOUSE.end(), [button](const MouseRow& r) { return r.button == button; });
       if (row == MOUSE.end()) return false;
       const KeyCode code{row->vk, std::string(row->label)};
       event->type() == QEvent::MouseButtonPress ? press(code) : release(code);

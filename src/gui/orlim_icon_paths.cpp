@@ -7,7 +7,7 @@
 
 // The fish facing right: almond body with its tail joint at (6.5, 12), triangular tail at the left.
 // Shared by "fish", "fish_loss" and (moved up) "release".
-#define QF_FISH_BODY                                                                            \
+#define QF_FISH_BODY                                                                               \
   "<path d=\"M6.5 12C8.6 8.4 11.4 6.5 14.2 6.5 17 6.5 19.4 8.4 21 12 19.4 15.6 17 17.5 14.2 17.5 " \
   "11.4 17.5 8.6 15.6 6.5 12z\"/><path d=\"M6.5 12 2.5 8.2v7.6z\"/>"
 
@@ -17,8 +17,7 @@ constexpr std::array<IconPath, 37> PATHS{{
     {"eye",
      "<path d=\"M2 12C4.5 7.3 8 5 12 5s7.5 2.3 10 7c-2.5 4.7-6 7-10 7s-7.5-2.3-10-7z\"/>"
      "<circle cx=\"12\" cy=\"12\" r=\"3\"/>"},
-    {"warning",
-     "<path d=\"M12 3.8 21.2 19.6H2.8z\"/><path d=\"M12 9.5v4.6\"/><path d=\"M12 16.9v.01\"/>"},
+    {"warning", "<path d=\"M12 3.8 21.2 19.6H2.8z\"/><path d=\"M12 9.5v4.6\"/><path d=\"M12 16.9v.01\"/>"},
     {"fish_loss", QF_FISH_BODY "<path d=\"M3 3 21 21\"/>"},
     {"reel",
      "<circle cx=\"12\" cy=\"13\" r=\"6\"/><circle cx=\"12\" cy=\"13\" r=\"2.5\"/>"
@@ -40,15 +39,12 @@ constexpr std::array<IconPath, 37> PATHS{{
      "<path d=\"M2.5 14c1.2-4.4 3.8-4.4 5 0s3.8 4.4 5 0c.7-2.5 2-3.2 3.6-2.8\"/>"
      "<path d=\"M5 9.7v2M10 16.3v2M14 10.5v2\"/><circle cx=\"18.6\" cy=\"11.6\" r=\"2.4\"/>"},
     {"chevron", "<path d=\"M9 5l7 7-7 7\"/>"},
-    {"edit",
-     "<path d=\"M4 20l1-4L16.5 4.5a2.1 2.1 0 0 1 3 3L8 19z\"/><path d=\"M14.5 6.5l3 3\"/>"},
-    {"info",
-     "<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 11v5.5\"/><path d=\"M12 7.8v.01\"/>"},
+    {"edit", "<path d=\"M4 20l1-4L16.5 4.5a2.1 2.1 0 0 1 3 3L8 19z\"/><path d=\"M14.5 6.5l3 3\"/>"},
+    {"info", "<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 11v5.5\"/><path d=\"M12 7.8v.01\"/>"},
     {"rod",
      "<path d=\"M3 21 19 4\"/><path d=\"M19 4v11.5\"/><path d=\"M19 15.5v1a1.5 1.5 0 0 1-3 0\"/>"
      "<path d=\"M5.1 16.6l2.2 2\"/>"},
-    {"fish",
-     QF_FISH_BODY "<circle cx=\"16.6\" cy=\"10.6\" r=\"0.65\" fill=\"currentColor\" stroke=\"none\"/>"},
+    {"fish", QF_FISH_BODY "<circle cx=\"16.6\" cy=\"10.6\" r=\"0.65\" fill=\"currentColor\" stroke=\"none\"/>"},
     {"sliders",
      "<path d=\"M6 3v3M6 10v11\"/><rect x=\"4\" y=\"6\" width=\"4\" height=\"4\" rx=\"1\"/>"
      "<path d=\"M12 3v10M12 17v4\"/><rect x=\"10\" y=\"13\" width=\"4\" height=\"4\" rx=\"1\"/>"
@@ -67,8 +63,7 @@ constexpr std::array<IconPath, 37> PATHS{{
     {"cart",
      "<path d=\"M2.5 3.5h2.7l2.4 11.5h10.6l2.3-8H5.9\"/>"
      "<circle cx=\"9\" cy=\"19.5\" r=\"1.5\"/><circle cx=\"17\" cy=\"19.5\" r=\"1.5\"/>"},
-    {"telegram",
-     "<path d=\"M21.5 3 2.5 10.5 9 13.5 16.5 20.5z\"/><path d=\"M21.5 3 9 13.5v6l3.5-3.5\"/>"},
+    {"telegram", "<path d=\"M21.5 3 2.5 10.5 9 13.5 16.5 20.5z\"/><path d=\"M21.5 3 9 13.5v6l3.5-3.5\"/>"},
     {"pin", "<path d=\"M9 3h6M10 3v6.5L6.5 14h11L14 9.5V3\"/><path d=\"M12 14v7.5\"/>"},
     {"check", "<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M8 12.3l2.7 2.7 5.5-5.5\"/>"},
     {"clock", "<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 6.5V12l3.8 2.2\"/>"},
@@ -84,13 +79,11 @@ constexpr std::array<IconPath, 37> PATHS{{
      "<rect x=\"3\" y=\"13\" width=\"4\" height=\"6\" rx=\"1.5\"/>"
      "<rect x=\"17\" y=\"13\" width=\"4\" height=\"6\" rx=\"1.5\"/>"
      "<path d=\"M19 19c0 1.9-1.5 3-3.5 3H13\"/>"},
-    {"device",
-     "<rect x=\"3\" y=\"4\" width=\"18\" height=\"12\" rx=\"1.5\"/><path d=\"M12 16v4M8 20.5h8\"/>"},
+    {"device", "<rect x=\"3\" y=\"4\" width=\"18\" height=\"12\" rx=\"1.5\"/><path d=\"M12 16v4M8 20.5h8\"/>"},
     {"close", "<path d=\"M6 6l12 12M18 6 6 18\"/>"},
     {"minus", "<path d=\"M5 12h14\"/>"},
     {"plus", "<path d=\"M12 5v14M5 12h14\"/>"},
-    {"refresh",
-     "<path d=\"M20 12a8 8 0 1 1-2.34-5.66L18.6 7.2\"/><path d=\"M18.6 2.6v4.6H14\"/>"},
+    {"refresh", "<path d=\"M20 12a8 8 0 1 1-2.34-5.66L18.6 7.2\"/><path d=\"M18.6 2.6v4.6H14\"/>"},
     {"spool",
      "<circle cx=\"11\" cy=\"10\" r=\"6.5\"/><circle cx=\"11\" cy=\"10\" r=\"2\"/>"
      "<path d=\"M17.5 10c1.8 4.5 1 9-5 10.5-3 .8-6 .3-8.5-1\"/>"},

@@ -42,9 +42,7 @@ struct IconKey {
   bool operator==(const IconKey&) const = default;
 };
 
-size_t qHash(const IconKey& key, size_t seed = 0) {
-  return qHashMulti(seed, key.name, key.color, key.size);
-}
+size_t qHash(const IconKey& key, size_t seed = 0) { return qHashMulti(seed, key.name, key.color, key.size); }
 
 // Least recently used eviction over a fixed number of icons.
 class IconCache {
@@ -87,8 +85,7 @@ QByteArray icon_document(QStringView name, QStringView color) {
   elements.replace("currentColor", colour);
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
          "<g fill=\"none\" stroke=\"" +
-         colour +
-         "\" stroke-width=\"1.6\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" + elements +
+         colour + "\" stroke-width=\"1.6\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" + elements +
          "</g></svg>";
 }
 

@@ -7,11 +7,11 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
-#include <QLineEdit>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/desktop_stats.h"
@@ -24,6 +24,7 @@
 #include "gui/backdrop.h"
 #include "gui/events.h"
 #include "gui/orlim_icons.h"
+#include "gui/qt_text.h"
 #include "gui/rod_page.h"
 #include "gui/switch_button.h"
 #include "gui/telegram_page.h"
@@ -32,13 +33,11 @@
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
 #include "gui/window_texts.h"
-#include "gui/qt_text.h"
 #include "telegram/bot_client.h"
 
 namespace gui {
 
 namespace {
-
 
 QString art_file(const char* name) { return QString::fromStdString((ART() / name).string()); }
 
@@ -47,7 +46,7 @@ struct PageEntry {
   const char* icon;
 };
 // Sidebar order; each page's text key is its own key.
-constexpr PageEntry kPages[] = {{"main", "fish"},         {"rod", "rod"},       {"trap", "target"},
+constexpr PageEntry kPages[] = {{"main", "fish"},         {"rod", "rod"},          {"trap", "target"},
                                 {"telegram", "telegram"}, {"settings", "sliders"}, {"stats", "chart"},
                                 {"guide", "book"}};
 
@@ -211,8 +210,7 @@ void OrlimWindow::render_header(QVBoxLayout& canvas_layout) {
   row->addWidget(mark);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(label(QStringLiteral("QUORVA  <span style=\"color:") + accent() +
-                              QStringLiteral("\">FISH</span>"),
+  titles->addWidget(label(QStringLiteral("QUORVA  <span style=\"color:") + accent() + QStringLiteral("\">FISH</span>"),
                           22, QStringLiteral("#F4F7F9"), true));
   titles->addWidget(label(t("tagline"), 8, QStringLiteral("#A3B8C7")));
   row->addLayout(titles);
@@ -220,7 +218,8 @@ void OrlimWindow::render_header(QVBoxLayout& canvas_layout) {
 
   for (const LanguageEntry& entry : kLanguages) {
     const std::string target = entry.lang;
-    QPushButton* choice = button({QLatin1StringView(entry.caption), [this, target] { set_language(target); }, {}, false, 42});
+    QPushButton* choice =
+        button({QLatin1StringView(entry.caption), [this, target] { set_language(target); }, {}, false, 42});
     choice->setMinimumHeight(29);
     choice->setProperty("kind", lang == target ? QStringLiteral("selected") : QStringLiteral("chrome"));
     row->addWidget(choice);
@@ -287,8 +286,7 @@ void OrlimWindow::render_page(QVBoxLayout& content) {
 }
 
 // Until the pages land, each shows its heading only.
-void OrlimWindow::render_plain_page(QVBoxLayout& layout, std::string_view title_key,
-                                    std::string_view subtitle_key) {
+void OrlimWindow::render_plain_page(QVBoxLayout& layout, std::string_view title_key, std::string_view subtitle_key) {
   heading(layout, t(title_key), t(subtitle_key));
   layout.itemAt(0)->widget()->setFixedHeight(60);
   layout.addStretch();
@@ -301,9 +299,7 @@ void OrlimWindow::navigate(const std::string& page_key) {
 
 void OrlimWindow::set_language(const std::string& language) {
   lang = language;
-  guarded("set_language", [this] {
-    save();
-  });
+  guarded("set_language", [this] { save(); });
   guarded("set_language", [this] {
     if (!telegram) return;
     core::Json settings = telegram->config();
@@ -344,6 +340,5 @@ bool OrlimWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   return false;  // the header's buttons keep their own clicks
 }
-
 
 }  // namespace gui

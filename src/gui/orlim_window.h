@@ -61,8 +61,8 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void save();
 
   // Kit bound to the current accent.
-  QLabel* label(const QString& text, int size = 12, const QString& color = QStringLiteral("#F4F7F9"),
-                bool bold = false, bool wrap = false) const;
+  QLabel* label(const QString& text, int size = 12, const QString& color = QStringLiteral("#F4F7F9"), bool bold = false,
+                bool wrap = false) const;
   // A failure of the click handler is logged and goes no further.
   QPushButton* button(kit::ButtonArgs args) const;
   QLabel* glyph_label(const QString& name, const QString& color = {}, int size = 22) const;
@@ -108,8 +108,8 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   bool game_foreground() const;
 
   // Telegram: the owner's commands, the alert notices, the alert observation and the Telegram page.
-  virtual void handle_command(const core::Json& data);            // "telegram_command" event data
-  virtual void refresh_telegram_status();                          // "telegram_status" event
+  virtual void handle_command(const core::Json& data);  // "telegram_command" event data
+  virtual void refresh_telegram_status();               // "telegram_status" event
   virtual void notify_telegram(const std::string& kind, const core::Json& part = core::Json(),
                                const core::Json& reason = core::Json());  // null = detail absent
   std::string telegram_item_name(const std::string& part) const;
@@ -143,8 +143,8 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   virtual void on_update_event(const QString& name, const core::Json& data);  // the five update events
   virtual void finish_update();
   virtual void cancel_update();
-  void update_action();       // settings page's update button
-  void refresh_update_ui();   // settings page's update card
+  void update_action();      // settings page's update button
+  void refresh_update_ui();  // settings page's update card
   void check_updates();
   void install_update();
   std::shared_ptr<UpdateClientApi> update_client;  // the client of the last download, cancelled on close

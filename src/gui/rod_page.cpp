@@ -23,8 +23,8 @@
 #include "gui/equipment_picker.h"
 #include "gui/modal_slot.h"
 #include "gui/orlim_window.h"
-#include "gui/switch_button.h"
 #include "gui/qt_text.h"
+#include "gui/switch_button.h"
 
 namespace gui {
 
@@ -46,7 +46,6 @@ namespace {
 constexpr char kProfileKey[] = "rod_profile";
 constexpr int kBaitTitleWidth = 390;
 constexpr int kPartTitleWidth = 190;
-
 
 bool worker_runs(const OrlimWindow& window) { return window.worker && window.worker->running(); }
 

@@ -55,7 +55,10 @@ void OrlimWindow::render_settings(QVBoxLayout& layout) {
   QVBoxLayout* control = section(*cards, t("control"));
   // Opening the dialog waits for the click to finish: a rebuild during its modal run deletes the button.
   QPushButton* bind = button({QString::fromStdString(core::json_str(hotkey, "label")),
-                              [this] { QTimer::singleShot(0, this, [this] { open_capture(); }); }, {}, false, 0});
+                              [this] { QTimer::singleShot(0, this, [this] { open_capture(); }); },
+                              {},
+                              false,
+                              0});
   bind->setMinimumWidth(100);
   bind->setEnabled(!worker->running());
   setting_row(*control, QStringLiteral("sliders"), t("bind"), t("bind_note"), bind);

@@ -24,8 +24,8 @@ QVBoxLayout* OrlimWindow::section(QVBoxLayout& layout, const QString& title) {
   return rows;
 }
 
-void OrlimWindow::setting_row(QVBoxLayout& layout, const QString& name, const QString& title,
-                              const QString& note, QWidget* control) {
+void OrlimWindow::setting_row(QVBoxLayout& layout, const QString& name, const QString& title, const QString& note,
+                              QWidget* control) {
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   row->addWidget(glyph_label(name, {}, 23));

@@ -62,8 +62,8 @@ QFont bold_font() {
   return font;
 }
 
-ChartLayout chart_layout(const QSizeF& size, const std::vector<Day>& week, const QDate& today,
-                         const QColor& accent, std::string_view lang) {
+ChartLayout chart_layout(const QSizeF& size, const std::vector<Day>& week, const QDate& today, const QColor& accent,
+                         std::string_view lang) {
   ChartLayout out;
   out.plot = QRectF(kLeft, kTop, size.width() - kLeft - kRightMargin, size.height() - kTop - kBottomMargin);
   const double left = out.plot.left();

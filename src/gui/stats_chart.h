@@ -65,8 +65,8 @@ struct ChartLayout {
 };
 
 // The chart's geometry for a widget of `size`: a pure function of its arguments.
-ChartLayout chart_layout(const QSizeF& size, const std::vector<Day>& week, const QDate& today,
-                         const QColor& accent, std::string_view lang);
+ChartLayout chart_layout(const QSizeF& size, const std::vector<Day>& week, const QDate& today, const QColor& accent,
+                         std::string_view lang);
 
 // The fonts of the day names and numbers.
 QFont small_font();

@@ -87,8 +87,8 @@ void OrlimWindow::render_stats(QVBoxLayout& layout) {
     caption->addStretch();
     column->addLayout(caption);
     const bool runtime = std::string_view(entry.counter) == "seconds";
-    const QString shown = runtime ? QString::fromStdString(format_running_time(seconds_of(values)))
-                                  : counter_text(values, entry.counter);
+    const QString shown =
+        runtime ? QString::fromStdString(format_running_time(seconds_of(values))) : counter_text(values, entry.counter);
     QLabel* value = label(shown, 17, QStringLiteral("#F4F7F9"), true);
     column->addWidget(value);
     counters->addWidget(box, 1);
@@ -107,9 +107,9 @@ void OrlimWindow::render_stats(QVBoxLayout& layout) {
   title_row->addWidget(glyph_label(QStringLiteral("chart"), {}, 18));
   title_row->addWidget(label(t("week"), 11, QStringLiteral("#F4F7F9"), true));
   title_row->addStretch();
-  title_row->addWidget(label(QString::number(week_sum) + QLatin1Char(' ') + t("pieces") +
-                                 QStringLiteral(" \u00B7 ") + t("week_total"),
-                             9, accent(), true));
+  title_row->addWidget(
+      label(QString::number(week_sum) + QLatin1Char(' ') + t("pieces") + QStringLiteral(" \u00B7 ") + t("week_total"),
+            9, accent(), true));
   chart_column->addLayout(title_row);
   chart_column->addWidget(new stats_chart::WeekChart(daily, accent(), pal(), lang), 1);
   layout.addWidget(chart_card, 1);

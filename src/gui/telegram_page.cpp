@@ -43,7 +43,6 @@ constexpr std::array<TextRow, 11> STATUS{{
 
 namespace {
 
-
 struct AlertRow {
   const char* kind;
   const char* title;

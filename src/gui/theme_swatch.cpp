@@ -7,9 +7,7 @@ namespace gui {
 
 namespace {
 
-QColor colour(std::string_view text) {
-  return QColor(QString::fromLatin1(text.data(), qsizetype(text.size())));
-}
+QColor colour(std::string_view text) { return QColor(QString::fromLatin1(text.data(), qsizetype(text.size()))); }
 
 }  // namespace
 

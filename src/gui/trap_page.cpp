@@ -49,8 +49,8 @@ void OrlimWindow::render_trap(QVBoxLayout& layout) {
   }
   layout.addWidget(steps_card);
 
-  layout.addWidget(tip_frame(glyph_label(QStringLiteral("info"), {}, 18),
-                             label(t("trap_tip"), 9, body_colour, false, true)));
+  layout.addWidget(
+      tip_frame(glyph_label(QStringLiteral("info"), {}, 18), label(t("trap_tip"), 9, body_colour, false, true)));
   layout.addStretch();
 }
 

@@ -155,9 +155,8 @@ void OrlimWindow::render_trophies(QVBoxLayout& layout) {
     column->addWidget(label(weight_text(found->second->kg), 12, accent(), true), 0, Qt::AlignHCenter);
   }
 
-  page->addWidget(
-      label(t("all_catches").toUpper() + QStringLiteral(" \u00B7 ") + QString::number(trophies.size()), 8, muted,
-            true));
+  page->addWidget(label(t("all_catches").toUpper() + QStringLiteral(" \u00B7 ") + QString::number(trophies.size()), 8,
+                        muted, true));
   auto* grid = new QGridLayout;
   grid->setSpacing(7);
   page->addLayout(grid);

@@ -14,8 +14,8 @@
 #include "core/pyjson.h"
 #include "core/pynum.h"
 #include "gui/orlim_window.h"
-#include "gui/update_client_api.h"
 #include "gui/qt_text.h"
+#include "gui/update_client_api.h"
 #include "update/installer_handover.h"
 #include "update/update_errors.h"
 #include "update/update_texts.h"
@@ -24,7 +24,6 @@ namespace gui {
 namespace {
 
 constexpr double kMebibyte = 1048576.0;
-
 
 std::optional<core::Json> present(const core::Json* value) {
   if (value == nullptr || value->is_null()) return std::nullopt;
@@ -36,8 +35,7 @@ void fail(const std::string& stage, const EmitFn& emit) noexcept {
   const std::string code = update::record_error(stage, std::current_exception());
   try {
     emit("update_error", core::Json{{"code", code}});
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 }  // namespace
@@ -62,8 +60,9 @@ QString update_progress_line(const core::Json& data, const std::function<QString
 UpdateController::UpdateController(OrlimWindow& window, const WindowServices& services)
     : window_(window),
       make_update_client_(services.make_update_client ? services.make_update_client : make_program_update_client),
-      launch_installer_(services.launch_installer ? services.launch_installer
-                                                  : [](const core::Json& pending) { update::launch_installer(pending); }),
+      launch_installer_(services.launch_installer
+                            ? services.launch_installer
+                            : [](const core::Json& pending) { update::launch_installer(pending); }),
       emit_([&window, silenced = silenced_](const std::string& name, const core::Json& data) {
         if (!silenced->load()) window.emit(name, data);
       }) {}
@@ -141,7 +140,8 @@ void UpdateController::download() {
   refresh_card();
   start_task("download", [client = window_.update_client, offer, failure, emit = emit_] {
     if (failure) std::rethrow_exception(failure);
-    const core::Json pending = client->download(offer, [&emit](const core::Json& values) { emit("update_progress", values); });
+    const core::Json pending =
+        client->download(offer, [&emit](const core::Json& values) { emit("update_progress", values); });
     emit("update_downloaded", core::Json{{"pending", pending}});
   });
 }
@@ -202,7 +202,8 @@ void UpdateController::refresh_card() {
 
 void UpdateController::show_progress(const core::Json& data) {
   if (window_.update_state != "downloading") return;
-  window_.update_info = update_progress_line(data, [this](std::string_view key) { return window_.t(key); }).toStdString();
+  window_.update_info =
+      update_progress_line(data, [this](std::string_view key) { return window_.t(key); }).toStdString();
   refresh_card();
 }
 

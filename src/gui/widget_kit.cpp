@@ -52,8 +52,7 @@ QFrame* card() {
   return made;
 }
 
-QLabel* heading(QVBoxLayout& layout, const QString& title, const QString& subtitle,
-                const Banner* banner) {
+QLabel* heading(QVBoxLayout& layout, const QString& title, const QString& subtitle, const Banner* banner) {
   QWidget* header = banner != nullptr ? new Backdrop(banner->picture) : new QWidget;
   header->setFixedHeight(76);
   auto* column = new QVBoxLayout(header);
@@ -67,8 +66,7 @@ QLabel* heading(QVBoxLayout& layout, const QString& title, const QString& subtit
     badge = label(banner->state_text, 9, banner->accent, true);
     badge->setStyleSheet(QStringLiteral("color:%1;background:%2;border:1px solid %3;"
                                         "border-radius:5px;padding:4px 10px;")
-                             .arg(banner->accent, banner->selected,
-                                  QColor(banner->accent).darker(170).name()));
+                             .arg(banner->accent, banner->selected, QColor(banner->accent).darker(170).name()));
     title_row->addWidget(badge);
   }
   title_row->addStretch();

@@ -14,8 +14,8 @@ class QVBoxLayout;
 namespace gui::kit {
 
 // A label in "Inter" at label_size(size), weight 600 when bold (else 400), with its own sheet.
-QLabel* label(const QString& text, int size = 12, const QString& color = QStringLiteral("#F4F7F9"),
-              bool bold = false, bool wrap = false);
+QLabel* label(const QString& text, int size = 12, const QString& color = QStringLiteral("#F4F7F9"), bool bold = false,
+              bool wrap = false);
 
 struct ButtonArgs {
   QString text;
@@ -30,8 +30,7 @@ struct ButtonArgs {
 QPushButton* button(const ButtonArgs& args, const QString& accent);
 
 // A label of fixed size `size` x `size` showing icon `name` in `color` (the accent when empty).
-QLabel* glyph_label(const QString& name, const QString& accent, const QString& color = {},
-                    int size = 22);
+QLabel* glyph_label(const QString& name, const QString& accent, const QString& color = {}, int size = 22);
 
 // A frame named "card": its look comes from the window's style sheet alone.
 QFrame* card();
@@ -47,7 +46,6 @@ struct Banner {
 // Adds a page header of fixed height 76 to `layout`: a title row (the title at 26, bold, then the
 // badge when there is a banner) above the subtitle at 10 in "#B0C2CB". Without a banner the header
 // is a plain transparent widget. Returns the badge, or nullptr without a banner.
-QLabel* heading(QVBoxLayout& layout, const QString& title, const QString& subtitle,
-                const Banner* banner = nullptr);
+QLabel* heading(QVBoxLayout& layout, const QString& title, const QString& subtitle, const Banner* banner = nullptr);
 
 }  // namespace gui::kit

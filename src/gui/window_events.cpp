@@ -24,10 +24,9 @@ struct NoteKey {
   std::string_view text_key;
 };
 // Notes of the bag events by their reason.
-constexpr std::array<NoteKey, 2> kBagNotes{{{"backpack_full_continue", "bag_heavy"},
-                                            {"backpack_full_try_once", "bag_try_once"}}};
-constexpr std::array<NoteKey, 2> kBagFullNotes{{{"no_backpack", "bag_missing"},
-                                                {"inventory_full", "inventory_full"}}};
+constexpr std::array<NoteKey, 2> kBagNotes{
+    {{"backpack_full_continue", "bag_heavy"}, {"backpack_full_try_once", "bag_try_once"}}};
+constexpr std::array<NoteKey, 2> kBagFullNotes{{{"no_backpack", "bag_missing"}, {"inventory_full", "inventory_full"}}};
 // "bag" events after which the note stays as it was.
 constexpr std::array<std::string_view, 3> kBagQuietEvents{"rod_back", "backpack_heavy", "backpack_try_once"};
 // Reasons of an equipment stop that mean gear is missing, not that something broke.
@@ -60,7 +59,9 @@ core::Json member(const core::Json& map, std::string_view key, core::Json absent
   return found != nullptr ? *found : absent;
 }
 
-std::string text_of(const core::Json& value) { return value.is_string() ? value.get<std::string>() : app::python_str(value); }
+std::string text_of(const core::Json& value) {
+  return value.is_string() ? value.get<std::string>() : app::python_str(value);
+}
 
 // "<part label>: <reason sentence>", the bare code where there is no sentence.
 std::string equipment_note(const std::string& lang, const core::Json& part, const core::Json& reason) {

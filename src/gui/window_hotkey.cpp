@@ -63,10 +63,11 @@ bool OrlimWindow::game_foreground() const {
 void OrlimWindow::start_listener() {
   if (services_.key_state == nullptr) return;
   listener = std::make_unique<app::HotkeyListener>(
-      [this] { return hotkey_keys(); },
-      [key_state = services_.key_state](int vk) { return key_state->key_down(vk); },
+      [this] { return hotkey_keys(); }, [key_state = services_.key_state](int vk) { return key_state->key_down(vk); },
       [this] { return !closing && !capture_open && control_foreground(); },
-      [this](const app::KeySet& keys) { emit("hotkey", core::Json{{"keys", keys}}); },
+      [this](const app::KeySet& keys) {
+        emit("hotkey", core::Json{{"keys", keys}});
+      },
       services_.log != nullptr ? *services_.log : core::Logger::root());
 }
 

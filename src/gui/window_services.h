@@ -33,7 +33,7 @@ class UpdateClientApi;
 using EmitFn = std::function<void(const std::string& name, const core::Json& data)>;
 
 struct WindowServices {
-  core::Clock* clock = nullptr;    // monotonic
+  core::Clock* clock = nullptr;     // monotonic
   core::WallClock* wall = nullptr;  // for the statistics' days
   std::function<std::unique_ptr<app::WorkerControl>(EmitFn)> make_worker;
   std::function<std::unique_ptr<telegram::BotClient>(EmitFn)> make_bot;  // none: no bot

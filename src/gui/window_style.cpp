@@ -8,9 +8,7 @@ namespace gui {
 
 namespace {
 
-QString colour(std::string_view text) {
-  return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
+QString colour(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
 }  // namespace
 
@@ -20,8 +18,9 @@ int label_size(int requested) {
 }
 
 QString label_style(const QString& color, int size, bool bold) {
-  return QStringLiteral("color:%1;background:transparent;border:none;font-family:Inter;"
-                        "font-size:%2px;font-weight:%3;")
+  return QStringLiteral(
+             "color:%1;background:transparent;border:none;font-family:Inter;"
+             "font-size:%2px;font-weight:%3;")
       .arg(color)
       .arg(size)
       .arg(bold ? 600 : 400);
@@ -57,21 +56,18 @@ QString stylesheet(const themes::Palette& pal) {
   rule(QStringLiteral("QFrame#hint"),
        QStringLiteral("background:%1;border:1px solid %2;border-radius:9px;").arg(hint, border));
   rule(QStringLiteral("QFrame#header"), QStringLiteral("background:transparent;border:none;"));
-  rule(QStringLiteral("QWidget#scrollBody,QWidget#scrollViewport"),
-       QStringLiteral("background:%1;").arg(bg));
+  rule(QStringLiteral("QWidget#scrollBody,QWidget#scrollViewport"), QStringLiteral("background:%1;").arg(bg));
   rule(QStringLiteral("QScrollArea"), QStringLiteral("background:transparent;border:none;"));
   rule(QStringLiteral("QScrollBar:vertical"),
        QStringLiteral("background:#061016;width:5px;border:none;border-radius:2px;"));
   rule(QStringLiteral("QScrollBar::handle:vertical"),
        QStringLiteral("background:#245043;min-height:20px;border-radius:2px;"));
-  rule(QStringLiteral("QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical"),
-       QStringLiteral("height:0;"));
+  rule(QStringLiteral("QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical"), QStringLiteral("height:0;"));
   rule(QStringLiteral("QPushButton"),
        QStringLiteral("background:%1;border:1px solid %2;border-radius:7px;padding:6px 12px;"
                       "color:#DCE9EF;font-size:12px;")
            .arg(input, border));
-  rule(QStringLiteral("QPushButton:hover"),
-       QStringLiteral("border:1px solid %1;background:%2;").arg(accent, hover));
+  rule(QStringLiteral("QPushButton:hover"), QStringLiteral("border:1px solid %1;background:%2;").arg(accent, hover));
   rule(QStringLiteral("QPushButton:pressed"), QStringLiteral("background:%1;").arg(selected));
   rule(QStringLiteral("QPushButton:disabled"),
        QStringLiteral("color:#61737C;border-color:#17272C;background:#081218;"));
@@ -99,10 +95,8 @@ QString stylesheet(const themes::Palette& pal) {
                       "color:#F4F7F9;selection-background-color:%3;selection-color:#041A12;")
            .arg(input, border, accent));
   rule(QStringLiteral("QLineEdit:focus"), QStringLiteral("border:1px solid %1;").arg(accent));
-  rule(QStringLiteral("QLineEdit:disabled"),
-       QStringLiteral("color:#75838B;border:1px solid %1;").arg(border));
-  rule(QStringLiteral("QProgressBar"),
-       QStringLiteral("border:none;background:%1;border-radius:1px;").arg(selected));
+  rule(QStringLiteral("QLineEdit:disabled"), QStringLiteral("color:#75838B;border:1px solid %1;").arg(border));
+  rule(QStringLiteral("QProgressBar"), QStringLiteral("border:none;background:%1;border-radius:1px;").arg(selected));
   rule(QStringLiteral("QProgressBar::chunk"), QStringLiteral("background:%1;").arg(accent));
   return sheet;
 }

@@ -32,8 +32,8 @@ void OrlimWindow::tick() {
       if (badge) badge->setText(t(state));
       if (counts) {
         const core::Json values = stats->values(false);
-        counts->setText(t("attempts") + QLatin1Char(' ') + counter(values, "attempts") +
-                        QStringLiteral(" · ") + t("caught") + QLatin1Char(' ') + counter(values, "caught"));
+        counts->setText(t("attempts") + QLatin1Char(' ') + counter(values, "attempts") + QStringLiteral(" · ") +
+                        t("caught") + QLatin1Char(' ') + counter(values, "caught"));
       }
       if (hint) {
         std::string key = phase;

@@ -6,37 +6,21 @@
 
 namespace gui {
 
-void OrlimWindow::silent_update_check() {
-  update_controller->silent_check();
-}
+void OrlimWindow::silent_update_check() { update_controller->silent_check(); }
 
-void OrlimWindow::check_updates() {
-  update_controller->check();
-}
+void OrlimWindow::check_updates() { update_controller->check(); }
 
-void OrlimWindow::install_update() {
-  update_controller->download();
-}
+void OrlimWindow::install_update() { update_controller->download(); }
 
-void OrlimWindow::apply_update() {
-  update_controller->install_request();
-}
+void OrlimWindow::apply_update() { update_controller->install_request(); }
 
-void OrlimWindow::finish_update() {
-  update_controller->start_installer();
-}
+void OrlimWindow::finish_update() { update_controller->start_installer(); }
 
-void OrlimWindow::cancel_update() {
-  update_controller->cancel();
-}
+void OrlimWindow::cancel_update() { update_controller->cancel(); }
 
-void OrlimWindow::update_action() {
-  update_controller->button_action();
-}
+void OrlimWindow::update_action() { update_controller->button_action(); }
 
-void OrlimWindow::refresh_update_ui() {
-  update_controller->refresh_card();
-}
+void OrlimWindow::refresh_update_ui() { update_controller->refresh_card(); }
 
 void OrlimWindow::on_update_event(const QString& name, const core::Json& data) {
   update_controller->on_event(name, data);

@@ -18,8 +18,8 @@
 namespace platform {
 
 struct SpawnRequest {
-  std::filesystem::path program;         // absolute path of the program file
-  std::vector<std::string> arguments;    // after argv[0], which is `program` itself
+  std::filesystem::path program;       // absolute path of the program file
+  std::vector<std::string> arguments;  // after argv[0], which is `program` itself
   // Added to this process's environment, replacing variables of the same name.
   std::vector<std::pair<std::string, std::string>> environment;
   std::filesystem::path working_folder;  // empty: this process's working folder

@@ -6,14 +6,22 @@ namespace {
 
 const char* code_of(HttpsCause cause) {
   switch (cause) {
-    case HttpsCause::kTimeout: return "https_timeout";
-    case HttpsCause::kCertificate: return "https_certificate";
-    case HttpsCause::kOs: return "https_os";
-    case HttpsCause::kAborted: return "https_aborted";
-    case HttpsCause::kDropped: return "https_dropped";
-    case HttpsCause::kMalformed: return "https_malformed";
-    case HttpsCause::kRefused: return "https_refused";
-    case HttpsCause::kOther: break;
+    case HttpsCause::kTimeout:
+      return "https_timeout";
+    case HttpsCause::kCertificate:
+      return "https_certificate";
+    case HttpsCause::kOs:
+      return "https_os";
+    case HttpsCause::kAborted:
+      return "https_aborted";
+    case HttpsCause::kDropped:
+      return "https_dropped";
+    case HttpsCause::kMalformed:
+      return "https_malformed";
+    case HttpsCause::kRefused:
+      return "https_refused";
+    case HttpsCause::kOther:
+      break;
   }
   return "https_failed";
 }

@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kKeyScanCode = 0x0008;  // the event is identifie
 // never a virtual-key code.
 struct KeyRecord {
   std::uint16_t virtual_key = 0;
-  std::uint16_t scan = 0;          // low byte of the scan code
+  std::uint16_t scan = 0;  // low byte of the scan code
   std::uint32_t flags = 0;
   std::uint32_t time = 0;
   std::uintptr_t extra_info = 0;

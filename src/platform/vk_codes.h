@@ -37,9 +37,9 @@ inline constexpr int kF8 = 0x77;
 }  // namespace vk
 
 struct KeyEntry {
-  int vk;                  // Windows virtual-key code
-  std::uint32_t scan;      // set-1 scan code, 0xE0xx for an extended key
-  unsigned long keysym;    // X keysym (the unshifted symbol of the key)
+  int vk;                // Windows virtual-key code
+  std::uint32_t scan;    // set-1 scan code, 0xE0xx for an extended key
+  unsigned long keysym;  // X keysym (the unshifted symbol of the key)
 };
 
 // Every entry, ordered by virtual-key code.

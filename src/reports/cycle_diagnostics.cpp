@@ -14,7 +14,8 @@
 namespace reports {
 namespace {
 
-constexpr const char* kSessionNote = "Fishing UI only. A sent click or result button is not proof of server fish award.";
+constexpr const char* kSessionNote =
+    "Fishing UI only. A sent click or result button is not proof of server fish award.";
 constexpr double kNeverRequested = -100.0;
 constexpr double kFollowupLateLimit = 0.2;
 
@@ -53,10 +54,10 @@ CycleDiagnostics::CycleDiagnostics(const std::filesystem::path& path, const core
   std::filesystem::create_directories(images_);
   writer_ = std::make_unique<WriterThread>();
   writer_->start([this, view = env_.view_or_default()](WriterThread& writer) { write_events(writer, view); });
-  emit("diagnostics_session", core::Json{{"version", version_},
-                                         {"config", config},
-                                         {"image_budget_bytes", max_image_bytes_},
-                                         {"note", kSessionNote}});
+  emit(
+      "diagnostics_session",
+      core::Json{
+          {"version", version_}, {"config", config}, {"image_budget_bytes", max_image_bytes_}, {"note", kSessionNote}});
 }
 
 CycleDiagnostics::~CycleDiagnostics() = default;
@@ -64,8 +65,14 @@ CycleDiagnostics::~CycleDiagnostics() = default;
 void CycleDiagnostics::write_events(WriterThread& writer, const FolderView& view) {
   std::unique_ptr<OutputPath> folder = view(path_);
   std::unique_ptr<OutputPath> images = view(images_);
-  DiagnosticsWriter body{writer, *folder, *images, version_, max_image_bytes_, *pending_images_,
-                         env_.clock_or_default(), env_.log_or_default()};
+  DiagnosticsWriter body{writer,
+                         *folder,
+                         *images,
+                         version_,
+                         max_image_bytes_,
+                         *pending_images_,
+                         env_.clock_or_default(),
+                         env_.log_or_default()};
   body.run();
 }
 
@@ -93,7 +100,8 @@ void CycleDiagnostics::emit(std::string_view event, core::Json payload) {
 
 bool CycleDiagnostics::sample_due(std::string_view event, const core::Json& key, double now, double period) {
   auto& entries = samples_->entries;
-  auto entry = std::find_if(entries.begin(), entries.end(), [&](const SampleTable::Entry& e) { return e.kind == event; });
+  auto entry =
+      std::find_if(entries.begin(), entries.end(), [&](const SampleTable::Entry& e) { return e.kind == event; });
   if (entry != entries.end() && entry->key == key && now - entry->time < period) return false;
   if (entry == entries.end()) entries.push_back(SampleTable::Entry{std::string(event), key, now});
   else {
@@ -238,8 +246,8 @@ void CycleDiagnostics::finish_close(std::chrono::steady_clock::time_point deadli
 void CycleDiagnostics::close() {
   if (closed_) return;
   begin_close();
-  finish_close(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                      std::chrono::duration<double>(3.0)));
+  finish_close(std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(3.0)));
 }
 
 std::string CycleDiagnostics::error() const { return writer_->failed() ? writer_->error() : std::string(); }

@@ -75,12 +75,12 @@ class CycleDiagnostics {
 
   // One recognised frame after its control decision (cycle_observation.cpp).
   void observe(const vision::Detection& detection, double now, double capture_age, double motion_age,
-               std::string_view action, const core::Json& hook, const ControlView& ctrl, bool held,
-               bool duplicate, const cv::Mat* frame = nullptr, const vision::Detection* spot = nullptr,
+               std::string_view action, const core::Json& hook, const ControlView& ctrl, bool held, bool duplicate,
+               const cv::Mat* frame = nullptr, const vision::Detection* spot = nullptr,
                const core::Json* reel_diagnostic = nullptr, const core::Json* vision_diagnostic = nullptr);
   // One line-length reading after the line-lock step; `observation` null when nothing was read.
-  void line_read(const core::Json& observation, const LineLockView& controller, double now, bool fresh,
-                 bool requested, const core::Json* vision_detail = nullptr);
+  void line_read(const core::Json& observation, const LineLockView& controller, double now, bool fresh, bool requested,
+                 const core::Json* vision_detail = nullptr);
 
   // Closing in two phases (see FishingReport): begin_close records "diagnostics_end" and queues the
   // end marker; finish_close waits until `deadline` and logs "DIAGNOSTICS_WRITE_FAILED %s" when the

@@ -22,7 +22,8 @@ core::Json entry(const core::Json& map, std::string_view key) {
 double round3(double x) { return core::round_places(x, 3); }
 
 const core::Json& controller_cfg(const ControlView& ctrl) {
-  if (!ctrl.cfg || !ctrl.cfg->is_object()) throw core::CodedError("diagnostics_input", "controller configuration missing");
+  if (!ctrl.cfg || !ctrl.cfg->is_object())
+    throw core::CodedError("diagnostics_input", "controller configuration missing");
   return *ctrl.cfg;
 }
 
@@ -55,7 +56,8 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
   const std::string& phase = detection.phase;
 
   if (vision_diagnostic && vision_diagnostic->is_object() && !vision_diagnostic->empty()) {
-    core::Json key = core::Json::array({entry(*vision_diagnostic, "search_scope"), entry(*vision_diagnostic, "reason")});
+    core::Json key =
+        core::Json::array({entry(*vision_diagnostic, "search_scope"), entry(*vision_diagnostic, "reason")});
     if (sample_due("hud_search", key, now, 0.5)) {
       core::Json data = *vision_diagnostic;
       put(data, "phase", phase);
@@ -68,11 +70,12 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
   {
     core::Json key = core::Json::array({phase, entry(info, "candidate"), entry(info, "reason")});
     if (sample_due("phase", key, now, 2.0)) {
-      emit_sampled("phase", now, core::Json{{"phase", phase},
-                        {"score", score4},
-                        {"candidate", entry(info, "candidate")},
-                        {"recognition_reason", entry(info, "reason")},
-                        {"anchor", core::Json::array({detection.x, detection.y})}});
+      emit_sampled("phase", now,
+                   core::Json{{"phase", phase},
+                              {"score", score4},
+                              {"candidate", entry(info, "candidate")},
+                              {"recognition_reason", entry(info, "reason")},
+                              {"anchor", core::Json::array({detection.x, detection.y})}});
     }
   }
 
@@ -107,10 +110,10 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
   } else if (phase == "cast_power") {
     const core::Json& cfg = controller_cfg(ctrl);
     const core::Json& auto_cast = required(cfg, "auto_cast");
-    std::string reason = action == "cast_click"              ? "cast_selected"
-                         : !core::json_truthy(auto_cast)     ? "auto_cast_disabled"
-                         : ctrl.cast_power_clicked           ? "cast_already_clicked"
-                                                             : "waiting_for_green_ring";
+    std::string reason = action == "cast_click"          ? "cast_selected"
+                         : !core::json_truthy(auto_cast) ? "auto_cast_disabled"
+                         : ctrl.cast_power_clicked       ? "cast_already_clicked"
+                                                         : "waiting_for_green_ring";
     const core::Json* ring = core::json_find(info, "green_ring");
     bool green_ring = ring && core::json_truthy(*ring);
     core::Json key = core::Json::array({reason, green_ring});
@@ -133,12 +136,12 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
     core::Json aim_color = aim ? *aim : core::Json("unknown");
     const core::Json* ready = core::json_find(info, "cast_ready");
     bool cast_ready = ready && core::json_truthy(*ready);
-    std::string reason = !core::json_truthy(auto_cast)                          ? "auto_cast_disabled"
-                         : action == "cast_click"                               ? "cast_selected"
-                         : (aim_color.is_string() && aim_color == "red")        ? "red_aim_blocks_cast"
-                         : !cast_ready                                          ? "waiting_for_white_aim"
-                         : ctrl.cast_ready_clicked                              ? "cast_already_clicked"
-                                                                                : "confirming_white_aim";
+    std::string reason = !core::json_truthy(auto_cast)                   ? "auto_cast_disabled"
+                         : action == "cast_click"                        ? "cast_selected"
+                         : (aim_color.is_string() && aim_color == "red") ? "red_aim_blocks_cast"
+                         : !cast_ready                                   ? "waiting_for_white_aim"
+                         : ctrl.cast_ready_clicked                       ? "cast_already_clicked"
+                                                                         : "confirming_white_aim";
     core::Json key = core::Json::array({reason, aim_color});
     if (sample_due("cast_scan", key, now, 0.25)) {
       core::Json data = base();
@@ -204,15 +207,16 @@ void CycleDiagnostics::line_read(const core::Json& observation, const LineLockVi
 
   core::Json key = core::Json::array({reason, locked ? *locked : core::Json()});
   if (!sample_due("line_read", key, now, 0.2)) return;
-  emit_sampled("line_read", now, core::Json{{"observation", observation},
-                    {"target", controller.target},
-                    {"fresh", fresh},
-                    {"requested", requested},
-                    {"reason", reason},
-                    {"message", controller.message},
-                    {"previous", controller.previous ? *controller.previous : core::Json()},
-                    {"r_sent_at", optional_number(controller.sent_at)},
-                    {"vision_detail", vision_detail ? *vision_detail : core::Json()}});
+  emit_sampled("line_read", now,
+               core::Json{{"observation", observation},
+                          {"target", controller.target},
+                          {"fresh", fresh},
+                          {"requested", requested},
+                          {"reason", reason},
+                          {"message", controller.message},
+                          {"previous", controller.previous ? *controller.previous : core::Json()},
+                          {"r_sent_at", optional_number(controller.sent_at)},
+                          {"vision_detail", vision_detail ? *vision_detail : core::Json()}});
 }
 
 }  // namespace reports

@@ -20,8 +20,8 @@ bool is_input_kind(const std::string& kind) {
 
 // Records after which the summary is rewritten and the streams are handed to the system.
 bool is_milestone(const std::string& kind) {
-  return kind == "diagnostics_session" || is_input_kind(kind) || kind == "hook_outcome" ||
-         kind == "engine_exception" || kind == "diagnostics_end";
+  return kind == "diagnostics_session" || is_input_kind(kind) || kind == "hook_outcome" || kind == "engine_exception" ||
+         kind == "diagnostics_end";
 }
 
 const core::Json* member(const core::Json& map, std::string_view key) { return core::json_find(map, key); }
@@ -64,7 +64,9 @@ std::string summary_text(const Counters& c, const std::string& version) {
   text += "Причины сообщений по подсечке (это сообщения, не количество волн):\n\n";
   text += hook_reasons_text(c.hook_reasons) + "\n\n";
   text += "timeline.csv — таблица событий; diagnostics.jsonl — полные данные; ui/ — снимки.\n";
-  text += "Подтверждение вытягивания смотри в summary.md / attempts.csv. Отправленный ввод не является подтверждением улова.\n";
+  text +=
+      "Подтверждение вытягивания смотри в summary.md / attempts.csv. Отправленный ввод не является подтверждением "
+      "улова.\n";
   return text;
 }
 
@@ -92,7 +94,8 @@ const std::string& readme_text() {
       "diagnostics.jsonl — все подробности: распознавание, отказ от действия, ввод, исключения.\n"
       "ui/ — только фрагменты интерфейса рыбалки; имя снимка указано в таблице и JSON.\n"
       "Снимок относится к кадру capture_monotonic; ввод мог быть отправлен позже.\n"
-      "Заброс: cast_scan показывает цвет прицела/зелёное кольцо и причину ожидания; cast_input — был ли отправлен клик.\n"
+      "Заброс: cast_scan показывает цвет прицела/зелёное кольцо и причину ожидания; cast_input — был ли отправлен "
+      "клик.\n"
       "Леска: line_read — что прочитано; line_r_input — отправлено ли R.\n"
       "Подсечка: hook_scan — почему ждём/пропускаем; hook_input — отправленный клик.\n"
       "Плашка: reel_control — рыбка, плашка, ошибка положения и удержание ЛКМ.\n"
@@ -116,10 +119,10 @@ const std::string& readme_text() {
 
 const std::vector<std::string_view>& timeline_columns() {
   static const std::vector<std::string_view> columns = {
-      "time_utc",  "event",          "attempt_id",    "phase",    "action",  "reason",    "track_id",
-      "score",     "green_ring",     "green_sectors", "aim_color", "cast_ready", "current_m", "target_m",
-      "locked",    "input_sent",     "apex_px",       "height_px", "width_px", "fish_px",   "bar_px",
-      "error_px",  "mouse_held",     "capture_age_ms", "motion_age_ms", "file", "error"};
+      "time_utc", "event",      "attempt_id",     "phase",         "action",     "reason",    "track_id",
+      "score",    "green_ring", "green_sectors",  "aim_color",     "cast_ready", "current_m", "target_m",
+      "locked",   "input_sent", "apex_px",        "height_px",     "width_px",   "fish_px",   "bar_px",
+      "error_px", "mouse_held", "capture_age_ms", "motion_age_ms", "file",       "error"};
   return columns;
 }
 
@@ -147,7 +150,8 @@ std::vector<core::Json> timeline_cells(const core::Json& record) {
   set("fish_px", value_or_null(record, "fish"));
   set("bar_px", value_or_null(record, "bar"));
   set("error_px", reel ? value_or_null(record, "error") : core::Json());
-  core::Json failure = member(record, "traceback") ? value_or_null(record, "traceback") : value_or_null(record, "error");
+  core::Json failure =
+      member(record, "traceback") ? value_or_null(record, "traceback") : value_or_null(record, "error");
   set("error", reel ? core::Json() : std::move(failure));
   return cells;
 }
@@ -191,8 +195,9 @@ void DiagnosticsWriter::run() {
         if (item.image.empty() || !cv::imencode(".jpg", item.image, jpeg, {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY}))
           throw core::CodedError("jpeg_encoding", "JPEG encoding failed");
         const core::Json* label = member(record, "label");
-        std::string name = snapshot_file_name(core::json_int(record, "sequence", 0),
-                                              label && label->is_string() ? label->get<std::string>() : json_text(value_or_null(record, "label")));
+        std::string name = snapshot_file_name(
+            core::json_int(record, "sequence", 0),
+            label && label->is_string() ? label->get<std::string>() : json_text(value_or_null(record, "label")));
         images.join(name)->write_bytes(std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
         image_bytes += static_cast<std::int64_t>(jpeg.size());
         record["event"] = "ui_snapshot";

@@ -80,9 +80,8 @@ void FishingReport::observe(std::string_view phase, bool valid_reel, double now,
     for (const Pending& record : pending_) ids.push_back(record.attempt_id);
     core::Json candidates = id_list(ids);
     bool single = ids.size() == 1;
-    emit("reel_transition",
-         core::Json{{"candidate_attempt_ids", candidates},
-                    {"attribution", single ? "single" : "ambiguous_multiple_clicks"}});
+    emit("reel_transition", core::Json{{"candidate_attempt_ids", candidates},
+                                       {"attribution", single ? "single" : "ambiguous_multiple_clicks"}});
     for (const Pending& record : pending_)
       finish(record, single ? "reel_observed" : "reel_observed_in_group", now, &candidates);
     pending_.clear();
@@ -111,9 +110,8 @@ void FishingReport::finish_close(std::chrono::steady_clock::time_point deadline)
 
 void FishingReport::close(double now) {
   begin_close(now);
-  finish_close(std::chrono::steady_clock::now() +
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                   std::chrono::duration<double>(WRITER_CLOSE_SECONDS)));
+  finish_close(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(WRITER_CLOSE_SECONDS)));
 }
 
 std::string FishingReport::error() const { return writer_->failed() ? writer_->error() : std::string(); }

@@ -25,8 +25,8 @@ class FishingReport {
  public:
   // Creates the session folder under `root` (a file-system error reaches the caller before anything
   // runs), starts the writer and queues "session" with the version and a copy of `config`.
-  FishingReport(const core::Json& config, std::string version,
-                const std::filesystem::path& root = DEFAULT_REPORT_ROOT, WriterEnv env = {});
+  FishingReport(const core::Json& config, std::string version, const std::filesystem::path& root = DEFAULT_REPORT_ROOT,
+                WriterEnv env = {});
   ~FishingReport();
   FishingReport(const FishingReport&) = delete;
   FishingReport& operator=(const FishingReport&) = delete;

@@ -29,8 +29,7 @@ class PlainStream final : public OutputStream {
   ~PlainStream() override {
     try {
       close();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 
   std::size_t write(std::string_view value) override {

@@ -25,8 +25,7 @@ void close_quietly(std::unique_ptr<OutputStream>& stream) {
   if (!stream) return;
   try {
     stream->close();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void publish(const OutputPath& temporary, const OutputPath& target, std::string_view text) {

@@ -73,10 +73,10 @@ std::string attempt_row(const core::Json& result, const core::Json& click) {
 
 const std::vector<std::string_view>& attempt_columns() {
   static const std::vector<std::string_view> columns = {
-      "attempt_id", "click_time_utc", "result", "after_click_ms", "position", "repeat", "shade_filter",
-      "shade_ratio", "shade_kind", "shade_ok", "height", "width", "height_ratio", "small_pulse_height",
-      "size_method", "frame_age_ms", "velocity", "projected_distance", "click_late_ms",
-      "candidate_attempt_ids", "details_json", "vision_json"};
+      "attempt_id",    "click_time_utc",        "result",       "after_click_ms", "position", "repeat",
+      "shade_filter",  "shade_ratio",           "shade_kind",   "shade_ok",       "height",   "width",
+      "height_ratio",  "small_pulse_height",    "size_method",  "frame_age_ms",   "velocity", "projected_distance",
+      "click_late_ms", "candidate_attempt_ids", "details_json", "vision_json"};
   return columns;
 }
 

@@ -32,8 +32,7 @@ std::string be32(std::size_t value) {
 class SealedStream final : public OutputStream {
  public:
   SealedStream(const std::filesystem::path& plain, std::string_view recipient, const OpenOptions& options)
-      : file_(plain, recipient, options.mode == "wb" ? "utf-8" : options.encoding),
-        bytes_(options.mode == "wb") {}
+      : file_(plain, recipient, options.mode == "wb" ? "utf-8" : options.encoding), bytes_(options.mode == "wb") {}
   std::size_t write(std::string_view value) override {
     return bytes_ ? file_.write_bytes(value) : file_.write_text(value);
   }
@@ -88,8 +87,7 @@ SealedFile::SealedFile(const std::filesystem::path& plain, std::string_view reci
 SealedFile::~SealedFile() {
   try {
     close();
-  } catch (...) {
-  }
+  } catch (...) {}
   wipe(key_);
 }
 

@@ -33,8 +33,7 @@ class SealedFile {
  public:
   // Opens (creates or truncates) sealed_name(plain) and writes the header. `recipient` is the raw
   // 32-byte X25519 public key.
-  SealedFile(const std::filesystem::path& plain, std::string_view recipient,
-             std::string encoding = "utf-8");
+  SealedFile(const std::filesystem::path& plain, std::string_view recipient, std::string encoding = "utf-8");
   ~SealedFile();  // closes; errors at this point are dropped
   SealedFile(const SealedFile&) = delete;
   SealedFile& operator=(const SealedFile&) = delete;

@@ -38,8 +38,7 @@ void make_root(const fs::path& root) {
 
 fs::path create_session_folder(const fs::path& root, const core::WallClock& wall) {
   if (platform::is_drive_path(root.string()))
-    throw fs::filesystem_error("report drive is not available", root,
-                               std::make_error_code(std::errc::no_such_device));
+    throw fs::filesystem_error("report drive is not available", root, std::make_error_code(std::errc::no_such_device));
   make_root(root);
   fs::path folder = root / (utc_folder_stamp(wall.epoch_seconds()) + "_" + random_hex6());
   platform::create_folder(folder, platform::FolderAccess::usual, false, "session folder");

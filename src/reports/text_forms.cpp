@@ -157,8 +157,8 @@ std::string csv_header(const std::vector<std::string_view>& names) {
 std::string utc_iso_millis(double epoch_seconds) {
   UtcParts p = utc_parts(epoch_seconds);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03lld+00:00", p.tm.tm_year + 1900,
-                p.tm.tm_mon + 1, p.tm.tm_mday, p.tm.tm_hour, p.tm.tm_min, p.tm.tm_sec, p.millis);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03lld+00:00", p.tm.tm_year + 1900, p.tm.tm_mon + 1,
+                p.tm.tm_mday, p.tm.tm_hour, p.tm.tm_min, p.tm.tm_sec, p.millis);
   return buf;
 }
 

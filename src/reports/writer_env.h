@@ -19,10 +19,10 @@ FolderView plain_view();
 FolderView sealed_view(std::string recipient_public_key);
 
 struct WriterEnv {
-  core::Clock* clock = nullptr;      // monotonic time of the writer's flush cadence; steady by default
-  core::WallClock* wall = nullptr;   // UTC time stamps and folder names; the system clock by default
-  core::Logger* log = nullptr;       // the engine log; the root logger by default
-  FolderView view;                   // plain by default
+  core::Clock* clock = nullptr;     // monotonic time of the writer's flush cadence; steady by default
+  core::WallClock* wall = nullptr;  // UTC time stamps and folder names; the system clock by default
+  core::Logger* log = nullptr;      // the engine log; the root logger by default
+  FolderView view;                  // plain by default
 
   core::Clock& clock_or_default() const;
   core::WallClock& wall_or_default() const;

@@ -10,7 +10,8 @@ WriterFactories plain_writer_factories(WriterEnv env) {
   factories.report = [env](const core::Json& config, const std::string& version, const std::filesystem::path& root) {
     return std::make_unique<FishingReport>(config, version, root, env);
   };
-  factories.diagnostics = [env](const std::filesystem::path& path, const core::Json& config, const std::string& version) {
+  factories.diagnostics = [env](const std::filesystem::path& path, const core::Json& config,
+                                const std::string& version) {
     return std::make_unique<CycleDiagnostics>(path, config, version, DEFAULT_IMAGE_BUDGET_BYTES, env);
   };
   return factories;

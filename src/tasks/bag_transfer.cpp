@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"
-#include "core/pynum.h"
 #include "core/pyjson.h"
+#include "core/pynum.h"
 #include "core/run_channel.h"
 #include "platform/input_injector.h"
 #include "tasks/busy_phases.h"
@@ -48,8 +48,8 @@ class ButtonRelease {
 
 }  // namespace
 
-BagTransfer::BagTransfer(const core::Json& settings, core::RunChannel* channel, core::Clock& clock,
-                         core::Logger& log, vision::ScreenText::EngineMaker engine)
+BagTransfer::BagTransfer(const core::Json& settings, core::RunChannel* channel, core::Clock& clock, core::Logger& log,
+                         vision::ScreenText::EngineMaker engine)
     : enabled_(settings.is_object() && core::json_is_true(settings, "enabled")),
       channel_(channel),
       clock_(clock),

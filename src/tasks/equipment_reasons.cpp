@@ -14,8 +14,7 @@ constexpr std::array<EquipmentReason, 9> REASONS{{
     {kReasonMenuLost, "Вікно снастей зникло.", "Окно снастей пропало."},
     {kReasonMissingSlotsUnreadable, "Не вдалося прочитати відсутні деталі.",
      "Не удалось прочитать недостающие детали."},
-    {kReasonVisionError, "Не вдалося розпізнати меню. Перевір журнал.",
-     "Не удалось распознать меню. Проверь журнал."},
+    {kReasonVisionError, "Не вдалося розпізнати меню. Перевір журнал.", "Не удалось распознать меню. Проверь журнал."},
 }};
 
 std::string_view reason_text(std::string_view lang, std::string_view code) {

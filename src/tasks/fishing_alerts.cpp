@@ -19,8 +19,8 @@ namespace {
 
 // Folded stems of the game's messages, Ukrainian then Russian: the fish came off, the line broke,
 // the fish escaped.
-constexpr std::array<std::string_view, 6> kLossTerms{
-    "рибазирвал", "рыбасорвал", "волосиньобирвал", "лескаоборвал", "рибавтекл", "рыбаускользнул"};
+constexpr std::array<std::string_view, 6> kLossTerms{"рибазирвал",   "рыбасорвал", "волосиньобирвал",
+                                                     "лескаоборвал", "рибавтекл",  "рыбаускользнул"};
 
 constexpr int kReferenceWidth = 1920;
 constexpr int kReferenceHeight = 1080;
@@ -34,9 +34,7 @@ vision::ScreenText::EngineMaker engine_maker_or_default(vision::ScreenText::Engi
   return [] { return platform::make_text_recognizer(); };
 }
 
-int scaled(int reference, double factor) {
-  return static_cast<int>(core::round_half_even(reference * factor));
-}
+int scaled(int reference, double factor) { return static_cast<int>(core::round_half_even(reference * factor)); }
 
 }  // namespace
 
@@ -70,8 +68,7 @@ LossReading read_loss_sample(vision::ScreenText& ocr, const cv::Mat& sample) {
   return reading;
 }
 
-FishingAlerts::FishingAlerts(core::RunChannel& channel, core::Clock& clock,
-                             vision::ScreenText::EngineMaker make_engine)
+FishingAlerts::FishingAlerts(core::RunChannel& channel, core::Clock& clock, vision::ScreenText::EngineMaker make_engine)
     : channel_(channel), clock_(clock), ocr_(engine_maker_or_default(std::move(make_engine))) {}
 
 FishingAlerts::~FishingAlerts() {

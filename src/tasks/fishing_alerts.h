@@ -56,8 +56,7 @@ class FishingAlerts {
  public:
   // `clock` is the one the engine's `now` comes from; `make_engine` gives the reader thread its
   // recognition engine (empty: the platform's default engine). Starts no thread.
-  FishingAlerts(core::RunChannel& channel, core::Clock& clock,
-                vision::ScreenText::EngineMaker make_engine = {});
+  FishingAlerts(core::RunChannel& channel, core::Clock& clock, vision::ScreenText::EngineMaker make_engine = {});
   // Ends the reader after the recognition under way, if any, and joins it.
   ~FishingAlerts();
   FishingAlerts(const FishingAlerts&) = delete;
@@ -69,8 +68,7 @@ class FishingAlerts {
 
   // Engine thread, at every host step while alerts are wanted. Errors of the grab pass to the
   // caller. `phase` is the engine's phase ("unknown", "cast", "cast_power", "hook", "reel").
-  void tick(platform::ScreenGrabber& screen, const platform::Box& client, double now,
-            std::string_view phase);
+  void tick(platform::ScreenGrabber& screen, const platform::Box& client, double now, std::string_view phase);
 
   bool unavailable() const noexcept { return unavailable_.load(); }
   // Sets the mark; true when this call set it, so that only one side reports the watcher's end.

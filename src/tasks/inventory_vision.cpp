@@ -1,7 +1,7 @@
 #include "tasks/inventory_vision.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>

@@ -91,9 +91,9 @@ class InventoryVision {
     cv::Vec3b colour;
   };
   struct Template {
-    cv::Mat picture;  // B,G,R
-    cv::Mat mask;     // the grey mask in three channels
-    int count;        // mask pixels above 0
+    cv::Mat picture;                  // B,G,R
+    cv::Mat mask;                     // the grey mask in three channels
+    int count;                        // mask pixels above 0
     std::vector<MaskedPixel> pixels;  // the pixels under the mask, row by row
   };
   std::vector<Template> templates_;

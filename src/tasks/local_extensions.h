@@ -28,8 +28,8 @@ namespace tasks {
 class StepChore {
  public:
   virtual ~StepChore() = default;
-  virtual bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse,
-                    double now, std::string_view phase) = 0;
+  virtual bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
+                    std::string_view phase) = 0;
 };
 
 class BagChore : public StepChore {

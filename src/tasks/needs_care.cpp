@@ -75,8 +75,8 @@ void NeedsCare::sample(platform::ScreenGrabber& screen, const platform::Box& box
   std::stable_partition(queue_.begin(), queue_.end(), [](Need need) { return need == Need::food; });
 }
 
-bool NeedsCare::tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse,
-                     double now, std::string_view phase) {
+bool NeedsCare::tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
+                     std::string_view phase) {
   if (!enabled_) return false;
   if (now >= next_sample_ && !skips_sampling(phase)) sample(screen, box, now);
   if (is_busy_phase(phase) || queue_.empty() || now - last_done_ < kNeedsGap) return false;
@@ -99,7 +99,8 @@ void NeedsCare::emit(std::string_view event, Need need) {
   const std::string values = "{'need': '" + std::string(s.name) + "', 'slot': " + std::to_string(s.slot) + "}";
   log_.info("NEEDS %s %s", {std::string(event), values});
   if (channel_)
-    channel_->emit("needs", core::Json{{"event_name", std::string(event)}, {"need", std::string(s.name)}, {"slot", s.slot}});
+    channel_->emit("needs",
+                   core::Json{{"event_name", std::string(event)}, {"need", std::string(s.name)}, {"slot", s.slot}});
 }
 
 }  // namespace tasks

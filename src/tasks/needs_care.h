@@ -11,8 +11,8 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "core/json_fwd.h"
 #include "app/worker_keys.h"
+#include "core/json_fwd.h"
 #include "platform/desktop.h"
 
 namespace core {
@@ -44,11 +44,11 @@ inline const std::array<NeedSlot, 2> kNeedSlots{{
     {"water", app::kWaterSlotKey, 2, cv::Rect(412, 1020, 62, 28)},
 }};
 
-inline constexpr double kNeedsGap = 10.0;           // between two presses of this chore
-inline constexpr double kNeedsSettle = 45.0;        // a pressed need's chip is not looked at
-inline constexpr double kNeedsMissingPause = 300.0; // a missing need's chip is not looked at
+inline constexpr double kNeedsGap = 10.0;            // between two presses of this chore
+inline constexpr double kNeedsSettle = 45.0;         // a pressed need's chip is not looked at
+inline constexpr double kNeedsMissingPause = 300.0;  // a missing need's chip is not looked at
 inline constexpr double kNeedsSampleInterval = 5.0;
-inline constexpr int kNeedsConfirmations = 2;       // red samples in a row
+inline constexpr int kNeedsConfirmations = 2;  // red samples in a row
 inline constexpr int kNeedsPressesPerEpisode = 2;
 
 // Whether a B,G,R chip shows a low need: at least 60 vivid pixels (saturation > 110, value > 120)

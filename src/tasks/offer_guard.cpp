@@ -37,8 +37,7 @@ bool is_key_cap(const int* stat) {
   const int width = stat[cv::CC_STAT_WIDTH];
   const int height = stat[cv::CC_STAT_HEIGHT];
   return width >= kCapMinSide && width <= kCapMaxSide && height >= kCapMinSide && height <= kCapMaxSide &&
-         std::abs(width - height) <= kCapMaxSideDifference &&
-         stat[cv::CC_STAT_AREA] >= kCapMinFill * width * height;
+         std::abs(width - height) <= kCapMaxSideDifference && stat[cv::CC_STAT_AREA] >= kCapMinFill * width * height;
 }
 
 }  // namespace
@@ -78,8 +77,7 @@ double OfferDetector::letter(const cv::Mat& gray, cv::Point2d centre, const cv::
   if (x - half < 0 || y - half < 0 || x + half > gray.cols || y + half > gray.rows) return 0.0;
   if (templ.rows != kKeyCapSide || templ.cols != kKeyCapSide) return 0.0;
   cv::Mat score;
-  cv::matchTemplate(gray(cv::Rect(x - half, y - half, kKeyCapSide, kKeyCapSide)), templ, score,
-                    cv::TM_CCOEFF_NORMED);
+  cv::matchTemplate(gray(cv::Rect(x - half, y - half, kKeyCapSide, kKeyCapSide)), templ, score, cv::TM_CCOEFF_NORMED);
   return score.at<float>(0, 0);
 }
 

@@ -13,8 +13,8 @@
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
-#include "core/json_fwd.h"
 #include "app/worker_keys.h"
+#include "core/json_fwd.h"
 #include "platform/desktop.h"
 #include "tasks/region_grab.h"
 #include "vision/assets.h"

@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <limits>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/text.h"
@@ -23,8 +23,8 @@ std::size_t digits_from(const std::u32string& text, std::size_t at) {
 }
 
 struct Number {
-  std::string ascii;        // ASCII digits, a point for the point or comma
-  bool leading_one;         // the text's first character is the digit "1" itself
+  std::string ascii;  // ASCII digits, a point for the point or comma
+  bool leading_one;   // the text's first character is the digit "1" itself
 };
 
 std::vector<Number> numbers_in(const std::u32string& text) {

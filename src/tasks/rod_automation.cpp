@@ -95,9 +95,8 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
 bool names_part(Part part, std::string_view line) {
   const std::string folded = core::normalize(line);
   const auto& stems = ALIASES[static_cast<std::size_t>(part)];
-  return std::any_of(stems.begin(), stems.end(), [&](std::string_view stem) {
-    return folded.find(core::normalize(stem)) != std::string::npos;
-  });
+  return std::any_of(stems.begin(), stems.end(),
+                     [&](std::string_view stem) { return folded.find(core::normalize(stem)) != std::string::npos; });
 }
 
 engine::ReferencePoint reference(cv::Point2d point) { return {point.x, point.y}; }
@@ -110,21 +109,29 @@ bool rod_ready(double ready, double missing) { return ready > kReadyScore && mis
 
 std::string_view rod_state_name(RodState state) {
   switch (state) {
-    case RodState::idle: return "idle";
-    case RodState::opening: return "opening";
-    case RodState::inspect: return "inspect";
-    case RodState::verify: return "verify";
-    case RodState::list: return "list";
-    case RodState::hover: return "hover";
-    case RodState::read_item: return "read_item";
-    case RodState::closing: return "closing";
-    case RodState::blocked: return "blocked";
+    case RodState::idle:
+      return "idle";
+    case RodState::opening:
+      return "opening";
+    case RodState::inspect:
+      return "inspect";
+    case RodState::verify:
+      return "verify";
+    case RodState::list:
+      return "list";
+    case RodState::hover:
+      return "hover";
+    case RodState::read_item:
+      return "read_item";
+    case RodState::closing:
+      return "closing";
+    case RodState::blocked:
+      return "blocked";
   }
   return "idle";
 }
 
-std::vector<std::string> collect_names(Part part, const std::vector<std::string>& lines,
-                                       std::string_view wanted_bait) {
+std::vector<std::string> collect_names(Part part, const std::vector<std::string>& lines, std::string_view wanted_bait) {
   std::vector<std::string> names;
   if (part == Part::bait) {
     std::vector<std::string_view> baits = catalog_items(Part::bait);
@@ -367,7 +374,8 @@ bool RodAutomation::inspect(engine::WindowsInput& mouse, const platform::Box& bo
   fallback = false;
   set_state(RodState::list, now);
   next = now + kAfterSlot;
-  emit("slot_open", core::Json{{"part", part_json(part)}, {"wanted", settings.item(chosen)}, {"missing", parts_json(parts)}});
+  emit("slot_open",
+       core::Json{{"part", part_json(part)}, {"wanted", settings.item(chosen)}, {"missing", parts_json(parts)}});
   return true;
 }
 
@@ -410,8 +418,7 @@ std::vector<std::string> RodAutomation::item_names(const cv::Mat& frame) {
   return collect_names(*part, line_texts(ocr.read(region, kItemScale)), settings.item(Part::bait));
 }
 
-bool RodAutomation::read_item(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame,
-                              double now) {
+bool RodAutomation::read_item(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now) {
   const std::vector<std::string> names = item_names(frame);
   if (names.empty() && !reread) {
     reread = true;
@@ -421,9 +428,9 @@ bool RodAutomation::read_item(engine::WindowsInput& mouse, const platform::Box& 
   reread = false;
   const std::string& wanted = settings.item(*part);
   const bool accepted =
-      !names.empty() && ((*part == Part::bait && settings.bait_any) || fallback ||
-                         std::any_of(names.begin(), names.end(),
-                                     [&](const std::string& name) { return item_matches(wanted, name); }));
+      !names.empty() &&
+      ((*part == Part::bait && settings.bait_any) || fallback ||
+       std::any_of(names.begin(), names.end(), [&](const std::string& name) { return item_matches(wanted, name); }));
   emit("candidate", core::Json{{"part", part_json(part)},
                                {"index", static_cast<long long>(index)},
                                {"observed", joined(names, " | ")},

@@ -119,7 +119,6 @@ class RodAutomation {
 
 // The names of an item collected from the lines read under its row: catalogue or profile baits for
 // the bait (`wanted_bait`), else the lines that name `part` joined with the lines after them.
-std::vector<std::string> collect_names(Part part, const std::vector<std::string>& lines,
-                                       std::string_view wanted_bait);
+std::vector<std::string> collect_names(Part part, const std::vector<std::string>& lines, std::string_view wanted_bait);
 
 }  // namespace tasks

@@ -10,16 +10,13 @@
 namespace tasks {
 namespace {
 
-constexpr std::array<std::string_view, PART_COUNT> PART_NAMES = {"reel", "line", "sinker", "hook",
-                                                                 "bait"};
+constexpr std::array<std::string_view, PART_COUNT> PART_NAMES = {"reel", "line", "sinker", "hook", "bait"};
 constexpr std::size_t MAX_ITEM_LENGTH = 80;
 constexpr double SIMILAR_ENOUGH = 0.77;
 constexpr std::size_t SHORTEST_SIMILAR = 5;
 
 // Python's str.isspace: the White_Space property plus the separators U+001C..U+001F.
-bool is_python_space(char32_t c) {
-  return u_isUWhiteSpace(static_cast<UChar32>(c)) || (c >= 0x1C && c <= 0x1F);
-}
+bool is_python_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) || (c >= 0x1C && c <= 0x1F); }
 
 bool is_decimal_digit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)) != 0; }
 
@@ -97,21 +94,17 @@ std::optional<Part> part_from_name(std::string_view name) {
 }
 
 const std::array<std::vector<std::string_view>, PART_COUNT> CATALOG = {{
-    {"Котушка \u00ABІржаве відро\u00BB", "Котушка \u00ABГоляк\u00BB",
-     "Котушка \u00ABСтрумковий бігун\u00BB", "Котушка \u00ABЗмотай\u00BB",
-     "Котушка \u00ABНюхач волосіні\u00BB", "Котушка \u00ABФіш ар ас\u00BB"},
+    {"Котушка \u00ABІржаве відро\u00BB", "Котушка \u00ABГоляк\u00BB", "Котушка \u00ABСтрумковий бігун\u00BB",
+     "Котушка \u00ABЗмотай\u00BB", "Котушка \u00ABНюхач волосіні\u00BB", "Котушка \u00ABФіш ар ас\u00BB"},
     {"Волосінь \u00ABШнурок\u00BB", "Волосінь \u00ABДешевка\u00BB", "Волосінь \u00ABСтавок\u00BB",
      "Волосінь \u00ABКомпакт\u00BB"},
     {"Грузило 25г", "Грузило 50г", "Грузило 250г"},
-    {"Гачок \u211616", "Гачок \u211614", "Гачок \u211612", "Гачок \u211610", "Гачок \u21168",
-     "Гачок \u21166", "Гачок \u21164", "Гачок \u21162"},
-    {"Кукурудза", "Хліб", "Червоні черв\u2019яки", "Шматочки пічкура", "Шматочки креветки",
-     "Шматочки молюска"},
+    {"Гачок \u211616", "Гачок \u211614", "Гачок \u211612", "Гачок \u211610", "Гачок \u21168", "Гачок \u21166",
+     "Гачок \u21164", "Гачок \u21162"},
+    {"Кукурудза", "Хліб", "Червоні черв\u2019яки", "Шматочки пічкура", "Шматочки креветки", "Шматочки молюска"},
 }};
 
-const std::vector<std::string_view>& catalog_items(Part part) {
-  return CATALOG[static_cast<std::size_t>(part)];
-}
+const std::vector<std::string_view>& catalog_items(Part part) { return CATALOG[static_cast<std::size_t>(part)]; }
 
 const std::array<PartLabels, 2> LABELS = {{
     {"uk", {"Котушка", "Волосінь", "Грузило", "Гачок", "Наживка"}},
@@ -150,8 +143,7 @@ const std::vector<std::string> KNOWN_NUMBERS = [] {
 
 const RodDefaults DEFAULT = {
     false,
-    {"Котушка \u00ABГоляк\u00BB", "Волосінь \u00ABШнурок\u00BB", "Грузило 25г", "Гачок \u211612",
-     "Кукурудза"},
+    {"Котушка \u00ABГоляк\u00BB", "Волосінь \u00ABШнурок\u00BB", "Грузило 25г", "Гачок \u211612", "Кукурудза"},
     false,
     true,
 };

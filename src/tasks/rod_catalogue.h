@@ -21,8 +21,7 @@ enum class Part : std::size_t { reel, line, sinker, hook, bait };
 inline constexpr std::size_t PART_COUNT = 5;
 
 // The part identifiers in their fixed order; profiles, replace maps and `missing_parts` keep it.
-inline constexpr std::array<Part, PART_COUNT> PARTS = {Part::reel, Part::line, Part::sinker,
-                                                       Part::hook, Part::bait};
+inline constexpr std::array<Part, PART_COUNT> PARTS = {Part::reel, Part::line, Part::sinker, Part::hook, Part::bait};
 
 std::string_view part_name(Part part);
 std::optional<Part> part_from_name(std::string_view name);

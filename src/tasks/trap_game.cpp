@@ -22,10 +22,10 @@ constexpr int kBandEndRow = kTrapBottom - 330;            // 352: the track band
 constexpr int kBandRows = kBandEndRow - kTopRow;          // 324
 constexpr int kMarkerCol = kTrapMarkerLeft - 1660;        // 35
 constexpr int kMarkerCols = kTrapMarkerRight - kTrapMarkerLeft;
-constexpr int kTrackCol = kTrapTrackLeft - 1660;          // 47
+constexpr int kTrackCol = kTrapTrackLeft - 1660;  // 47
 constexpr int kTrackCols = kTrapTrackRight - kTrapTrackLeft;
-constexpr int kStripeRow = kTrapTop - 9 - 330;            // 19
-constexpr int kStripeEndRow = kTrapTop - 3 - 330 + 1;     // 26
+constexpr int kStripeRow = kTrapTop - 9 - 330;         // 19
+constexpr int kStripeEndRow = kTrapTop - 3 - 330 + 1;  // 26
 
 constexpr int kWhiteAbove = 200;
 constexpr int kWhiteRowPixels = 14;
@@ -191,8 +191,8 @@ const cv::Mat& TrapGame::grab(platform::ScreenGrabber& screen, const platform::B
   return grabber_.grab(screen, box, kTrapRegion, MinimumSize::one_pixel);
 }
 
-bool TrapGame::tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse,
-                    double now, std::string_view phase) {
+bool TrapGame::tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
+                    std::string_view phase) {
   if (!enabled_ || is_busy_phase(phase) || now < next_check_) return false;
   next_check_ = now + kTrapLookPeriod;
   if (!measure(grab(screen, box)).present) {
@@ -238,10 +238,9 @@ void TrapGame::play(platform::ScreenGrabber& screen, const platform::Box& box, e
       mouse.set_left(false);
       last_click = clock_.now();
       if (channel_)
-        channel_->emit("trap_click",
-                       core::Json{{"marker", core::round_places(*seen.marker, 1)},
-                                  {"zone", core::Json::array({seen.zone->first, seen.zone->second})},
-                                  {"velocity", core::round_places(velocity, 1)}});
+        channel_->emit("trap_click", core::Json{{"marker", core::round_places(*seen.marker, 1)},
+                                                {"zone", core::Json::array({seen.zone->first, seen.zone->second})},
+                                                {"velocity", core::round_places(velocity, 1)}});
     }
     clock_.sleep(kPassSleep);
   }

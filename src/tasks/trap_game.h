@@ -34,12 +34,12 @@ namespace tasks {
 
 // The captured strip of the reference frame: columns 1660..1734, rows 330..699.
 inline const cv::Rect kTrapRegion{1660, 330, 75, 370};
-inline constexpr int kTrapTrackLeft = 1707;   // track columns 1707..1716
+inline constexpr int kTrapTrackLeft = 1707;  // track columns 1707..1716
 inline constexpr int kTrapTrackRight = 1717;
 inline constexpr int kTrapMarkerLeft = 1695;  // marker and stripe columns 1695..1729
 inline constexpr int kTrapMarkerRight = 1730;
-inline constexpr int kTrapTop = 358;          // first track row
-inline constexpr int kTrapBottom = 682;       // end row of the track (last row 681)
+inline constexpr int kTrapTop = 358;     // first track row
+inline constexpr int kTrapBottom = 682;  // end row of the track (last row 681)
 inline constexpr double kTrapMargin = 8.0;
 inline constexpr double kTrapLead = 0.015;
 inline constexpr double kTrapHold = 0.035;

@@ -90,16 +90,14 @@ std::string error_code_of(const core::Json& body) {
   } catch (const platform::HttpsError& error) {
     if (aborted(error)) throw CallAborted();
   } catch (const std::system_error&) {
-  } catch (const core::JsonDecodeError&) {
-  }
+  } catch (const core::JsonDecodeError&) {}
   if (!body.is_object()) throw BadAnswerError("error body is not an object");
   throw TelegramError("http_" + std::to_string(status_error.status()), retry_after_of(body));
 }
 
 }  // namespace
 
-BotAPI::BotAPI(std::string token, std::string base_url, std::shared_ptr<platform::HttpsClient> client,
-               double timeout)
+BotAPI::BotAPI(std::string token, std::string base_url, std::shared_ptr<platform::HttpsClient> client, double timeout)
     : token_(std::move(token)), base_url_(std::move(base_url)), client_(std::move(client)), timeout_(timeout) {
   if (base_url_.rfind("https://", 0) != 0) throw std::invalid_argument("the Bot API base must be an https address");
   if (!client_) throw std::invalid_argument("the Bot API needs an HTTPS client");

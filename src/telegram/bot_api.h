@@ -47,8 +47,7 @@ class BotAPI final : public BotApiClient {
  public:
   // `base_url` must start with "https://" (std::invalid_argument otherwise). `timeout` bounds
   // connecting and each wait for data. No network activity here.
-  BotAPI(std::string token, std::string base_url, std::shared_ptr<platform::HttpsClient> client,
-         double timeout = 15.0);
+  BotAPI(std::string token, std::string base_url, std::shared_ptr<platform::HttpsClient> client, double timeout = 15.0);
 
   core::Json call(std::string_view method, const core::Json& values, core::Event* abort) override;
 

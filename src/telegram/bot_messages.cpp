@@ -53,9 +53,7 @@ const core::Json& member_or_empty(const core::Json* holder, std::string_view key
 
 }  // namespace
 
-const BotWords& BotWorker::words() const {
-  return bot_words(core::json_str(*settings(), "language", "uk"));
-}
+const BotWords& BotWorker::words() const { return bot_words(core::json_str(*settings(), "language", "uk")); }
 
 core::Json BotWorker::keyboard() const {
   const BotWords& labels = words();

@@ -6,9 +6,9 @@
 namespace telegram {
 
 // Notice kinds, in the order of the settings' alert switches.
-inline constexpr std::array<std::string_view, 9> ALERTS = {
-    "fishing_error", "fish_loss",     "unknown_error",  "missing_gear", "stuck",
-    "scene_change",  "needs_missing", "offer_declined", "bag_full"};
+inline constexpr std::array<std::string_view, 9> ALERTS = {"fishing_error", "fish_loss",      "unknown_error",
+                                                           "missing_gear",  "stuck",          "scene_change",
+                                                           "needs_missing", "offer_declined", "bag_full"};
 
 // The owner's command words, in the order of the label search and of the keyboard.
 inline constexpr std::array<std::string_view, 5> COMMAND_WORDS = {"stats", "top", "start", "stop", "status"};

@@ -29,11 +29,10 @@ bool retried_while_connecting(const std::string& code) {
 // A user name of 5 to 32 ASCII letters, digits and underscores, or "".
 std::string username_of(const core::Json& me) {
   const std::string name = core::json_str(me, "username");
-  const bool well_formed = name.size() >= 5 && name.size() <= 32 &&
-                           std::all_of(name.begin(), name.end(), [](char c) {
-                             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                    c == '_';
-                           });
+  const bool well_formed =
+      name.size() >= 5 && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+      });
   return well_formed ? name : std::string();
 }
 
@@ -152,8 +151,7 @@ void BotWorker::sync() {
 bool BotWorker::wait_for_previous() {
   if (previous_) {
     // Whatever happens to the own stop meanwhile, nothing is done before the predecessor ended.
-    while (!runtime_.wait(previous_->done_, kPreviousSlice)) {
-    }
+    while (!runtime_.wait(previous_->done_, kPreviousSlice)) {}
     previous_.reset();
   }
   return !stop_.is_set();

@@ -117,8 +117,8 @@ void LocalTelegram::start() {
   std::shared_ptr<BotWorker> worker;
   try {
     const TelegramSettings checked = validate(config_);
-    worker = std::make_shared<BotWorker>(checked, forward_fn, api_factory_(core::json_str(checked, "token")),
-                                         previous, runtime_);
+    worker = std::make_shared<BotWorker>(checked, forward_fn, api_factory_(core::json_str(checked, "token")), previous,
+                                         runtime_);
   } catch (const TelegramError& error) {
     worker_.reset();
     core::Json values = core::Json::object();

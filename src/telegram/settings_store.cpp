@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "app/profile_store.h"
-#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "core/pynum.h"
 #include "core/text.h"
+#include "platform/files.h"
 #include "telegram/bot_texts.h"
 #include "telegram/telegram_error.h"
 
@@ -102,8 +102,7 @@ TelegramSettings load_settings() {
     const std::string protected_bytes = platform::read_file(app::folder() / kSettingsFile);
     return settings(core::loads(app::transform(protected_bytes, true)));
   } catch (const std::system_error&) {
-  } catch (const core::CodedError&) {
-  }
+  } catch (const core::CodedError&) {}
   return settings();
 }
 

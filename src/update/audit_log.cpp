@@ -7,9 +7,9 @@
 
 #include "app/profile_store.h"
 #include "core/clock.h"
-#include "platform/files.h"
 #include "core/log.h"
 #include "core/pyjson.h"
+#include "platform/files.h"
 #include "platform/platform_error.h"
 
 namespace update {
@@ -57,9 +57,8 @@ void audit(std::string_view event, const AuditValues& values) {
   core::Json message = core::Json::object();
   message["event"] = std::string(event);
   for (const auto& [name, value] : values) message[name] = value;
-  const std::string line =
-      core::log_time_stamp(core::SystemWallClock::instance().epoch_seconds()) + " " +
-      core::dumps(message, core::DumpOptions::raw_utf8()) + "\n";
+  const std::string line = core::log_time_stamp(core::SystemWallClock::instance().epoch_seconds()) + " " +
+                           core::dumps(message, core::DumpOptions::raw_utf8()) + "\n";
 
   std::lock_guard guard(audit_lock());
   static RotatingAuditFile file;
@@ -67,8 +66,7 @@ void audit(std::string_view event, const AuditValues& values) {
     file.write(app::folder() / "update.log", line);
   } catch (const std::system_error&) {
     // The data folder or the log cannot be made or written: the record is lost.
-  } catch (const platform::PlatformError&) {
-  }
+  } catch (const platform::PlatformError&) {}
 }
 
 }  // namespace update

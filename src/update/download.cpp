@@ -121,8 +121,7 @@ bool is_transfer_failure(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const UpdateError&) {
     return true;
-  } catch (...) {
-  }
+  } catch (...) {}
   return is_request_failure(error);
 }
 
@@ -141,7 +140,8 @@ std::filesystem::path Transport::download(const core::Json& payload, const std::
   try {
     const Offer offer{payload.at("url").get<std::string>(), payload.at("size").get<std::int64_t>(),
                       payload.at("sha256").get<std::string>()};
-    return download_locked(offer, directory, progress ? progress : [](const Progress&) {});
+    return download_locked(
+        offer, directory, progress ? progress : [](const Progress&) {});
   } catch (...) {
     record_error("download", std::current_exception());
     throw;

@@ -10,9 +10,9 @@
 #include "app/profile_store.h"
 #include "core/clock.h"
 #include "core/crypto.h"
-#include "platform/files.h"
 #include "core/pyjson.h"
 #include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/named_event.h"
 #include "platform/paths.h"
 #include "platform/platform_error.h"
@@ -30,7 +30,9 @@ constexpr double kReportDeadline = 6.0;
 constexpr double kPollInterval = 0.05;
 constexpr double kTerminateGrace = 3.0;
 
-[[noreturn]] void throw_errno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void throw_errno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
 
 // Makes and removes a file in the program folder; a refusal means the program file cannot be replaced.
 void probe_writable(const fs::path& folder) {
@@ -89,8 +91,7 @@ std::optional<core::Json> status_for(const fs::path& status, const std::string& 
   try {
     core::Json value = core::loads(platform::read_file(status));
     if (value.is_object() && value.contains("nonce") && value["nonce"] == nonce) return value;
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return std::nullopt;
 }
 
@@ -120,8 +121,9 @@ void launch_installer(const core::Json& pending, core::Clock& clock, const core:
   try {
     platform::SpawnRequest request;
     request.program = installer;
-    request.arguments = {source.string(), target.string(), sha256, sha_file(target),
-                         std::to_string(platform::current_process_id()), bootstrap, status.string(), nonce};
+    request.arguments = {
+        source.string(), target.string(), sha256, sha_file(target), std::to_string(platform::current_process_id()),
+        bootstrap,       status.string(), nonce};
     request.working_folder = staging;
     request.new_session = true;
     process = platform::Process::spawn(request);

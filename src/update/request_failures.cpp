@@ -18,8 +18,7 @@ bool is_request_failure(const std::exception_ptr& error) {
     return true;
   } catch (const platform::PlatformError&) {
     return true;
-  } catch (...) {
-  }
+  } catch (...) {}
   return false;
 }
 
@@ -29,8 +28,7 @@ bool is_retried_status_failure(const std::exception_ptr& error) {
   } catch (const platform::HttpStatusError& e) {
     const int s = e.status();
     return s == 408 || s == 429 || s == 500 || s == 502 || s == 503 || s == 504;
-  } catch (...) {
-  }
+  } catch (...) {}
   return true;
 }
 

@@ -115,8 +115,7 @@ core::Json validate_offer(const core::Json& envelope, const core::Json& config, 
 UpdateClient::UpdateClient() : UpdateClient(core::Json(nullptr)) {}
 
 UpdateClient::UpdateClient(core::Json config, std::shared_ptr<Transport> transport)
-    : config_(effective_config(config)),
-      transport_(transport ? std::move(transport) : std::make_shared<Transport>()) {}
+    : config_(effective_config(config)), transport_(transport ? std::move(transport) : std::make_shared<Transport>()) {}
 
 std::optional<core::Json> UpdateClient::check() {
   try {

@@ -32,8 +32,7 @@ std::optional<OsFailure> os_failure_of(const std::exception_ptr& error) {
     return OsFailure{e.code().value(), std::nullopt};
   } catch (const platform::PlatformError& e) {
     return OsFailure{e.error_number(), std::nullopt};
-  } catch (...) {
-  }
+  } catch (...) {}
   return std::nullopt;
 }
 
@@ -58,8 +57,7 @@ std::string error_code(const std::exception_ptr& error) {
     if (e.cause() == platform::HttpsCause::kCertificate) return "tls_certificate";
     if (e.cause() == platform::HttpsCause::kTimeout) return "network_timeout";
     return "network_error";
-  } catch (...) {
-  }
+  } catch (...) {}
   if (const auto failure = os_failure_of(error)) {
     if (failure->error_number == ETIMEDOUT) return "network_timeout";
     if (is_access_denied(*failure)) return "file_permission";
@@ -90,7 +88,8 @@ std::string record_error(std::string_view stage, const std::exception_ptr& error
 std::optional<double> file_retry_wait(const std::exception_ptr& error, int attempt, std::string_view stage) {
   const auto failure = os_failure_of(error);
   if (!failure || attempt >= kFileTries - 1 || !is_access_denied(*failure)) return std::nullopt;
-  audit("file_retry", {{"stage", std::string(stage)}, {"attempt", attempt + 1}, {"winerror", number_or_null(failure->winerror)}});
+  audit("file_retry",
+        {{"stage", std::string(stage)}, {"attempt", attempt + 1}, {"winerror", number_or_null(failure->winerror)}});
   return 0.25 * (attempt + 1);
 }
 

@@ -79,8 +79,8 @@ class Run {
     }
     system_.make_writable(target);
 
-    const std::string event_name = "Local\\QUORVA_UPDATE_READY_" + std::to_string(system_.process_id()) + "_" +
-                                   std::to_string(system_.tick_ms());
+    const std::string event_name =
+        "Local\\QUORVA_UPDATE_READY_" + std::to_string(system_.process_id()) + "_" + std::to_string(system_.tick_ms());
     std::unique_ptr<ReadyEvent> event = system_.create_ready_event(event_name);
     system_.set_environment(kReadyVariable, event_name);
     write_status("starting", 0, 0);
@@ -139,8 +139,7 @@ class Run {
     return system_.wait_for_process(pid, kProcessWait, error);
   }
 
-  bool make_pending_copy(const std::string& source, const std::string& pending, const std::string& target,
-                         int& error) {
+  bool make_pending_copy(const std::string& source, const std::string& pending, const std::string& target, int& error) {
     for (int attempt = 0; attempt < kCopyTries; ++attempt) {
       system_.remove(pending);
       error = system_.copy_new(source, pending, target);
@@ -181,8 +180,8 @@ class Run {
 }  // namespace
 
 std::string status_line(const std::string& stage, int code, unsigned long winerror, const std::string& nonce) {
-  return "{\"stage\":\"" + stage + "\",\"code\":" + std::to_string(code) + ",\"winerror\":" +
-         std::to_string(winerror & 0xffffffffUL) + ",\"nonce\":\"" + json_escaped(nonce) + "\"}";
+  return "{\"stage\":\"" + stage + "\",\"code\":" + std::to_string(code) +
+         ",\"winerror\":" + std::to_string(winerror & 0xffffffffUL) + ",\"nonce\":\"" + json_escaped(nonce) + "\"}";
 }
 
 int run_installer(const std::vector<std::string>& arguments, InstallerSystem& system) {

@@ -156,7 +156,8 @@ int PosixInstallerSystem::remove(const std::string& path) { return ::unlink(path
 
 void PosixInstallerSystem::make_writable(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR)) ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+  if (::stat(path.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR))
+    ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
 }
 
 void PosixInstallerSystem::replace_file(const std::string& path, const std::string& line) {
@@ -200,7 +201,8 @@ unsigned long PosixInstallerSystem::process_id() { return static_cast<unsigned l
 unsigned long long PosixInstallerSystem::tick_ms() {
   timespec now{};
   ::clock_gettime(CLOCK_BOOTTIME, &now);
-  return static_cast<unsigned long long>(now.tv_sec) * 1000ULL + static_cast<unsigned long long>(now.tv_nsec) / 1000000ULL;
+  return static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
+         static_cast<unsigned long long>(now.tv_nsec) / 1000000ULL;
 }
 
 void PosixInstallerSystem::sleep(double seconds) {

@@ -45,17 +45,14 @@ NameMatch best_name_match(std::string_view text) {
 
 core::Json catch_fields(const NameMatch& name, std::optional<double> kg) {
   core::Json fields = core::Json::object();
-  fields["species"] = name.species != nullptr && name.score >= kSpeciesScore
-                          ? core::Json(name.species->id)
-                          : core::Json(nullptr);
+  fields["species"] =
+      name.species != nullptr && name.score >= kSpeciesScore ? core::Json(name.species->id) : core::Json(nullptr);
   fields["kg"] = kg && *kg > 0.0 && *kg < kMaxKg ? core::Json(*kg) : core::Json(nullptr);
   fields["name_score"] = core::round_places(name.score, 3);
   return fields;
 }
 
-core::Json parse_catch(std::string_view text) {
-  return catch_fields(best_name_match(text), catch_weight(text));
-}
+core::Json parse_catch(std::string_view text) { return catch_fields(best_name_match(text), catch_weight(text)); }
 
 core::Json CatchVision::read(const cv::Mat& frame) {
   if (frame.cols != 1920 || frame.rows != 1080 || frame.type() != CV_8UC3) {

@@ -10,8 +10,7 @@ namespace {
 
 const core::Json& required_key(const core::Json& cfg, std::string_view key) {
   const core::Json* value = core::json_find(cfg, key);
-  if (value == nullptr)
-    throw core::CodedError("config_key_missing", "KeyError: '" + std::string(key) + "'");
+  if (value == nullptr) throw core::CodedError("config_key_missing", "KeyError: '" + std::string(key) + "'");
   return *value;
 }
 
@@ -20,13 +19,10 @@ const core::Json& required_key(const core::Json& cfg, std::string_view key) {
 double required_number(const core::Json& cfg, std::string_view key) {
   const core::Json& value = required_key(cfg, key);
   if (!core::json_is_number(value))
-    throw core::CodedError("config_key_missing",
-                           "configuration value '" + std::string(key) + "' is not a number");
+    throw core::CodedError("config_key_missing", "configuration value '" + std::string(key) + "' is not a number");
   return value.get<double>();
 }
 
-bool required_truth(const core::Json& cfg, std::string_view key) {
-  return core::json_truthy(required_key(cfg, key));
-}
+bool required_truth(const core::Json& cfg, std::string_view key) { return core::json_truthy(required_key(cfg, key)); }
 
 }  // namespace vision

@@ -18,9 +18,13 @@ inline constexpr double PREVIEW_BUDGET_SECONDS = 0.03;
 // Every record starts with its own empty `info` object; all fields stay writable.
 struct Detection {
   Detection() = default;
-  Detection(std::string phase_, double score_, int x_, int y_,
-            core::Json info_ = core::Json::object(), std::string template_name_ = {})
-      : phase(std::move(phase_)), score(score_), x(x_), y(y_), info(std::move(info_)),
+  Detection(std::string phase_, double score_, int x_, int y_, core::Json info_ = core::Json::object(),
+            std::string template_name_ = {})
+      : phase(std::move(phase_)),
+        score(score_),
+        x(x_),
+        y(y_),
+        info(std::move(info_)),
         template_name(std::move(template_name_)) {}
 
   std::string phase = "unknown";  // "unknown", "cast", "cast_power", "hook" or "reel"

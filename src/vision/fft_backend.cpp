@@ -19,17 +19,13 @@ cv::Size transform_size(cv::Size image) {
   return {width, cv::getOptimalDFTSize(image.height)};
 }
 
-double correlation_scale(cv::Size transform) {
-  return 1.0 / (static_cast<double>(transform.width) * transform.height);
-}
+double correlation_scale(cv::Size transform) { return 1.0 / (static_cast<double>(transform.width) * transform.height); }
 
 #ifndef QF_WITH_FFTW
 
 const char* backend_name() { return "opencv"; }
 
-void forward(const cv::Mat& real, cv::Mat& spectrum, int nonzero_rows) {
-  cv::dft(real, spectrum, 0, nonzero_rows);
-}
+void forward(const cv::Mat& real, cv::Mat& spectrum, int nonzero_rows) { cv::dft(real, spectrum, 0, nonzero_rows); }
 
 namespace {
 
@@ -68,8 +64,7 @@ void multiply_conjugate(const cv::Mat& a, const cv::Mat& b, cv::Mat& product) {
 
 }  // namespace
 
-void correlate(const cv::Mat& image_spectrum, const cv::Mat& templ_spectrum, cv::Mat& out,
-               int needed_rows) {
+void correlate(const cv::Mat& image_spectrum, const cv::Mat& templ_spectrum, cv::Mat& out, int needed_rows) {
   // The product is scratch: one per thread, reused from call to call.
   thread_local cv::Mat product;
   multiply_conjugate(image_spectrum, templ_spectrum, product);
@@ -95,12 +90,11 @@ Plans plans_for(cv::Size size) {
   if (inserted) {
     cv::Mat real(size, CV_32FC1);
     cv::Mat complex(size.height, size.width / 2 + 1, CV_32FC2);
-    it->second.forward = fftwf_plan_dft_r2c_2d(
-        size.height, size.width, real.ptr<float>(),
-        reinterpret_cast<fftwf_complex*>(complex.ptr<float>()), FFTW_ESTIMATE);
-    it->second.inverse = fftwf_plan_dft_c2r_2d(
-        size.height, size.width, reinterpret_cast<fftwf_complex*>(complex.ptr<float>()),
-        real.ptr<float>(), FFTW_ESTIMATE);
+    it->second.forward = fftwf_plan_dft_r2c_2d(size.height, size.width, real.ptr<float>(),
+                                               reinterpret_cast<fftwf_complex*>(complex.ptr<float>()), FFTW_ESTIMATE);
+    it->second.inverse =
+        fftwf_plan_dft_c2r_2d(size.height, size.width, reinterpret_cast<fftwf_complex*>(complex.ptr<float>()),
+                              real.ptr<float>(), FFTW_ESTIMATE);
     CV_Assert(it->second.forward && it->second.inverse);
   }
   return it->second;
@@ -115,8 +109,7 @@ const char* backend_name() { return "fftw"; }
 void forward(const cv::Mat& real, cv::Mat& spectrum, int) {
   CV_Assert(real.type() == CV_32FC1 && real.isContinuous());
   spectrum.create(real.rows, real.cols / 2 + 1, CV_32FC2);
-  fftwf_execute_dft_r2c(plans_for(real.size()).forward, const_cast<float*>(real.ptr<float>()),
-                        as_complex(spectrum));
+  fftwf_execute_dft_r2c(plans_for(real.size()).forward, const_cast<float*>(real.ptr<float>()), as_complex(spectrum));
 }
 
 void correlate(const cv::Mat& image_spectrum, const cv::Mat& templ_spectrum, cv::Mat& out, int) {

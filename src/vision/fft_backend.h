@@ -18,8 +18,7 @@ void forward(const cv::Mat& real, cv::Mat& spectrum, int nonzero_rows);
 // The circular cross-correlation of the image behind `image_spectrum` with the template behind
 // `templ_spectrum`, unscaled: correlation_scale(size) * out(y, x) = sum image(y + r, x + c) *
 // templ(r, c). Only rows below `needed_rows` of `out` (CV_32FC1, transform size) are meaningful.
-void correlate(const cv::Mat& image_spectrum, const cv::Mat& templ_spectrum, cv::Mat& out,
-               int needed_rows);
+void correlate(const cv::Mat& image_spectrum, const cv::Mat& templ_spectrum, cv::Mat& out, int needed_rows);
 double correlation_scale(cv::Size transform);
 
 }  // namespace vision::spectral

@@ -31,8 +31,7 @@ core::Json FishChoice::to_json() const {
 }
 
 bool buttons_arranged(const ButtonMatch& keep, const ButtonMatch& release) {
-  if (keep.score < FishChoiceVision::kMinScore || release.score < FishChoiceVision::kMinScore)
-    return false;
+  if (keep.score < FishChoiceVision::kMinScore || release.score < FishChoiceVision::kMinScore) return false;
   if (std::abs(keep.y - release.y) > 4.0) return false;
   const double dx = release.x - keep.x;
   return dx >= 180.0 && dx <= 320.0;
@@ -61,8 +60,7 @@ std::optional<FishChoice> FishChoiceVision::find(const cv::Mat& image) const {
   if (keep.score < kMinScore) return std::nullopt;
   const ButtonMatch release = best_match(gray, release_);
   if (!buttons_arranged(keep, release)) return std::nullopt;
-  return FishChoice{keep, release, std::min(keep.score, release.score),
-                    inventory_full(image, keep.x, keep.y)};
+  return FishChoice{keep, release, std::min(keep.score, release.score), inventory_full(image, keep.x, keep.y)};
 }
 
 bool FishChoiceVision::inventory_full(const cv::Mat& image, double keep_x, double keep_y) const {

@@ -35,8 +35,7 @@ int peak_budget(const std::string& name) { return name == "hook" || name == "ree
 // For an 8-bit image of even size every half-size value is the mean of a 2 x 2 block of integer
 // Sobel responses, which float holds exactly, so one pass gives the two steps' result to the bit.
 cv::Mat half_text_edges(const cv::Mat& gray) {
-  if (gray.depth() != CV_8U || gray.rows % 2 != 0 || gray.cols % 2 != 0)
-    return half_size(text_edges(gray));
+  if (gray.depth() != CV_8U || gray.rows % 2 != 0 || gray.cols % 2 != 0) return half_size(text_edges(gray));
   // For the rows 2h and 2h + 1 the two Sobel smoothings (1, 2, 1) add up to one vertical filter
   // (1, 3, 3, 1) over rows 2h - 1 .. 2h + 2 (reflected at the image's edges); the horizontal
   // differences of the pair of columns 2k, 2k + 1 then add up to w(2k + 2) + w(2k + 1) - w(2k)
@@ -56,8 +55,7 @@ cv::Mat half_text_edges(const cv::Mat& gray) {
     w[cols] = w[reflect_101(cols, cols)];
     for (int x = 0; x < cols; ++x) step[x] = w[x + 1] - w[x - 1];
     float* out = half.ptr<float>(hy);
-    for (int hx = 0; hx < half.cols; ++hx)
-      out[hx] = static_cast<float>(step[2 * hx] + step[2 * hx + 1]) * 0.25f;
+    for (int hx = 0; hx < half.cols; ++hx) out[hx] = static_cast<float>(step[2 * hx] + step[2 * hx + 1]) * 0.25f;
   }
   return half;
 }
@@ -68,8 +66,7 @@ namespace {
 // gives the true neighbours, and where it does not the isolated border is the image's own.
 cv::Mat edges_in(const cv::Mat& gray, cv::Rect window) {
   const cv::Rect grown =
-      cv::Rect(window.x - 1, window.y - 1, window.width + 2, window.height + 2) &
-      cv::Rect(0, 0, gray.cols, gray.rows);
+      cv::Rect(window.x - 1, window.y - 1, window.width + 2, window.height + 2) & cv::Rect(0, 0, gray.cols, gray.rows);
   return text_edges(gray(grown))(cv::Rect(window.tl() - grown.tl(), window.size())).clone();
 }
 
@@ -129,8 +126,7 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
     wanted.push_back(fits ? &e : nullptr);
   }
   std::vector<HudHit> hits;
-  if (std::none_of(wanted.begin(), wanted.end(), [](const Entry* e) { return e != nullptr; }))
-    return hits;
+  if (std::none_of(wanted.begin(), wanted.end(), [](const Entry* e) { return e != nullptr; })) return hits;
 
   // The names are independent: each one's score map is computed and read (peaks, refinements)
   // side by side with the others; the hits are then gathered in the order of the names.
@@ -170,8 +166,7 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
   for (const auto& failure : failures)
     if (failure) std::rethrow_exception(failure);
 
-  for (auto& name_hits : hits_by_name)
-    hits.insert(hits.end(), name_hits.begin(), name_hits.end());
+  for (auto& name_hits : hits_by_name) hits.insert(hits.end(), name_hits.begin(), name_hits.end());
   return hits;
 }
 

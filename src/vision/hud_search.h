@@ -38,8 +38,7 @@ class HudTextSearch {
   // coarse on: half-scale peaks of at least 0.38 (up to three for "hook" and "reel", one for any
   // other name), each refined in a 12 x 12 full-scale window; the refined score is reported.
   // A name that is not a key of the template map throws std::out_of_range.
-  std::vector<HudHit> match(const cv::Mat& gray, const std::vector<std::string>& names,
-                            bool coarse = false) const;
+  std::vector<HudHit> match(const cv::Mat& gray, const std::vector<std::string>& names, bool coarse = false) const;
 
   // name -> edge image, and name -> half-size edge image, in the construction order.
   TemplateMap templates() const;
@@ -54,8 +53,7 @@ class HudTextSearch {
   const Entry& entry(const std::string& name) const;
   // Reads up to the name's peak budget of half-scale peaks from `scores` (suppressing each) and
   // appends each peak's full-scale refinement.
-  void refine_peaks(const cv::Mat& gray, const Entry& e, cv::Mat& scores,
-                    std::vector<HudHit>& hits) const;
+  void refine_peaks(const cv::Mat& gray, const Entry& e, cv::Mat& scores, std::vector<HudHit>& hits) const;
 
   std::vector<Entry> entries_;
 };

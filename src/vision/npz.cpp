@@ -9,8 +9,8 @@
 #include <limits>
 #include <optional>
 
-#include "platform/files.h"
 #include "core/text.h"
+#include "platform/files.h"
 
 namespace vision {
 namespace {
@@ -28,8 +28,8 @@ struct DtypeInfo {
   std::string_view descr;
   std::size_t item_size;
 };
-constexpr std::array<DtypeInfo, 7> kDtypes{{{"<f4", 4}, {"<f8", 8}, {"|u1", 1}, {"<i4", 4},
-                                            {"<i8", 8}, {"|b1", 1}, {"<U1", 4}}};
+constexpr std::array<DtypeInfo, 7> kDtypes{
+    {{"<f4", 4}, {"<f8", 8}, {"|u1", 1}, {"<i4", 4}, {"<i8", 8}, {"|b1", 1}, {"<U1", 4}}};
 
 std::optional<std::size_t> item_size_of(std::string_view descr) {
   for (const auto& d : kDtypes)
@@ -43,8 +43,7 @@ class Bytes {
   explicit Bytes(std::string_view bytes) : bytes_(bytes) {}
   std::size_t size() const { return bytes_.size(); }
   void need(std::uint64_t offset, std::uint64_t length, const char* what) const {
-    if (offset > bytes_.size() || length > bytes_.size() - offset)
-      throw NpzError(std::string("truncated ") + what);
+    if (offset > bytes_.size() || length > bytes_.size() - offset) throw NpzError(std::string("truncated ") + what);
   }
   std::uint64_t le(std::uint64_t offset, int width, const char* what) const {
     need(offset, static_cast<std::uint64_t>(width), what);
@@ -127,8 +126,7 @@ class HeaderParser {
     skip_space();
     if (pos_ != text_.size()) throw NpzError("malformed header");
     if (!have_descr || !have_order || !have_shape) throw NpzError("incomplete header");
-    if (array.descr == "O" || array.descr == "|O" || array.descr == "<O")
-      throw NpzError("object dtype refused");
+    if (array.descr == "O" || array.descr == "|O" || array.descr == "<O") throw NpzError("object dtype refused");
     if (!item_size_of(array.descr)) throw NpzError("unsupported dtype '" + array.descr + "'");
     return array;
   }
@@ -173,13 +171,11 @@ class HeaderParser {
         ++pos_;
         return values;
       }
-      if (!std::isdigit(static_cast<unsigned char>(peek())))
-        throw NpzError("malformed header: bad shape");
+      if (!std::isdigit(static_cast<unsigned char>(peek()))) throw NpzError("malformed header: bad shape");
       std::size_t value = 0;
       while (std::isdigit(static_cast<unsigned char>(peek()))) {
         const std::size_t digit = static_cast<std::size_t>(peek() - '0');
-        if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10)
-          throw NpzError("shape too large");
+        if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) throw NpzError("shape too large");
         value = value * 10 + digit;
         ++pos_;
       }
@@ -200,8 +196,7 @@ class HeaderParser {
 std::size_t checked_product(const std::vector<std::size_t>& shape, std::size_t item_size) {
   std::size_t total = item_size;
   for (const std::size_t n : shape) {
-    if (n != 0 && total > std::numeric_limits<std::size_t>::max() / n)
-      throw NpzError("array too large");
+    if (n != 0 && total > std::numeric_limits<std::size_t>::max() / n) throw NpzError("array too large");
     total *= n;
   }
   return total;
@@ -248,8 +243,8 @@ struct Member {
 };
 
 // Replaces saturated 32-bit fields of a central entry by their ZIP64 extra values.
-void apply_zip64_extra(const Bytes& zip, std::uint64_t extra, std::uint64_t extra_length,
-                       Member& m, bool usize_wide, bool csize_wide, bool offset_wide) {
+void apply_zip64_extra(const Bytes& zip, std::uint64_t extra, std::uint64_t extra_length, Member& m, bool usize_wide,
+                       bool csize_wide, bool offset_wide) {
   std::uint64_t at = extra;
   const std::uint64_t end = extra + extra_length;
   while (at + 4 <= end) {
@@ -279,8 +274,7 @@ std::vector<Member> central_directory(const Bytes& zip) {
   std::uint64_t eocd = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t lowest = zip.size() > 22 + 65535 ? zip.size() - 22 - 65535 : 0;
   for (std::uint64_t at = zip.size() - 22 + 1; at-- > lowest;) {
-    if (zip.u32(at, "end record") == kEocdSignature &&
-        at + 22 + zip.u16(at + 20, "end record") == zip.size()) {
+    if (zip.u32(at, "end record") == kEocdSignature && at + 22 + zip.u16(at + 20, "end record") == zip.size()) {
       eocd = at;
       break;
     }
@@ -295,8 +289,7 @@ std::vector<Member> central_directory(const Bytes& zip) {
     if (eocd < 20 || zip.u32(eocd - 20, "ZIP64 locator") != kZip64LocatorSignature)
       throw NpzError("missing ZIP64 locator");
     const std::uint64_t record = zip.u64(eocd - 20 + 8, "ZIP64 locator");
-    if (zip.u32(record, "ZIP64 end record") != kZip64EocdSignature)
-      throw NpzError("bad ZIP64 end record");
+    if (zip.u32(record, "ZIP64 end record") != kZip64EocdSignature) throw NpzError("bad ZIP64 end record");
     count = zip.u64(record + 32, "ZIP64 end record");
     cd_size = zip.u64(record + 40, "ZIP64 end record");
     cd_offset = zip.u64(record + 48, "ZIP64 end record");
@@ -310,8 +303,7 @@ std::vector<Member> central_directory(const Bytes& zip) {
   const std::uint64_t end = cd_offset + cd_size;
   for (std::uint64_t i = 0; i < count; ++i) {
     if (at + 46 > end) throw NpzError("truncated central directory");
-    if (zip.u32(at, "central directory") != kCentralSignature)
-      throw NpzError("bad central directory entry");
+    if (zip.u32(at, "central directory") != kCentralSignature) throw NpzError("bad central directory entry");
     Member m;
     m.flags = zip.u16(at + 8, "central directory");
     m.method = zip.u16(at + 10, "central directory");
@@ -328,8 +320,7 @@ std::vector<Member> central_directory(const Bytes& zip) {
     const bool usize_wide = m.uncompressed == 0xFFFFFFFF;
     const bool csize_wide = m.compressed == 0xFFFFFFFF;
     const bool offset_wide = m.local_offset == 0xFFFFFFFF;
-    apply_zip64_extra(zip, at + 46 + name_length, extra_length, m, usize_wide, csize_wide,
-                      offset_wide);
+    apply_zip64_extra(zip, at + 46 + name_length, extra_length, m, usize_wide, csize_wide, offset_wide);
     members.push_back(std::move(m));
     at = entry_end;
   }
@@ -354,10 +345,8 @@ std::string inflate_raw(std::string_view input, std::uint64_t expected) {
 
 std::string member_bytes(const Bytes& zip, const Member& m) {
   if (m.flags & 0x0001) throw NpzError("encrypted member refused");
-  if (m.uncompressed > kMaxMemberBytes || m.compressed > kMaxMemberBytes)
-    throw NpzError("member too large");
-  if (zip.u32(m.local_offset, "local header") != kLocalSignature)
-    throw NpzError("bad local header");
+  if (m.uncompressed > kMaxMemberBytes || m.compressed > kMaxMemberBytes) throw NpzError("member too large");
+  if (zip.u32(m.local_offset, "local header") != kLocalSignature) throw NpzError("bad local header");
   const std::uint16_t name_length = zip.u16(m.local_offset + 26, "local header");
   const std::uint16_t extra_length = zip.u16(m.local_offset + 28, "local header");
   const std::uint64_t data_at = m.local_offset + 30 + name_length + extra_length;
@@ -377,18 +366,18 @@ std::string member_bytes(const Bytes& zip, const Member& m) {
   return data;
 }
 
-void put_zip_entry_common(std::string& out, std::uint16_t method, std::uint32_t crc,
-                          std::size_t compressed, std::size_t uncompressed, std::size_t name_size) {
+void put_zip_entry_common(std::string& out, std::uint16_t method, std::uint32_t crc, std::size_t compressed,
+                          std::size_t uncompressed, std::size_t name_size) {
   put_le(out, 20, 2);  // version needed
   put_le(out, 0, 2);   // flags
   put_le(out, method, 2);
-  put_le(out, 0, 2);   // time 00:00:00
+  put_le(out, 0, 2);  // time 00:00:00
   put_le(out, kDosDate1980, 2);
   put_le(out, crc, 4);
   put_le(out, compressed, 4);
   put_le(out, uncompressed, 4);
   put_le(out, name_size, 2);
-  put_le(out, 0, 2);   // extra length
+  put_le(out, 0, 2);  // extra length
 }
 
 std::string deflate_raw(std::string_view input) {
@@ -460,12 +449,10 @@ NpyArray NpyArray::of_floats(std::vector<std::size_t> shape, const std::vector<f
 NpyArray NpyArray::of_doubles(std::vector<std::size_t> shape, const std::vector<double>& values) {
   return pack("<f8", std::move(shape), values);
 }
-NpyArray NpyArray::of_bytes(std::vector<std::size_t> shape,
-                            const std::vector<std::uint8_t>& values) {
+NpyArray NpyArray::of_bytes(std::vector<std::size_t> shape, const std::vector<std::uint8_t>& values) {
   return pack("|u1", std::move(shape), values);
 }
-NpyArray NpyArray::of_int64(std::vector<std::size_t> shape,
-                            const std::vector<std::int64_t>& values) {
+NpyArray NpyArray::of_int64(std::vector<std::size_t> shape, const std::vector<std::int64_t>& values) {
   return pack("<i8", std::move(shape), values);
 }
 NpyArray NpyArray::of_chars(std::vector<std::size_t> shape, const std::vector<std::string>& texts) {
@@ -483,8 +470,7 @@ const NpyArray* find_array(const NpzArchive& archive, std::string_view name) {
 
 NpyArray parse_npy(std::string_view bytes) {
   const Bytes npy(bytes);
-  if (npy.size() < 10 || bytes.substr(0, 6) != std::string_view("\x93NUMPY", 6))
-    throw NpzError("not an NPY array");
+  if (npy.size() < 10 || bytes.substr(0, 6) != std::string_view("\x93NUMPY", 6)) throw NpzError("not an NPY array");
   const unsigned major = static_cast<unsigned char>(bytes[6]);
   std::uint64_t header_length, header_at;
   if (major == 1) {
@@ -510,10 +496,9 @@ NpyArray parse_npy(std::string_view bytes) {
 std::string format_npy(const NpyArray& array) {
   const auto item = item_size_of(array.descr);
   if (!item) throw NpzError("unsupported dtype '" + array.descr + "'");
-  if (checked_product(array.shape, *item) != array.data.size())
-    throw NpzError("data does not match the shape");
-  std::string header = "{'descr': '" + array.descr + "', 'fortran_order': False, 'shape': " +
-                       shape_text(array.shape) + ", }";
+  if (checked_product(array.shape, *item) != array.data.size()) throw NpzError("data does not match the shape");
+  std::string header =
+      "{'descr': '" + array.descr + "', 'fortran_order': False, 'shape': " + shape_text(array.shape) + ", }";
   const std::size_t unpadded = 10 + header.size() + 1;
   header.append((64 - unpadded % 64) % 64, ' ');
   header.push_back('\n');
@@ -566,10 +551,10 @@ std::string format_npz(const NpzArchive& archive, bool deflate) {
     put_le(central, kCentralSignature, 4);
     put_le(central, 20, 2);  // version made by
     put_zip_entry_common(central, method, crc, body.size(), plain.size(), member.size());
-    put_le(central, 0, 2);   // comment length
-    put_le(central, 0, 2);   // disk
-    put_le(central, 0, 2);   // internal attributes
-    put_le(central, 0, 4);   // external attributes
+    put_le(central, 0, 2);  // comment length
+    put_le(central, 0, 2);  // disk
+    put_le(central, 0, 2);  // internal attributes
+    put_le(central, 0, 4);  // external attributes
     put_le(central, offset, 4);
     central += member;
   }

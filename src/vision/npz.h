@@ -26,7 +26,7 @@ struct NpyArray {
   std::vector<std::size_t> shape;  // empty for a scalar
   std::string data;                // the raw little-endian elements
 
-  std::size_t size() const;        // number of elements (product of the shape)
+  std::size_t size() const;  // number of elements (product of the shape)
 
   // Every element as a double (numbers and truth values); NpzError for "<U1".
   std::vector<double> numbers() const;
@@ -47,7 +47,7 @@ using NpzArchive = std::vector<std::pair<std::string, NpyArray>>;
 // The array of that name, or nullptr.
 const NpyArray* find_array(const NpzArchive& archive, std::string_view name);
 
-NpyArray parse_npy(std::string_view bytes);   // NPY format versions 1, 2 and 3
+NpyArray parse_npy(std::string_view bytes);     // NPY format versions 1, 2 and 3
 std::string format_npy(const NpyArray& array);  // version 1.0, header padded to 64 bytes
 
 // Reads stored and deflated members; refuses encryption, other methods, bad CRCs, duplicate or

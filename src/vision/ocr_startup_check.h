@@ -13,8 +13,7 @@ namespace vision {
 // Owns the check's thread and joins it on destruction.
 class OcrStartupCheck {
  public:
-  OcrStartupCheck(core::Logger& log, std::function<void()> load_rod_templates,
-                  platform::TextRecognizerOptions options);
+  OcrStartupCheck(core::Logger& log, std::function<void()> load_rod_templates, platform::TextRecognizerOptions options);
   ~OcrStartupCheck();
   OcrStartupCheck(const OcrStartupCheck&) = delete;
   OcrStartupCheck& operator=(const OcrStartupCheck&) = delete;

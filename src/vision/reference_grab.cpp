@@ -24,8 +24,8 @@ void grab_checked(platform::ScreenGrabber& screen, const platform::Box& region, 
   screen.grab_into(region, out);
   if (out.rows != region.height || out.cols != region.width || out.type() != CV_8UC4) {
     throw core::CodedError("frame_grab", "screen grab of " + size_text(region.width, region.height) + " gave " +
-                                             size_text(out.cols, out.rows) + " with " +
-                                             std::to_string(out.channels()) + " channels");
+                                             size_text(out.cols, out.rows) + " with " + std::to_string(out.channels()) +
+                                             " channels");
   }
 }
 

@@ -35,8 +35,8 @@ class SceneWatcher {
   using GrabberMaker = std::function<std::unique_ptr<platform::ScreenGrabber>()>;
 
   struct Services {
-    core::Clock& clock;  // the clock the engine's `now` comes from; read for every observation
-    core::Logger& log;   // the engine log
+    core::Clock& clock;                           // the clock the engine's `now` comes from; read for every observation
+    core::Logger& log;                            // the engine log
     GrabberMaker make_grabber = default_grabber;  // called once, on the watcher's thread
     std::function<void()> on_failure = {};        // called once when the thread ends by a failure
     double period = 1.0;                          // seconds of waiting between rounds

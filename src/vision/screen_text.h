@@ -19,8 +19,7 @@ namespace vision {
 // No recognition language could be loaded for the reading thread.
 class OcrLanguageUnavailable : public core::CodedError {
  public:
-  OcrLanguageUnavailable()
-      : core::CodedError("ocr_language_unavailable", "Windows OCR language is unavailable") {}
+  OcrLanguageUnavailable() : core::CodedError("ocr_language_unavailable", "Windows OCR language is unavailable") {}
 };
 
 class ScreenText {

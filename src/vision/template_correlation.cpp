@@ -20,15 +20,13 @@ constexpr long kSpectrumMinPlacements = 4096;
 constexpr std::size_t kKeptSpectra = 16;
 
 // Integral images of the values and of their squares, in double: (rows + 1) x (cols + 1).
-void integrals(const cv::Mat& image, cv::Mat& sum, cv::Mat& sqsum) {
-  cv::integral(image, sum, sqsum, CV_64F, CV_64F);
-}
+void integrals(const cv::Mat& image, cv::Mat& sum, cv::Mat& sqsum) { cv::integral(image, sum, sqsum, CV_64F, CV_64F); }
 
 // One row of window_deviations. The window's sum of squared deviations is taken in double from
 // the integral images' rows above (s0, q0) and below (s1, q1) the windows, as the library does;
 // the reciprocal square root in float, four windows at a time where the machine has vectors.
-void inverse_deviations_row(const double* s0, const double* s1, const double* q0,
-                            const double* q1, int tw, double inv_area, float* row, int count) {
+void inverse_deviations_row(const double* s0, const double* s1, const double* q0, const double* q1, int tw,
+                            double inv_area, float* row, int count) {
   int x = 0;
 #if CV_SIMD128_64F
   const cv::v_float64x2 zero = cv::v_setzero_f64(), half = cv::v_setall_f64(0.5);
@@ -37,10 +35,10 @@ void inverse_deviations_row(const double* s0, const double* s1, const double* q0
   const cv::v_float32x4 one = cv::v_setall_f32(1.0f), none = cv::v_setzero_f32();
   // A flat window's variance is reported as 0 and its result set to 0 below.
   const auto variance = [&](int i) {
-    const cv::v_float64x2 sum = cv::v_load(s0 + i) - cv::v_load(s0 + i + tw) -
-                                cv::v_load(s1 + i) + cv::v_load(s1 + i + tw);
-    const cv::v_float64x2 sq = cv::v_load(q0 + i) - cv::v_load(q0 + i + tw) -
-                               cv::v_load(q1 + i) + cv::v_load(q1 + i + tw);
+    const cv::v_float64x2 sum =
+        cv::v_load(s0 + i) - cv::v_load(s0 + i + tw) - cv::v_load(s1 + i) + cv::v_load(s1 + i + tw);
+    const cv::v_float64x2 sq =
+        cv::v_load(q0 + i) - cv::v_load(q0 + i + tw) - cv::v_load(q1 + i) + cv::v_load(q1 + i + tw);
     const cv::v_float64x2 diff2 = cv::v_max(sq - sum * sum * area, zero);
     return cv::v_select(diff2 <= cv::v_min(half, epsilon * sq), zero, diff2);
   };
@@ -53,8 +51,7 @@ void inverse_deviations_row(const double* s0, const double* s1, const double* q0
     const double sum = s0[x] - s0[x + tw] - s1[x] + s1[x + tw];
     const double sq = q0[x] - q0[x + tw] - q1[x] + q1[x + tw];
     const double diff2 = std::max(sq - sum * sum * inv_area, 0.0);
-    const float variance =
-        diff2 <= std::min(0.5, 10 * FLT_EPSILON * sq) ? 0.0f : static_cast<float>(diff2);
+    const float variance = diff2 <= std::min(0.5, 10 * FLT_EPSILON * sq) ? 0.0f : static_cast<float>(diff2);
     row[x] = variance == 0.0f ? 0.0f : 1.0f / std::sqrt(variance);
   }
 }
@@ -153,8 +150,7 @@ struct CorrelationImage::Shared {
   }
 };
 
-CorrelationImage::CorrelationImage(const cv::Mat& image)
-    : image_(image), shared_(std::make_unique<Shared>()) {
+CorrelationImage::CorrelationImage(const cv::Mat& image) : image_(image), shared_(std::make_unique<Shared>()) {
   CV_Assert(image.type() == CV_32FC1);
   shared_->transform = spectral::transform_size(image.size());
 }
@@ -162,8 +158,8 @@ CorrelationImage::CorrelationImage(const cv::Mat& image)
 CorrelationImage::~CorrelationImage() = default;
 
 bool CorrelationImage::uses_spectrum(cv::Size templ) const {
-  const long placements = static_cast<long>(image_.cols - templ.width + 1) *
-                          static_cast<long>(image_.rows - templ.height + 1);
+  const long placements =
+      static_cast<long>(image_.cols - templ.width + 1) * static_cast<long>(image_.rows - templ.height + 1);
   return placements >= kSpectrumMinPlacements;
 }
 
@@ -173,8 +169,7 @@ void CorrelationImage::prepare() const {
       for (int task = tasks.start; task < tasks.end; ++task) {
         if (task == 0) {
           // (The backend reallocates when its spectrum layout differs from the real one.)
-          shared_->spectrum = BufferPool::take(shared_->transform.height, shared_->transform.width,
-                                               CV_32F);
+          shared_->spectrum = BufferPool::take(shared_->transform.height, shared_->transform.width, CV_32F);
           if (image_.size() == shared_->transform && image_.isContinuous()) {
             spectral::forward(image_, shared_->spectrum, image_.rows);
           } else {
@@ -206,9 +201,8 @@ const cv::Mat& CorrelationImage::window_deviations(cv::Size templ) const {
   cv::Mat& out = it->second;
   out = BufferPool::take(image_.rows - th + 1, image_.cols - tw + 1, CV_32F);
   for (int y = 0; y < out.rows; ++y) {
-    inverse_deviations_row(shared_->sum.ptr<double>(y), shared_->sum.ptr<double>(y + th),
-                           shared_->sqsum.ptr<double>(y), shared_->sqsum.ptr<double>(y + th), tw,
-                           inv_area, out.ptr<float>(y), out.cols);
+    inverse_deviations_row(shared_->sum.ptr<double>(y), shared_->sum.ptr<double>(y + th), shared_->sqsum.ptr<double>(y),
+                           shared_->sqsum.ptr<double>(y + th), tw, inv_area, out.ptr<float>(y), out.cols);
   }
   return out;
 }
@@ -229,11 +223,9 @@ void CorrelationImage::match(const PreparedTemplate& templ, cv::Mat& scores) con
   // Circular correlation over a transform at least as large as the image: the placements that
   // keep the template inside the image never wrap around.
   thread_local cv::Mat correlation;  // scratch, reused from call to call
-  spectral::correlate(shared_->spectrum, templ.spectrum(shared_->transform), correlation,
-                      out.height);
+  spectral::correlate(shared_->spectrum, templ.spectrum(shared_->transform), correlation, out.height);
   const cv::Mat& inverse_deviations = window_deviations(templ.image().size());
-  const float scale =
-      static_cast<float>(spectral::correlation_scale(shared_->transform) / templ.norm());
+  const float scale = static_cast<float>(spectral::correlation_scale(shared_->transform) / templ.norm());
   int beyond_one = 0;
   for (int y = 0; y < out.height; ++y) {
     const float* numerator = correlation.ptr<float>(y);

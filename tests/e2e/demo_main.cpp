@@ -93,8 +93,8 @@ int demo(const DemoOptions& o) {
   std::printf("%s\n", figures.text().c_str());
   if (!o.keep.empty()) {
     std::filesystem::create_directories(o.keep);
-    std::filesystem::copy(world.data_folder(), o.keep, std::filesystem::copy_options::recursive |
-                                                           std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(world.data_folder(), o.keep,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     std::printf("data folder kept in %s\n", o.keep.c_str());
   }
   if (!o.world.screenshots.empty()) std::printf("screenshots in %s\n", o.world.screenshots.c_str());

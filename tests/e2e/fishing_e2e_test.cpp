@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "engine/run/engine_constants.h"
 #include "fishing_world.h"
+#include "platform/files.h"
 #include "run_figures.h"
 #include "support/x_display.h"
 

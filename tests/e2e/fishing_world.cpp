@@ -29,16 +29,27 @@ std::vector<std::string> game_command(const WorldOptions& o, const std::string& 
                                       const std::filesystem::path& log) {
   std::vector<std::string> argv = {QF_SIMGAME_PATH,
                                    "--play",
-                                   "--display", display,
-                                   "--x", "0", "--y", "0",
-                                   "--width", std::to_string(o.width),
-                                   "--height", std::to_string(o.height),
+                                   "--display",
+                                   display,
+                                   "--x",
+                                   "0",
+                                   "--y",
+                                   "0",
+                                   "--width",
+                                   std::to_string(o.width),
+                                   "--height",
+                                   std::to_string(o.height),
                                    "--focus",
-                                   "--seed", std::to_string(o.seed),
-                                   "--noise", std::to_string(o.noise),
-                                   "--jitter-ms", std::to_string(o.jitter_ms),
-                                   "--distractors", std::to_string(o.distractors),
-                                   "--log", log.string()};
+                                   "--seed",
+                                   std::to_string(o.seed),
+                                   "--noise",
+                                   std::to_string(o.noise),
+                                   "--jitter-ms",
+                                   std::to_string(o.jitter_ms),
+                                   "--distractors",
+                                   std::to_string(o.distractors),
+                                   "--log",
+                                   log.string()};
   if (!o.screenshots.empty()) argv.insert(argv.end(), {"--screenshots", o.screenshots.string()});
   argv.insert(argv.end(), o.game_arguments.begin(), o.game_arguments.end());
   return argv;
@@ -81,8 +92,9 @@ FishingWorld::~FishingWorld() {
 }
 
 void FishingWorld::start_worker() {
-  session_ = std::make_unique<app::WorkerSession>(
-      [this](const std::string& event, const core::Json& data) { gui_events_.push({event, data}); });
+  session_ = std::make_unique<app::WorkerSession>([this](const std::string& event, const core::Json& data) {
+    gui_events_.push({event, data});
+  });
   core::Json config = app::ENGINE_CONFIG();
   config["line_lock_meters"] = options_.line_lock_meters;
   if (!session_->start(config, options_.fish_action)) throw std::runtime_error("the worker did not start");

@@ -4,8 +4,8 @@
 // this same program as the worker. The worker finds the game window, captures it, recognises it
 // and drives it with XTest; the game judges every cycle in its own log.
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +28,8 @@ struct WorldOptions {
   int width = 1920;  // client size of the game window, which sits at (0, 0)
   int height = 1080;
   std::uint64_t seed = 1;
-  double noise = 3.0;      // Gaussian noise per channel, fresh every frame
-  int jitter_ms = 8;       // each game frame is shown 0..jitter_ms late
+  double noise = 3.0;  // Gaussian noise per channel, fresh every frame
+  int jitter_ms = 8;   // each game frame is shown 0..jitter_ms late
   int distractors = 12;
   double line_lock_meters = 1.5;
   std::string fish_action = "keep";

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "core/crypto.h"
-#include "core/pynum.h"
 #include "core/pyjson.h"
+#include "core/pynum.h"
 #include "game_log.h"
 #include "platform/paths.h"
 #include "support/sealed_reader.h"

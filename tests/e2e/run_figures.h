@@ -17,12 +17,12 @@ struct RunFigures {
   int cycles = 0;
   int caught = 0;
   int perf_records = 0;
-  std::optional<double> reader_fps;      // medians of the PERF records
+  std::optional<double> reader_fps;  // medians of the PERF records
   std::optional<double> capture_ms_p50;
   std::optional<double> vision_ms_p50;
   std::optional<double> total_ms_p95;
   int hook_clicks = 0;
-  std::optional<double> click_late_ms_p95;  // over the run's hook clicks
+  std::optional<double> click_late_ms_p95;   // over the run's hook clicks
   std::optional<double> apex_offset_median;  // columns right of the needle at the game's press
 
   double catch_rate() const { return cycles > 0 ? static_cast<double>(caught) / cycles : 0.0; }

@@ -64,13 +64,13 @@ TEST(BagTransferX11, AStillFullInventoryEndsAsTryOnceAfterTwoFailedDrags) {
 
   std::vector<std::string> lines;
   for (const core::Json& e : channel.events()) lines.push_back(core::dumps(e));
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       R"({"event": "bag", "event_name": "rod_away"})",
-                       R"({"event": "bag", "event_name": "open_inventory"})",
-                       R"({"event": "bag", "event_name": "pockets_full", "pockets": [12.5, 40.0]})",
-                       R"({"event": "bag", "event_name": "backpack_try_once", "backpack": [3.2, 25.0]})",
-                       R"({"event": "bag", "event_name": "close_inventory", "reason": "backpack_full_try_once", "moved": 0})",
-                       R"({"event": "bag", "event_name": "rod_back"})"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                R"({"event": "bag", "event_name": "rod_away"})", R"({"event": "bag", "event_name": "open_inventory"})",
+                R"({"event": "bag", "event_name": "pockets_full", "pockets": [12.5, 40.0]})",
+                R"({"event": "bag", "event_name": "backpack_try_once", "backpack": [3.2, 25.0]})",
+                R"({"event": "bag", "event_name": "close_inventory", "reason": "backpack_full_try_once", "moved": 0})",
+                R"({"event": "bag", "event_name": "rod_back"})"}));
 
   // Reads the game's log up to the rod key; everything before it lands in the history.
   ASSERT_TRUE(game.wait_event("key_release", 3.0));
@@ -78,8 +78,8 @@ TEST(BagTransferX11, AStillFullInventoryEndsAsTryOnceAfterTwoFailedDrags) {
   std::vector<std::string> keys;
   struct Press {
     long long down, up;
-    int x, y;         // where the button went down
-    int end_x, end_y; // where it came up
+    int x, y;          // where the button went down
+    int end_x, end_y;  // where it came up
     int motions;
   };
   std::vector<Press> presses;

@@ -47,8 +47,10 @@ class Channel : public ::testing::Test {
 
   app::WorkerSession& session(app::WorkerSessionLimits limits = {}) {
     session_ = std::make_unique<app::WorkerSession>(
-        [this](const std::string& event, const core::Json& data) { events_.push({event, data}); }, limits,
-        [this] { releases_.fetch_add(1); });
+        [this](const std::string& event, const core::Json& data) {
+          events_.push({event, data});
+        },
+        limits, [this] { releases_.fetch_add(1); });
     return *session_;
   }
 
@@ -180,10 +182,9 @@ TEST_F(Channel, EventLineOfExactly65536CharactersIsDelivered) {
 
 TEST_F(Channel, EventLineOfOneCharacterMoreEndsTheChannel) {
   app::WorkerSession& gui = session();
-  ASSERT_TRUE(gui.start(config({{{"op", "sized"}, {"chars", 65537}},
-                                {{"op", "emit"}, {"event", "after"}},
-                                {{"op", "wait_stop"}}}),
-                        "keep"));
+  ASSERT_TRUE(gui.start(
+      config({{{"op", "sized"}, {"chars", 65537}}, {{"op", "emit"}, {"event", "after"}}, {{"op", "wait_stop"}}}),
+      "keep"));
   GuiEvent error = next();
   EXPECT_EQ(error.first, "worker_error");
   EXPECT_EQ(error.second, (core::Json{{"code", "engine_error"}}));
@@ -272,8 +273,7 @@ TEST_F(Channel, WorkerStartedFromAShellIsRefused) {
   platform::SpawnRequest request;
   request.program = "/bin/sh";
   // The shell is the worker's parent; the variables name it correctly, yet it is not this program.
-  request.arguments = {"-c", "QUORVA_GUI_PARENT=$$ \"$0\" --worker; exit $?",
-                       platform::process_executable().string()};
+  request.arguments = {"-c", "QUORVA_GUI_PARENT=$$ \"$0\" --worker; exit $?", platform::process_executable().string()};
   request.environment = {{app::kTokenVariable, std::string(43, 'T')},
                          {app::kPortVariable, std::to_string(listener.port())}};
   std::unique_ptr<platform::Process> shell = platform::Process::spawn(request);
@@ -306,7 +306,10 @@ TEST_F(Channel, WorkerStartUpAgainstAHandPlayedGui) {
       core::dumps(core::Json{{"config", config({{{"op", "wait_stop"}}})}, {"fish_action", "keep"}});
   const std::vector<HandPlayedCase> cases = {
       {"a stop in the same write as the boot line is not lost",
-       wait_stop_boot + "\n{\"command\": \"stop\", \"source\": \"telegram\"}\n", false, 0, {"stopped telegram"}},
+       wait_stop_boot + "\n{\"command\": \"stop\", \"source\": \"telegram\"}\n",
+       false,
+       0,
+       {"stopped telegram"}},
       {"boot line of 32768 characters", boot_of_length(32768) + "\n", false, 0, {"ran"}},
       {"boot line of 32769 characters is cut and fails", boot_of_length(32769) + "\n", false, 1, {}},
       {"boot line that is a JSON array", "[1, 2]\n", false, 1, {}},

@@ -78,20 +78,36 @@ class XTestInput {
   platform::x11::UniqueDisplay display_;
 };
 
-
 // Presses every key or button of `keys` (modifiers first), waits until `heard`, then lets go.
 void hold(XTestInput& input, const std::vector<int>& keys, bool down) {
   for (int vk : keys) {
     switch (vk) {
-      case 5: input.button(8, down); break;
-      case 6: input.button(9, down); break;
-      case 16: input.key(XK_Shift_L, down); break;
-      case 17: input.key(XK_Control_L, down); break;
-      case 18: input.key(XK_Alt_L, down); break;
-      case 90: input.key_code(52, down); break;
-      case 49: input.key_code(10, down); break;
-      case 103: input.key_code(79, down); break;
-      default: FAIL() << "no key for " << vk;
+      case 5:
+        input.button(8, down);
+        break;
+      case 6:
+        input.button(9, down);
+        break;
+      case 16:
+        input.key(XK_Shift_L, down);
+        break;
+      case 17:
+        input.key(XK_Control_L, down);
+        break;
+      case 18:
+        input.key(XK_Alt_L, down);
+        break;
+      case 90:
+        input.key_code(52, down);
+        break;
+      case 49:
+        input.key_code(10, down);
+        break;
+      case 103:
+        input.key_code(79, down);
+        break;
+      default:
+        FAIL() << "no key for " << vk;
     }
   }
 }
@@ -119,16 +135,23 @@ TEST(HotkeyCaptureX11, XTestKeysBecomeBindingsTheListenerHears) {
   application.installEventFilter(capture);
   dialog.setGeometry(100, 100, 390, 240);
   dialog.show();
-  ASSERT_TRUE(wait_until([&] {
-    QApplication::processEvents();
-    dialog.activateWindow();
-    return QApplication::activeWindow() == &dialog;
-  }, 10.0));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        QApplication::processEvents();
+        dialog.activateWindow();
+        return QApplication::activeWindow() == &dialog;
+      },
+      10.0));
 
   const auto capture_one = [&](const std::function<void()>& press) -> core::Json {
     const std::size_t before = captured.size();
     press();
-    if (!wait_until([&] { QApplication::processEvents(); return captured.size() > before; }, 5.0)) {
+    if (!wait_until(
+            [&] {
+              QApplication::processEvents();
+              return captured.size() > before;
+            },
+            5.0)) {
       return core::Json{{"hint", hint->text().toStdString()}};
     }
     return captured.back();
@@ -142,7 +165,11 @@ TEST(HotkeyCaptureX11, XTestKeysBecomeBindingsTheListenerHears) {
   test_support::ChildProcess layout({.argv = {"/usr/bin/setxkbmap", "-display", xvfb.name(), "us,ru"}});
   ASSERT_EQ(layout.wait_exit(10.0), 0);
   input.lock_group(1);
-  EXPECT_EQ(capture_one([&] { input.key_code(52, true); input.key_code(52, false); }), binding("Z", {90}));
+  EXPECT_EQ(capture_one([&] {
+              input.key_code(52, true);
+              input.key_code(52, false);
+            }),
+            binding("Z", {90}));
   EXPECT_EQ(last.keysym, quint32(XK_Cyrillic_ya)) << "the Cyrillic group is active";
   EXPECT_EQ(capture_one([&] {
               input.key(XK_Shift_L, true);
@@ -154,11 +181,19 @@ TEST(HotkeyCaptureX11, XTestKeysBecomeBindingsTheListenerHears) {
   input.lock_group(0);
 
   input.tap(XK_Num_Lock);
-  EXPECT_EQ(capture_one([&] { input.key_code(79, true); input.key_code(79, false); }), binding("Num 7", {103}));
+  EXPECT_EQ(capture_one([&] {
+              input.key_code(79, true);
+              input.key_code(79, false);
+            }),
+            binding("Num 7", {103}));
   input.tap(XK_Num_Lock);
 
   input.move(300, 200);
-  EXPECT_EQ(capture_one([&] { input.button(9, true); input.button(9, false); }), binding("Mouse 5", {6}));
+  EXPECT_EQ(capture_one([&] {
+              input.button(9, true);
+              input.button(9, false);
+            }),
+            binding("Mouse 5", {6}));
   application.removeEventFilter(capture);
 
   // The listener on the real key state reports each binding held, Mouse 4 among them.

@@ -43,7 +43,7 @@ TEST(LocalExtensionsX11, AHostWithBothWatchersRunningIsDroppedWithoutLeavingAThr
     auto host = tasks::make_local_extensions(core::Json::object(), rig.channel, core::Json{{"scene_guard", true}},
                                              tasks::TaskServices{rig.clock, rig.log, vision::assets_dir()});
     const double now = rig.clock.now();
-    host->tick(rig.screen, tasks_test::kReferenceBox, rig.input, now, "reel");  // arms the loss watcher
+    host->tick(rig.screen, tasks_test::kReferenceBox, rig.input, now, "reel");           // arms the loss watcher
     host->tick(rig.screen, tasks_test::kReferenceBox, rig.input, now + 1.0, "unknown");  // its first sample
     // A round that ends while the reader still recognises and the watcher waits for its period.
     if (round > 0) {

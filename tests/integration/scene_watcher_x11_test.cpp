@@ -43,16 +43,15 @@ TEST(SceneWatcherX11, ASceneSwappedUnderTheWatcherIsReportedOnceAfterTheHold) {
   std::vector<std::pair<double, double>> changes;  // (time, score)
   core::Event failed;
   const platform::DisplayOptions display = xvfb.display();
-  vision::SceneWatcher watcher(
-      true,
-      [&](double score) {
-        std::lock_guard lock(mutex);
-        changes.emplace_back(clock.now(), score);
-      },
-      {.clock = clock,
-       .log = log,
-       .make_grabber = [display] { return platform::make_screen_grabber(display); },
-       .on_failure = [&] { failed.set(); }});
+  vision::SceneWatcher watcher(true,
+                               [&](double score) {
+                                 std::lock_guard lock(mutex);
+                                 changes.emplace_back(clock.now(), score);
+                               },
+                               {.clock = clock,
+                                .log = log,
+                                .make_grabber = [display] { return platform::make_screen_grabber(display); },
+                                .on_failure = [&] { failed.set(); }});
   // The engine's steps, every 0.1 s.
   const auto steps_until = [&](double end) {
     while (clock.now() < end) {

@@ -17,10 +17,10 @@
 #include "core/pyjson.h"
 #include "platform/input_injector.h"
 #include "platform/screen_grabber.h"
+#include "sim_game_log.h"
 #include "support/test_env.h"
 #include "support/x_display.h"
 #include "support/xvfb.h"
-#include "sim_game_log.h"
 
 #include <X11/Xlib.h>
 
@@ -35,8 +35,7 @@ constexpr int kHeight = 720;
 
 // The window options shared by the still picture and the game.
 std::vector<std::string> look_options() {
-  return {"--width", std::to_string(kWidth), "--height", std::to_string(kHeight), "--seed", "4",
-          "--distractors", "6"};
+  return {"--width", std::to_string(kWidth), "--height", std::to_string(kHeight), "--seed", "4", "--distractors", "6"};
 }
 
 cv::Mat grab_bgr(platform::ScreenGrabber& grabber) {
@@ -87,10 +86,9 @@ TEST(SimGamePlay, ShowsThePaintedGameAndPlaysItWithRealInput) {
   ChildProcess::Options options;
   options.capture_stdout = true;
   std::vector<std::string>& argv = options.argv;
-  argv = {QF_SIMGAME_PATH, "--play", "--display", xvfb.name(), "--focus",
-                                   "--screenshots", shots.string(),
-                                   // The ring stays green for 2.5 s, so that the second click needs no timing.
-                                   "--ring-speed", "20", "--cast-tolerance", "30"};
+  argv = {QF_SIMGAME_PATH, "--play", "--display", xvfb.name(), "--focus", "--screenshots", shots.string(),
+          // The ring stays green for 2.5 s, so that the second click needs no timing.
+          "--ring-speed", "20", "--cast-tolerance", "30"};
   for (const std::string& o : look_options()) argv.push_back(o);
   ChildProcess game(std::move(options));
   GameLog log(game);

@@ -47,8 +47,8 @@ class ChoresX11 : public ::testing::Test {
     cv::imwrite(png, scene::paint(s));
     xvfb = std::make_unique<XvfbDisplay>(1920, 1080);
     platform = std::make_unique<x11_test::RealPlatform>(xvfb->name());
-    game = std::make_unique<SimGame>(xvfb->name(),
-                                     SimGame::Options{.x = 100, .y = 50, .width = kWidth, .height = kHeight, .image = png});
+    game = std::make_unique<SimGame>(
+        xvfb->name(), SimGame::Options{.x = 100, .y = 50, .width = kWidth, .height = kHeight, .image = png});
     screen = platform::make_screen_grabber(xvfb->display());
     input = std::make_unique<engine::WindowsInput>(platform->user(), platform->kernel(), clock, log);
     channel.gate().set();

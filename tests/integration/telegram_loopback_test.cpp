@@ -78,7 +78,8 @@ std::string big_error() {
 TEST(TelegramLoopback, BotApiAnswersAndFailuresOverHttps) {
   Trust trust;
   const std::vector<Case> cases = {
-      {"plain answer", Server::kTrusted, std::nullopt, R"(ok {"id": 1, "is_bot": true, "first_name": "Fake", "username": "qf_fake_bot"})"},
+      {"plain answer", Server::kTrusted, std::nullopt,
+       R"(ok {"id": 1, "is_bot": true, "first_name": "Fake", "username": "qf_fake_bot"})"},
       {"429 asks 120 s", Server::kTrusted, Fault::error(429, "Too Many Requests", 120), "http_429/30"},
       {"429 asks 7 s", Server::kTrusted, Fault::error(429, "Too Many Requests", 7), "http_429/7"},
       {"429 asks \"7\"", Server::kTrusted, Fault::error(429, "Too Many Requests", "7"), "http_429/7"},
@@ -118,7 +119,8 @@ TEST(TelegramLoopback, RequestsCarryTheTokenPathHeadersAndAsciiJson) {
   Trust trust;
   FakeBotApi fake(kToken);
   telegram::BotAPI api(kToken, fake.base_url(), trust.https);
-  ASSERT_EQ(outcome(api, "getWebhookInfo"), R"(ok {"url": "", "has_custom_certificate": false, "pending_update_count": 0})");
+  ASSERT_EQ(outcome(api, "getWebhookInfo"),
+            R"(ok {"url": "", "has_custom_certificate": false, "pending_update_count": 0})");
   ASSERT_EQ(outcome(api, "sendMessage", Json{{"chat_id", kOwner}, {"text", "Привет 🎣"}}).substr(0, 2), "ok");
   const auto calls = fake.calls();
   ASSERT_EQ(calls.size(), 2u);
@@ -126,8 +128,7 @@ TEST(TelegramLoopback, RequestsCarryTheTokenPathHeadersAndAsciiJson) {
   EXPECT_EQ(calls[0].body, "{}");
   EXPECT_EQ(calls[0].header("Content-Type"), "application/json");
   EXPECT_EQ(calls[0].header("User-Agent"), "QUORVA-FISH/0.18.4");
-  EXPECT_EQ(calls[1].body,
-            R"({"chat_id": 42, "text": "\u041f\u0440\u0438\u0432\u0435\u0442 \ud83c\udfa3"})");
+  EXPECT_EQ(calls[1].body, R"({"chat_id": 42, "text": "\u041f\u0440\u0438\u0432\u0435\u0442 \ud83c\udfa3"})");
   ASSERT_EQ(fake.sent().size(), 1u);
   EXPECT_EQ(fake.sent()[0].text, "Привет 🎣");
 }
@@ -169,7 +170,8 @@ struct BotOnFake {
         telegram::BotRuntime::real());
   }
   void enable() {
-    bot->configure(Json{{"token", kToken}, {"owner_id", std::to_string(kOwner)}, {"enabled", true}, {"language", "en"}});
+    bot->configure(
+        Json{{"token", kToken}, {"owner_id", std::to_string(kOwner)}, {"enabled", true}, {"language", "en"}});
   }
 };
 

@@ -129,7 +129,8 @@ TEST(UpdateLoopback, FilesAndOffersThatBreakTheRules) {
          return l.offer();
        },
        "invalid_update_size", 1},
-      {"wrong hash", [](UpdateLoopback& l) { return l.offer(l.service.file_url(), test_support::program_bytes(l.file.size(), 'q')); },
+      {"wrong hash",
+       [](UpdateLoopback& l) { return l.offer(l.service.file_url(), test_support::program_bytes(l.file.size(), 'q')); },
        "download_integrity", 5},
       {"not a program",
        [](UpdateLoopback& l) {

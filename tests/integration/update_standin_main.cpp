@@ -20,9 +20,9 @@
 
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "platform/files.h"
 #include "core/pyjson.h"
 #include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "update/installer_handover.h"
 #include "update/transport.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     const std::string status = argv[7], nonce = argv[8];
     auto report = [&](const std::string& stage, int code, const std::string& for_nonce) {
       platform::write_atomic(status, "{\"stage\":\"" + stage + "\",\"code\":" + std::to_string(code) +
-                                     ",\"winerror\":0,\"nonce\":\"" + for_nonce + "\"}");
+                                         ",\"winerror\":0,\"nonce\":\"" + for_nonce + "\"}");
     };
     if (mode == "code3") {
       report("source_verification_failed", 3, nonce);

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "core/crypto.h"
-#include "platform/files.h"
 #include "core/pyjson.h"
 #include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "support/signed_offers.h"
 #include "support/test_env.h"
@@ -41,7 +41,8 @@ struct InstallRig {
     new_bytes = standin + "new";
     fs::create_directories(program.parent_path() / "assets" / "orlim");
     put(program, old_bytes, fs::perms::owner_all);
-    fs::copy_file(build / "assets" / "orlim" / "updater.exe", program.parent_path() / "assets" / "orlim" / "updater.exe");
+    fs::copy_file(build / "assets" / "orlim" / "updater.exe",
+                  program.parent_path() / "assets" / "orlim" / "updater.exe");
     put(program.parent_path() / "assets" / "security.json", core::dumps(signer.config()), fs::perms::owner_read);
     const core::Json payload = test_support::OfferSigner::payload("https://updates.invalid/f.exe", new_bytes);
     source = data / "updates" / (payload["sha256"].get<std::string>() + ".exe");
@@ -129,7 +130,9 @@ TEST(UpdaterHandover, TheNewProgramSignalsAndStays) {
   const auto lines = rig.log_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "launched");
-  EXPECT_EQ(lines[1].rfind(rig.started(rig.new_bytes) + "set cwd=" + (rig.data / "updates").string() + " inherited=no", 0), 0u)
+  EXPECT_EQ(
+      lines[1].rfind(rig.started(rig.new_bytes) + "set cwd=" + (rig.data / "updates").string() + " inherited=no", 0),
+      0u)
       << lines[1];
 }
 
@@ -166,7 +169,8 @@ TEST(UpdaterHandover, RefusedBeforeAnyInstallerCopy) {
       {"offer of this build",
        [](InstallRig& r) {
          core::Json pending = core::loads(platform::read_file(r.pending_file));
-         pending["envelope"] = r.signer.envelope(test_support::OfferSigner::payload("https://u.invalid/f", r.new_bytes, 1804));
+         pending["envelope"] =
+             r.signer.envelope(test_support::OfferSigner::payload("https://u.invalid/f", r.new_bytes, 1804));
          platform::write_atomic(r.pending_file, core::dumps(pending));
        },
        "failed invalid_update"},
@@ -245,9 +249,9 @@ TEST(UpdaterHandover, StagesReachedOnlyThroughFaults) {
     const char* path;
     int error;
     int calls;
-    std::string status;       // beginning of the last status line
-    std::string files;        // target/backup/pending/source: old, new, "-" missing
-    std::string restarted;    // "old", "new,old", "new" or ""
+    std::string status;     // beginning of the last status line
+    std::string files;      // target/backup/pending/source: old, new, "-" missing
+    std::string restarted;  // "old", "new,old", "new" or ""
   };
   const Case cases[] = {
       {"a wait that fails", "signals", "wait", "", EPERM, 0, R"({"stage":"wait_timeout","code":4,"winerror":1,)",

@@ -16,9 +16,16 @@ namespace x11_test {
 SimGame::SimGame(const std::string& display, Options o) {
   test_support::ChildProcess::Options child;
   child.argv = {o.program.empty() ? std::string(QF_SIMGAME_PATH) : o.program,
-                "--display", display,
-                "--x", std::to_string(o.x), "--y", std::to_string(o.y),
-                "--width", std::to_string(o.width), "--height", std::to_string(o.height)};
+                "--display",
+                display,
+                "--x",
+                std::to_string(o.x),
+                "--y",
+                std::to_string(o.y),
+                "--width",
+                std::to_string(o.width),
+                "--height",
+                std::to_string(o.height)};
   if (!o.image.empty()) child.argv.insert(child.argv.end(), {"--image", o.image});
   else child.argv.insert(child.argv.end(), {"--color", o.color});
   if (o.focus) child.argv.push_back("--focus");

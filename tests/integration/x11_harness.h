@@ -76,7 +76,7 @@ class PlainWindow {
 
  private:
   std::shared_ptr<_XDisplay> connection_;  // keeps the deleter of test_support::open_display
-  _XDisplay* display_;  // connection_'s
+  _XDisplay* display_;                     // connection_'s
   unsigned long window_;
 };
 

@@ -7,10 +7,10 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "engine/input/windows_input.h"
-#include "support/fake_input_gate.h"
 #include "engine/input/keyboard_input.h"
+#include "engine/input/windows_input.h"
 #include "platform/vk_codes.h"
+#include "support/fake_input_gate.h"
 #include "x11_harness.h"
 
 namespace {

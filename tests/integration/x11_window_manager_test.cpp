@@ -8,8 +8,8 @@
 #include "core/log.h"
 #include "engine/input/windows_input.h"
 #include "platform/vk_codes.h"
-#include "support/fake_input_gate.h"
 #include "platform/x11/x_resource.h"
+#include "support/fake_input_gate.h"
 #include "x11_harness.h"
 
 #include <X11/Xatom.h>
@@ -28,8 +28,8 @@ bool manager_running(const std::string& display) {
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
-  XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                     XA_WINDOW, &type, &format, &count, &remaining, &data);
+  XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                     &type, &format, &count, &remaining, &data);
   const platform::x11::XMemory<unsigned char> owned(data);
   return data && count == 1;
 }

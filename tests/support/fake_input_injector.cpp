@@ -47,7 +47,9 @@ bool FakeInputInjector::send_key(const platform::KeyRecord& record) {
 }
 
 bool FakeInputInjector::mouse_button(platform::MouseButton button, bool down) {
-  const char* name = button == platform::MouseButton::left ? "left" : button == platform::MouseButton::right ? "right" : "middle";
+  const char* name = button == platform::MouseButton::left    ? "left"
+                     : button == platform::MouseButton::right ? "right"
+                                                              : "middle";
   add(std::string(name) + (down ? " down" : " up"));
   return true;
 }

@@ -45,9 +45,8 @@ bool ScriptedScreenGrabber::feed(const cv::Mat& picture, double timeout_seconds)
 
 bool ScriptedScreenGrabber::wait_idle(double timeout_seconds) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::duration<double>(timeout_seconds), [&] {
-    return steps_.empty() && (waiting_ > 0 || (opened_ > 0 && open_now_ == 0));
-  });
+  return changed_.wait_for(lock, std::chrono::duration<double>(timeout_seconds),
+                           [&] { return steps_.empty() && (waiting_ > 0 || (opened_ > 0 && open_now_ == 0)); });
 }
 
 void ScriptedScreenGrabber::close() {

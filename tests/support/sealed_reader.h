@@ -15,7 +15,7 @@ struct SealedContent {
   std::vector<std::string> records;  // plaintext of each record, in file order
   std::vector<std::string> nonces;   // 12 bytes each
 
-  std::string content() const;       // the records joined
+  std::string content() const;  // the records joined
 };
 
 class SealedReader {

@@ -18,7 +18,8 @@ class SideTaskHostDouble final : public engine::SideTasks {
  public:
   using Emitter = std::function<void(const std::string& event, const core::Json& values)>;
 
-  explicit SideTaskHostDouble(std::string session = "0123456789abcdef0123456789abcdef") : session_(std::move(session)) {}
+  explicit SideTaskHostDouble(std::string session = "0123456789abcdef0123456789abcdef")
+      : session_(std::move(session)) {}
 
   // Where inventory_full() sends its "bag_full" event (the worker bridge's emit in a run).
   void set_emitter(Emitter emit) { emit_ = std::move(emit); }

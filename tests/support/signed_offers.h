@@ -10,7 +10,11 @@ namespace test_support {
 
 // Bytes that begin like a Linux program, `size` long, varied by `seed`.
 inline std::string program_bytes(std::size_t size, char seed = 'a') {
-  std::string bytes = std::string("\x7f" "ELF", 4).substr(0, size);
+  std::string bytes = std::string(
+                          "\x7f"
+                          "ELF",
+                          4)
+                          .substr(0, size);
   while (bytes.size() < size) bytes += static_cast<char>(seed + bytes.size() % 23);
   return bytes;
 }

@@ -23,9 +23,7 @@ void WindowFixture::store_prefs(const core::Json& prefs) { app::save_profile(pre
 
 core::Json WindowFixture::stored_prefs() const { return app::load_profile(); }
 
-bool WindowFixture::prefs_stored() const {
-  return std::filesystem::exists(data_folder() / "preferences.dat");
-}
+bool WindowFixture::prefs_stored() const { return std::filesystem::exists(data_folder() / "preferences.dat"); }
 
 std::filesystem::path WindowFixture::data_folder() const { return folder_.path() / "local" / "QUORVA_FISH"; }
 

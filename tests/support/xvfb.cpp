@@ -12,8 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "support/x_display.h"
@@ -38,9 +38,7 @@ Pipe make_pipe() {
   return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-double seconds_since(Steady::time_point start) {
-  return std::chrono::duration<double>(Steady::now() - start).count();
-}
+double seconds_since(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
 
 std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& overrides) {
   std::map<std::string, std::string> values;
@@ -161,8 +159,9 @@ XvfbDisplay::XvfbDisplay(int width, int height) : width_(width), height_(height)
   ChildProcess::Options options;
   // -noreset: the server would otherwise reset whenever its last client leaves (our readiness
   // probe, or a test that drops its connections), refusing connections meanwhile.
-  options.argv = {path, "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                  std::to_string(width) + "x" + std::to_string(height) + "x24"};
+  options.argv = {path,        "-displayfd", "3",
+                  "-nolisten", "tcp",        "-noreset",
+                  "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24"};
   options.quiet_stderr = true;
   options.pass_fd = display_number.write_end.get();
   server_.emplace(std::move(options));
@@ -181,11 +180,8 @@ XvfbDisplay::XvfbDisplay(int width, int height) : width_(width), height_(height)
   if (number.empty()) throw std::runtime_error("Xvfb did not report a display number");
   name_ = ":" + number;
 
-  const bool accepts = wait_until(
-      [&] {
-        return platform::x11::UniqueDisplay(XOpenDisplay(name_.c_str())) != nullptr;
-      },
-      20.0, 0.01);
+  const bool accepts =
+      wait_until([&] { return platform::x11::UniqueDisplay(XOpenDisplay(name_.c_str())) != nullptr; }, 20.0, 0.01);
   if (!accepts) throw std::runtime_error("Xvfb at " + name_ + " does not accept connections");
 }
 

@@ -22,11 +22,11 @@ namespace test_support {
 class ChildProcess {
  public:
   struct Options {
-    std::vector<std::string> argv;                            // argv[0] is the program path
-    std::vector<std::pair<std::string, std::string>> env;     // set or replaced in the child
-    bool capture_stdout = false;                              // read it with read_line()
-    bool quiet_stderr = false;                                // standard error to /dev/null
-    std::optional<int> pass_fd;                               // made the child's descriptor 3
+    std::vector<std::string> argv;                         // argv[0] is the program path
+    std::vector<std::pair<std::string, std::string>> env;  // set or replaced in the child
+    bool capture_stdout = false;                           // read it with read_line()
+    bool quiet_stderr = false;                             // standard error to /dev/null
+    std::optional<int> pass_fd;                            // made the child's descriptor 3
   };
 
   // Throws std::runtime_error when the program cannot be started.
@@ -87,10 +87,10 @@ bool wait_until(const std::function<bool()>& condition, double timeout_seconds, 
 }  // namespace test_support
 
 // Skips the calling test when Xvfb is missing; fails it instead when CI=true.
-#define QF_REQUIRE_XVFB()                                                                          \
-  do {                                                                                             \
-    if (::test_support::XvfbDisplay::program().empty()) {                                          \
+#define QF_REQUIRE_XVFB()                                                                         \
+  do {                                                                                            \
+    if (::test_support::XvfbDisplay::program().empty()) {                                         \
       if (::test_support::XvfbDisplay::required()) FAIL() << "Xvfb is not on the PATH (CI=true)"; \
-      GTEST_SKIP() << "Xvfb is not on the PATH";                                                   \
-    }                                                                                              \
+      GTEST_SKIP() << "Xvfb is not on the PATH";                                                  \
+    }                                                                                             \
   } while (0)

@@ -13,10 +13,10 @@
 #include <system_error>
 
 #include "core/crypto.h"
-#include "platform/files.h"
-#include "platform/posix/unique_fd.h"
 #include "core/json.h"
 #include "core/pyjson.h"
+#include "platform/files.h"
+#include "platform/posix/unique_fd.h"
 
 namespace {
 

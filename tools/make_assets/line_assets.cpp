@@ -1,8 +1,8 @@
 #include "line_assets.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -26,8 +26,7 @@ namespace {
 // Together these show every character of a readout.
 constexpr std::array<std::string_view, 2> kSampleTexts{"10.2m/34.5m", "67.8m/90.9m"};
 // Client sizes whose frames, scaled back to the reference size, the bank also learns from.
-const std::array<cv::Size, 3> kWindows{cv::Size(1920, 1080), cv::Size(1600, 900),
-                                       cv::Size(1280, 720)};
+const std::array<cv::Size, 3> kWindows{cv::Size(1920, 1080), cv::Size(1600, 900), cv::Size(1280, 720)};
 const cv::Point kAnchor(810, 860);
 constexpr double kNearDuplicate = 0.10;
 
@@ -45,8 +44,7 @@ cv::Mat painted_readout_crop(const scene::LineReadout& readout, cv::Size window)
   auto up = [](int v) { return (v + 5) / 6 * 6; };
   const cv::Rect region(cv::Point(down(crop.x - 18), down(crop.y - 18)),
                         cv::Point(up(crop.br().x + 18), up(crop.br().y + 18)));
-  const cv::Size client(region.width * window.width / frame.cols,
-                        region.height * window.height / frame.rows);
+  const cv::Size client(region.width * window.width / frame.cols, region.height * window.height / frame.rows);
   cv::Mat small, back;
   cv::resize(frame(region), small, client, 0, 0, cv::INTER_AREA);
   cv::resize(small, back, region.size());
@@ -66,8 +64,7 @@ struct Sample {
 double glyph_error(const Sample& a, const Sample& b) {
   int differing = 0;
   for (std::size_t i = 0; i < a.glyph.size(); ++i) differing += a.glyph[i] != b.glyph[i];
-  return differing / static_cast<double>(a.glyph.size()) +
-         vision::kRatioWeight * std::abs(a.ratio - b.ratio);
+  return differing / static_cast<double>(a.glyph.size()) + vision::kRatioWeight * std::abs(a.ratio - b.ratio);
 }
 
 void write_png(const std::filesystem::path& path, const cv::Mat& image) {
@@ -87,14 +84,12 @@ vision::NpzArchive make_glyph_bank() {
     if (boxes.size() != text.size()) return false;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       vision::cut_glyph(mask, boxes[i], glyph);
-      samples.insert({std::string(1, text[i]),
-                      std::vector<std::uint8_t>(glyph.datastart, glyph.dataend),
+      samples.insert({std::string(1, text[i]), std::vector<std::uint8_t>(glyph.datastart, glyph.dataend),
                       static_cast<double>(boxes[i].width) / boxes[i].height});
     }
     return true;
   };
-  auto learn_thresholds = [&](std::string_view text, const cv::Mat& intensity,
-                              std::span<const int> thresholds) {
+  auto learn_thresholds = [&](std::string_view text, const cv::Mat& intensity, std::span<const int> thresholds) {
     for (const int t : thresholds) {
       vision::threshold_mask(intensity, neutral, t, mask);
       learn(text, vision::candidate_boxes(mask));
@@ -105,8 +100,8 @@ vision::NpzArchive make_glyph_bank() {
     for (const cv::Size window : kWindows)
       for (int shift = 0; shift < (window == kWindows[0] ? 1 : 9); ++shift)
         for (const std::string_view text : kSampleTexts)
-          for (const auto light : {scene::ReadoutLight::night, scene::ReadoutLight::daylight,
-                                   scene::ReadoutLight::dim}) {
+          for (const auto light :
+               {scene::ReadoutLight::night, scene::ReadoutLight::daylight, scene::ReadoutLight::dim}) {
             scene::LineReadout readout;
             readout.text = std::string(text);
             readout.font = static_cast<int>(font);
@@ -117,8 +112,8 @@ vision::NpzArchive make_glyph_bank() {
             if (light == scene::ReadoutLight::night) {
               mask = vision::fixed_threshold_mask(crop);
               if (!learn(text, vision::sorted_components(mask, 3)))
-                throw std::runtime_error("line_digits.npz: \"" + readout.text + "\" in font " +
-                                         std::to_string(font) + " does not split into its glyphs");
+                throw std::runtime_error("line_digits.npz: \"" + readout.text + "\" in font " + std::to_string(font) +
+                                         " does not split into its glyphs");
             }
             if (light != scene::ReadoutLight::dim)
               learn_thresholds(text, vision::daylight_intensity(crop), vision::kDaylightThresholds);

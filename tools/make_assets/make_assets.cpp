@@ -12,14 +12,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/pynum.h"
-#include "platform/files.h"
 #include "line_assets.h"
-#include "window_art.h"
+#include "platform/files.h"
 #include "rod_assets.h"
-#include "trophy_art.h"
 #include "scene/fish_icons.h"
 #include "scene/scene.h"
 #include "tasks/offer_guard.h"
+#include "trophy_art.h"
+#include "window_art.h"
 
 namespace {
 

@@ -27,17 +27,17 @@ void require(bool ok, const std::string& what) {
 }
 
 void require_size(const std::string& name, const cv::Mat& image, cv::Size most, cv::Size least = {1, 1}) {
-  require(image.cols <= most.width && image.rows <= most.height && image.cols >= least.width &&
-              image.rows >= least.height,
-          name + " is " + std::to_string(image.cols) + "x" + std::to_string(image.rows));
+  require(
+      image.cols <= most.width && image.rows <= most.height && image.cols >= least.width && image.rows >= least.height,
+      name + " is " + std::to_string(image.cols) + "x" + std::to_string(image.rows));
 }
 
 // The template, halved at both parities, is still found in the halved region it was cut from.
 void require_survives_halving(const std::string& name, const cv::Mat& templ, const cv::Mat& frame,
                               const vision::RefRegion& region) {
   cv::Mat half;
-  cv::resize(frame(region.rect()), half, cv::Size(region.rect().width / 2, region.rect().height / 2), 0,
-             0, cv::INTER_AREA);
+  cv::resize(frame(region.rect()), half, cv::Size(region.rect().width / 2, region.rect().height / 2), 0, 0,
+             cv::INTER_AREA);
   const double score = vision::best_score(vision::edges(half), vision::half_patterns(templ));
   require(score > 0.8, name + " at half scale scores only " + std::to_string(score));
 }
@@ -110,9 +110,9 @@ void write_rod_assets(const std::filesystem::path& folder) {
   const cv::Rect strip = vision::kAnchorStrip.rect();
   require(score_in(ready_frame, strip, missing) < 0.57, "missing.png is seen on the ready strip");
   require(score_in(missing_frame, strip, ready) < 0.67, "ready.png is seen on the missing strip");
-  const cv::Rect message(scene::kRodMessageAt,
-                         scene::text_box("Не вистачає: котушка, волосінь, грузило, гачок, наживка",
-                                         {scene::TextFont::sans_bold, 28}));
+  const cv::Rect message(
+      scene::kRodMessageAt,
+      scene::text_box("Не вистачає: котушка, волосінь, грузило, гачок, наживка", {scene::TextFont::sans_bold, 28}));
   require((message & scene::kRodStatusBlock).empty(), "the message runs into the status block");
 
   const std::vector<std::pair<std::string, cv::Mat>> icons = {

@@ -30,8 +30,9 @@ const Metal kBronze{{70, 130, 205}, {40, 82, 150}, {150, 190, 240}};
 // A drawing surface in logical coordinates of the 336 x 184 picture: colour plus coverage.
 class Canvas {
  public:
-  Canvas() : colour_(kHeight * kSuper, kWidth * kSuper, CV_8UC3, cv::Scalar::all(0)),
-             cover_(kHeight * kSuper, kWidth * kSuper, CV_8UC1, cv::Scalar(0)) {}
+  Canvas()
+      : colour_(kHeight * kSuper, kWidth * kSuper, CV_8UC3, cv::Scalar::all(0)),
+        cover_(kHeight * kSuper, kWidth * kSuper, CV_8UC1, cv::Scalar(0)) {}
 
   void polygon(const std::vector<cv::Point2d>& points, const cv::Scalar& colour) {
     std::vector<cv::Point> scaled;
@@ -47,8 +48,7 @@ class Canvas {
     cv::circle(cover_, at(centre), scaled(radius), cv::Scalar(255), cv::FILLED);
   }
   // An arc of the ellipse around `centre` from `from` to `to` degrees, `thickness` wide.
-  void arc(cv::Point2d centre, cv::Size2d axes, double from, double to, double thickness,
-           const cv::Scalar& colour) {
+  void arc(cv::Point2d centre, cv::Size2d axes, double from, double to, double thickness, const cv::Scalar& colour) {
     const cv::Size size(scaled(axes.width), scaled(axes.height));
     cv::ellipse(colour_, at(centre), size, 0, from, to, colour, scaled(thickness));
     cv::ellipse(cover_, at(centre), size, 0, from, to, cv::Scalar(255), scaled(thickness));

@@ -16,8 +16,8 @@
 #include <QRandomGenerator>
 #include <QSvgRenderer>
 
-#include "platform/files.h"
 #include "gui/orlim_icons.h"
+#include "platform/files.h"
 
 namespace window_art {
 

@@ -9,7 +9,8 @@
 namespace probe {
 
 int aim_command(const std::vector<std::string>& args) {
-  return for_each_frame(args, "aim", [](const cv::Mat& picture) { return vision::aim_marker(reference_frame(picture)); });
+  return for_each_frame(args, "aim",
+                        [](const cv::Mat& picture) { return vision::aim_marker(reference_frame(picture)); });
 }
 
 int cast_ready_command(const std::vector<std::string>& args) {

@@ -29,8 +29,8 @@ double parse_step(const std::string& text) {
 }
 
 core::Json detection_json(const vision::Detection& d) {
-  return core::Json{{"phase", d.phase}, {"score", d.score},       {"x", d.x},
-                    {"y", d.y},         {"info", d.info},         {"template_name", d.template_name}};
+  return core::Json{{"phase", d.phase}, {"score", d.score}, {"x", d.x},
+                    {"y", d.y},         {"info", d.info},   {"template_name", d.template_name}};
 }
 
 }  // namespace
@@ -48,9 +48,8 @@ int find_command(const std::vector<std::string>& args) {
   return for_each_frame({args.begin() + 1, args.end()}, "find", [&](const cv::Mat& picture) {
     clock.set(step * frame++);
     const vision::Detection d = engine_vision.find(reference_frame(picture));
-    return core::Json{{"time", clock.now()},
-                      {"detection", detection_json(d)},
-                      {"diagnostic", engine_vision.last_diagnostic}};
+    return core::Json{
+        {"time", clock.now()}, {"detection", detection_json(d)}, {"diagnostic", engine_vision.last_diagnostic}};
   });
 }
 

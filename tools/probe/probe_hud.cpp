@@ -22,8 +22,8 @@ cv::Rect parse_box(const std::string& text) {
   std::istringstream in(text);
   cv::Rect box;
   char c1 = 0, c2 = 0, c3 = 0;
-  if (!(in >> box.x >> c1 >> box.y >> c2 >> box.width >> c3 >> box.height) || c1 != ',' ||
-      c2 != ',' || c3 != ',' || !in.eof())
+  if (!(in >> box.x >> c1 >> box.y >> c2 >> box.width >> c3 >> box.height) || c1 != ',' || c2 != ',' || c3 != ',' ||
+      !in.eof())
     throw std::invalid_argument("--box takes x,y,w,h");
   return box;
 }
@@ -41,15 +41,13 @@ int hud_command(const std::vector<std::string>& args) {
     }
   }
   vision::HudTextSearch::TemplateMap templates;
-  for (const auto& w : kWords)
-    templates.emplace_back(w, vision::read_grey_asset(vision::asset_path(w + ".png")));
+  for (const auto& w : kWords) templates.emplace_back(w, vision::read_grey_asset(vision::asset_path(w + ".png")));
   const vision::HudTextSearch search(templates);
 
   return for_each_frame(files, "hits", [&](const cv::Mat& picture) {
     cv::Mat gray;
     cv::cvtColor(reference_frame(picture), gray, cv::COLOR_BGR2GRAY);
-    const cv::Rect area = box ? *box & cv::Rect(0, 0, gray.cols, gray.rows)
-                              : cv::Rect(0, 0, gray.cols, gray.rows);
+    const cv::Rect area = box ? *box & cv::Rect(0, 0, gray.cols, gray.rows) : cv::Rect(0, 0, gray.cols, gray.rows);
     if (area.empty()) throw std::invalid_argument("the box lies outside the frame");
     core::Json hits = core::Json::array();
     for (const auto& h : search.match(gray(area), kWords, !box))

@@ -22,8 +22,7 @@ int parse_coordinate(const std::string& text, const char* name) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || stop != end)
-    throw std::invalid_argument(std::string("reel: ") + name + " must be an integer, not \"" + text +
-                                "\"");
+    throw std::invalid_argument(std::string("reel: ") + name + " must be an integer, not \"" + text + "\"");
   return value;
 }
 

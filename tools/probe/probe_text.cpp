@@ -79,7 +79,9 @@ int ocr_check_command(const std::vector<std::string>& args) {
   auto sink = std::make_shared<core::MemorySink>();
   log.add_sink(sink);
   // The probe has no rod templates to load: that step of the check passes.
-  vision::startup_check(log, [] {}, options).reset();
+  vision::startup_check(
+      log, [] {}, options)
+      .reset();
   int status = 0;
   for (const core::LogRecord& record : sink->records()) {
     std::printf("%s %s\n", core::level_name(record.level), record.message().c_str());

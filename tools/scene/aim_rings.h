@@ -13,7 +13,7 @@ struct AimRings {
   double target_cover = 1.0;         // part of the circle drawn, 0..1
   int ring_radius = 60;              // 0: no coloured ring
   RingColour ring_colour = RingColour::green;
-  double ring_cover = 1.0;           // part of the circle drawn, 0..1
+  double ring_cover = 1.0;  // part of the circle drawn, 0..1
   int target_thickness = 2;
   int ring_thickness = 4;
 };

@@ -27,8 +27,7 @@ void draw_wave_column(cv::Mat& frame, cv::Point origin, int column, int height, 
   if (height == 0) return;
   if (height % 2 == 1) {
     const int half = (height - 1) / 2;
-    for (int r = kBiteLineCentreRow - half; r <= kBiteLineCentreRow + half; ++r)
-      put(frame, origin, r, column, colour);
+    for (int r = kBiteLineCentreRow - half; r <= kBiteLineCentreRow + half; ++r) put(frame, origin, r, column, colour);
     return;
   }
   const int reach = (height - 2) / 2;  // rows beyond the two middle rows on each side
@@ -61,8 +60,7 @@ void draw_bite_line(cv::Mat& frame, cv::Point hook_anchor, const BiteLine& line)
   CV_Assert(frame.type() == CV_8UC3);
   const cv::Point origin(hook_anchor.x, hook_anchor.y - kBiteLineTopAboveAnchor);
   for (int r = 0; r < kBiteLineRows; ++r)
-    for (int c = 0; c < kBiteLineColumns; ++c)
-      put(frame, origin, r, c, r == kBiteLineCentreRow ? kLine : kPlate);
+    for (int c = 0; c < kBiteLineColumns; ++c) put(frame, origin, r, c, r == kBiteLineCentreRow ? kLine : kPlate);
   for (const BiteWave& w : line.waves) {
     for (std::size_t i = 0; i < w.heights.size(); ++i) {
       const int column = w.left + static_cast<int>(i);

@@ -19,11 +19,11 @@ struct FishLook {
 
 // Shapes and palettes far from one another and from the cell colour.
 const std::array<FishLook, 5> kLooks{{
-    {{15, 6}, 7, 0.0, {170, 120, 60}},    // herring: long, slim, blue
-    {{12, 9}, 6, 0.0, {50, 70, 170}},     // rudd: deep body, red
-    {{13, 8}, 7, -20.0, {150, 150, 150}}, // roach: silver, nose up
-    {{14, 5}, 6, 25.0, {70, 140, 100}},   // gudgeon: slim, olive, nose down
-    {{12, 8}, 8, 160.0, {170, 170, 130}}, // roach2: pale, facing the other way
+    {{15, 6}, 7, 0.0, {170, 120, 60}},     // herring: long, slim, blue
+    {{12, 9}, 6, 0.0, {50, 70, 170}},      // rudd: deep body, red
+    {{13, 8}, 7, -20.0, {150, 150, 150}},  // roach: silver, nose up
+    {{14, 5}, 6, 25.0, {70, 140, 100}},    // gudgeon: slim, olive, nose down
+    {{12, 8}, 8, 160.0, {170, 170, 130}},  // roach2: pale, facing the other way
 }};
 
 const FishLook& look_of(int kind) {
@@ -41,8 +41,8 @@ void silhouette(int kind, cv::Mat& body, cv::Mat& eye) {
   const int shift = look.tail / 2;
   cv::ellipse(body, cv::Point(18 + shift, 18), look.body, 0, 0, 360, cv::Scalar(255), cv::FILLED);
   const int root = 18 + shift - look.body.width + 2;
-  const std::vector<cv::Point> tail{{root, 18}, {root - look.tail, 18 - look.body.height},
-                                    {root - look.tail, 18 + look.body.height}};
+  const std::vector<cv::Point> tail{
+      {root, 18}, {root - look.tail, 18 - look.body.height}, {root - look.tail, 18 + look.body.height}};
   cv::fillConvexPoly(body, tail, cv::Scalar(255));
   cv::circle(eye, cv::Point(18 + shift + look.body.width - 5, 17), 2, cv::Scalar(255), cv::FILLED);
   const cv::Mat turn = cv::getRotationMatrix2D(centre, look.tilt, 1.0);

@@ -53,10 +53,8 @@ void draw_inventory(cv::Mat& frame, const Inventory& inventory) {
     if (item.column < 0 || item.column >= grid.columns || item.row < 0 || item.row >= grid.rows)
       throw std::out_of_range("inventory item outside its grid");
     const cv::Point centre = inventory_cell_centre(grid, item.column, item.row) + item.shift;
-    if (item.fish < 0)
-      draw_other_item(frame, centre);
-    else
-      draw_fish_icon(frame, item.fish, centre - cv::Point(kFishIconSide / 2, kFishIconSide / 2));
+    if (item.fish < 0) draw_other_item(frame, centre);
+    else draw_fish_icon(frame, item.fish, centre - cv::Point(kFishIconSide / 2, kFishIconSide / 2));
   }
   draw_readout(frame, kPocketsReadout, inventory.pockets_readout);
   draw_readout(frame, kBackpackReadout, inventory.backpack_readout);

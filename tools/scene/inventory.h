@@ -29,8 +29,8 @@ struct InventoryItem {
   InventoryPlace place = InventoryPlace::pockets;
   int column = 0;
   int row = 0;
-  int fish = -1;            // index into kFishIconKeys; -1: a non-fish item (a lure box)
-  cv::Point shift{0, 0};    // moves the picture inside its cell
+  int fish = -1;          // index into kFishIconKeys; -1: a non-fish item (a lure box)
+  cv::Point shift{0, 0};  // moves the picture inside its cell
 };
 
 struct Inventory {

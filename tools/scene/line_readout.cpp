@@ -7,18 +7,17 @@
 namespace scene {
 namespace {
 
-constexpr int kGlyphGap = 3;           // coverage columns between neighbouring glyphs
-constexpr int kMinTallRows = 17;       // 'm' is stretched to at least this height
-constexpr int kTextLeft = 6;           // first glyph column inside the readout box
-constexpr int kBaselineRow = 31;       // readout box row just below the glyphs
+constexpr int kGlyphGap = 3;      // coverage columns between neighbouring glyphs
+constexpr int kMinTallRows = 17;  // 'm' is stretched to at least this height
+constexpr int kTextLeft = 6;      // first glyph column inside the readout box
+constexpr int kBaselineRow = 31;  // readout box row just below the glyphs
 constexpr double kPlateAlpha = 0.9;
 constexpr std::string_view kLabelWord = "LOCK";
 
 // One character as tight anti-aliased coverage.
 cv::Mat render_glyph(char c, int face, double scale, int thickness) {
   cv::Mat canvas(160, 160, CV_8UC1, cv::Scalar(0));
-  cv::putText(canvas, std::string(1, c), {30, 110}, face, scale, cv::Scalar(255), thickness,
-              cv::LINE_AA);
+  cv::putText(canvas, std::string(1, c), {30, 110}, face, scale, cv::Scalar(255), thickness, cv::LINE_AA);
   return canvas(cv::boundingRect(canvas)).clone();
 }
 
@@ -51,8 +50,7 @@ void blend_grey(cv::Mat& frame, const cv::Mat& coverage, cv::Point origin, int g
     for (int c = 0; c < coverage.cols; ++c) {
       const int x = origin.x + c;
       if (x < 0 || x >= frame.cols || a[c] == 0) continue;
-      for (int k = 0; k < 3; ++k)
-        px[x][k] = cv::saturate_cast<uchar>((a[c] * grey + (255 - a[c]) * px[x][k]) / 255.0);
+      for (int k = 0; k < 3; ++k) px[x][k] = cv::saturate_cast<uchar>((a[c] * grey + (255 - a[c]) * px[x][k]) / 255.0);
     }
   }
 }
@@ -77,22 +75,23 @@ cv::Mat label_coverage(bool locked) {
     cv::ellipse(cov, {15, 6}, {5, 5}, 0, 180, 360, cv::Scalar(255), 2, cv::LINE_AA);
     cv::line(cov, {20, 6}, {20, 11}, cv::Scalar(255), 2, cv::LINE_AA);
   }
-  cv::putText(cov, std::string(kLabelWord), {27, 20}, cv::FONT_HERSHEY_SIMPLEX, 0.62,
-              cv::Scalar(255), 2, cv::LINE_AA);
+  cv::putText(cov, std::string(kLabelWord), {27, 20}, cv::FONT_HERSHEY_SIMPLEX, 0.62, cv::Scalar(255), 2, cv::LINE_AA);
   return cov;
 }
 
 }  // namespace
 
-const std::array<ReadoutFont, 3> kReadoutFonts{{{cv::FONT_HERSHEY_SIMPLEX, 0.75, 2},
-                                                {cv::FONT_HERSHEY_DUPLEX, 0.68, 2},
-                                                {cv::FONT_HERSHEY_SIMPLEX, 0.62, 2}}};
+const std::array<ReadoutFont, 3> kReadoutFonts{
+    {{cv::FONT_HERSHEY_SIMPLEX, 0.75, 2}, {cv::FONT_HERSHEY_DUPLEX, 0.68, 2}, {cv::FONT_HERSHEY_SIMPLEX, 0.62, 2}}};
 
 ReadoutGreys readout_greys(ReadoutLight light) {
   switch (light) {
-    case ReadoutLight::daylight: return {240, 168};
-    case ReadoutLight::dim: return {132, 26};
-    case ReadoutLight::night: break;
+    case ReadoutLight::daylight:
+      return {240, 168};
+    case ReadoutLight::dim:
+      return {132, 26};
+    case ReadoutLight::night:
+      break;
   }
   return {232, 26};
 }
@@ -125,12 +124,9 @@ void draw_line_readout(cv::Mat& frame, cv::Point hook_anchor, const LineReadout&
   const ReadoutFont& font = kReadoutFonts.at(static_cast<std::size_t>(readout.font));
   const ReadoutText text = render_readout_text(readout.text, font);
   const cv::Point box = kReadoutBox.tl() + hook_anchor + readout.text_shift;
-  blend_grey(frame, text.coverage, {box.x + kTextLeft, box.y + kBaselineRow - text.coverage.rows},
-             greys.text);
+  blend_grey(frame, text.coverage, {box.x + kTextLeft, box.y + kBaselineRow - text.coverage.rows}, greys.text);
 
-  if (readout.label)
-    blend_grey(frame, label_coverage(readout.locked), kLockTemplateBox.tl() + hook_anchor,
-               greys.text);
+  if (readout.label) blend_grey(frame, label_coverage(readout.locked), kLockTemplateBox.tl() + hook_anchor, greys.text);
 }
 
 }  // namespace scene

@@ -42,10 +42,10 @@ enum class ReadoutLight { night, daylight, dim };
 struct LineReadout {
   std::string text = "12.5m/150.0m";
   bool locked = true;
-  bool label = true;                       // draw the lock label
+  bool label = true;  // draw the lock label
   ReadoutLight light = ReadoutLight::night;
-  int font = 0;                            // index into kReadoutFonts
-  cv::Point text_shift{0, 0};              // moves the text inside its box
+  int font = 0;                // index into kReadoutFonts
+  cv::Point text_shift{0, 0};  // moves the text inside its box
 };
 
 // Draws the plate, the readout and the label at the hook anchor onto a BGR reference frame;

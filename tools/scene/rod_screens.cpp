@@ -24,12 +24,10 @@ const TextStyle kTooltipStyle{TextFont::sans, 24, {225, 225, 225}, 0, {}};
 constexpr int kMenuTop = 440;
 const cv::Rect kMenuPanel{400, kMenuTop, 1440, 1080 - kMenuTop};
 
-void outline(cv::Mat& frame, const cv::Rect& box, int width, const cv::Scalar& line,
-             const cv::Scalar& fill) {
+void outline(cv::Mat& frame, const cv::Rect& box, int width, const cv::Scalar& line, const cv::Scalar& fill) {
   cv::rectangle(frame, box, line, cv::FILLED);
-  cv::rectangle(frame, cv::Rect(box.x + width, box.y + width, box.width - 2 * width,
-                                box.height - 2 * width),
-                fill, cv::FILLED);
+  cv::rectangle(frame, cv::Rect(box.x + width, box.y + width, box.width - 2 * width, box.height - 2 * width), fill,
+                cv::FILLED);
 }
 
 // Every step becomes a ramp with one pixel half way, where the edge detector then settles at
@@ -105,8 +103,7 @@ void draw_status_block(cv::Mat& frame, bool missing) {
   outline(frame, block, 3, kFrameLine, kSlotFill);
   const cv::Point o = block.tl();
   if (missing) {
-    const std::vector<cv::Point> triangle = {o + cv::Point(46, 14), o + cv::Point(14, 72),
-                                             o + cv::Point(78, 72)};
+    const std::vector<cv::Point> triangle = {o + cv::Point(46, 14), o + cv::Point(14, 72), o + cv::Point(78, 72)};
     cv::polylines(frame, triangle, true, cv::Scalar(60, 60, 220), 5);
     cv::rectangle(frame, cv::Rect(o.x + 43, o.y + 34, 6, 22), cv::Scalar(60, 60, 220), cv::FILLED);
     cv::rectangle(frame, cv::Rect(o.x + 43, o.y + 61, 6, 6), cv::Scalar(60, 60, 220), cv::FILLED);
@@ -114,8 +111,7 @@ void draw_status_block(cv::Mat& frame, bool missing) {
       cv::rectangle(frame, cv::Rect(o.x + 104 + 22 * i, o.y + 16, 8, 56), kIconLine, cv::FILLED);
   } else {
     cv::circle(frame, o + cv::Point(46, 43), 30, cv::Scalar(90, 200, 90), 5);
-    const std::vector<cv::Point> tick = {o + cv::Point(30, 44), o + cv::Point(42, 57),
-                                         o + cv::Point(64, 30)};
+    const std::vector<cv::Point> tick = {o + cv::Point(30, 44), o + cv::Point(42, 57), o + cv::Point(64, 30)};
     cv::polylines(frame, tick, false, cv::Scalar(90, 200, 90), 6);
     for (int i = 0; i < 2; ++i)
       cv::rectangle(frame, cv::Rect(o.x + 96, o.y + 24 + 30 * i, 74, 8), kIconLine, cv::FILLED);
@@ -130,7 +126,7 @@ void draw_item_list(cv::Mat& frame, const RodItemList& list, cv::Point shift) {
     outline(frame, cell, 2, kRowEdge, kRowFill);
     soften(frame, cell);
     const RodItemRow& row = list.rows[i];
-    const cv::Mat icon = row.trash            ? trash_icon()
+    const cv::Mat icon = row.trash           ? trash_icon()
                          : !row.bait.empty() ? bait_picture(row.bait)
                                              : generic_item(list.slot);
     paste(frame, icon, centre_of(cell));
@@ -185,8 +181,7 @@ void draw_rod_warning(cv::Mat& frame, cv::Point top_left) {
   const cv::Rect panel(top_left, kRodWarningSize);
   outline(frame, panel, 4, cv::Scalar(70, 70, 190), cv::Scalar(34, 30, 40));
   // Header strip: a red band with a warning sign and two bars.
-  cv::rectangle(frame, cv::Rect(top_left.x + 4, top_left.y + 2, 114, 14), cv::Scalar(50, 50, 200),
-                cv::FILLED);
+  cv::rectangle(frame, cv::Rect(top_left.x + 4, top_left.y + 2, 114, 14), cv::Scalar(50, 50, 200), cv::FILLED);
   const cv::Point h = top_left;
   const std::vector<cv::Point> sign = {h + cv::Point(14, 3), h + cv::Point(5, 15), h + cv::Point(23, 15)};
   cv::fillConvexPoly(frame, sign, cv::Scalar(240, 240, 240));
@@ -215,8 +210,7 @@ void draw_rod_menu(cv::Mat& frame, const RodMenu& menu) {
     outline(frame, slot, 3, kFrameLine, kSlotFill);
     soften(frame, slot + cv::Size(1, 1));
     const bool empty = menu.slots[static_cast<std::size_t>(i)] == RodSlotLook::empty && i >= 2;
-    paste(frame, empty ? empty_slot_icon(kEmpty[static_cast<std::size_t>(i - 2)]) : generic_item(i),
-          centre_of(slot));
+    paste(frame, empty ? empty_slot_icon(kEmpty[static_cast<std::size_t>(i - 2)]) : generic_item(i), centre_of(slot));
   }
   if (menu.list) draw_item_list(frame, *menu.list, menu.shift);
 }

@@ -25,8 +25,7 @@ inline const cv::Point kRodMessageAt{676, 990};
 
 // Slot frames (88 x 88) centred on the part slots, in the order reel, line, sinker, hook, bait.
 inline const std::array<cv::Point, 5> kRodSlotCentres = {
-    cv::Point{580, 610}, cv::Point{1003, 583}, cv::Point{1454, 556}, cv::Point{1578, 547},
-    cv::Point{1704, 541}};
+    cv::Point{580, 610}, cv::Point{1003, 583}, cv::Point{1454, 556}, cv::Point{1578, 547}, cv::Point{1704, 541}};
 inline constexpr int kRodSlotSide = 88;
 // Item rows under a slot: row i starts 108 + 94 i below the slot's top, the slot's size.
 inline constexpr int kRodRowStep = 94;
@@ -37,21 +36,21 @@ enum class RodSlotLook { item, empty };
 enum class EmptyIcon { sinker, hook, bait };
 
 struct RodItemRow {
-  bool trash = false;        // a row that is no stock shows the trash icon
-  std::string bait;          // a bait name of the catalogue: that bait's picture; else a generic item
+  bool trash = false;  // a row that is no stock shows the trash icon
+  std::string bait;    // a bait name of the catalogue: that bait's picture; else a generic item
 };
 
 struct RodItemList {
-  int slot = 4;                      // part index of the opened slot
-  std::vector<RodItemRow> rows;      // drawn top to bottom until row 1050
-  int scroll = 0;                    // rows scrolled away at the top
+  int slot = 4;                  // part index of the opened slot
+  std::vector<RodItemRow> rows;  // drawn top to bottom until row 1050
+  int scroll = 0;                // rows scrolled away at the top
 };
 
 struct RodMenu {
-  bool missing = false;                         // the bottom strip's look
-  std::string message;                          // the missing-parts line (drawn with `missing`)
-  std::array<RodSlotLook, 5> slots{};           // all items by default
-  cv::Point shift{0, 0};                        // moves the slots and the list
+  bool missing = false;                // the bottom strip's look
+  std::string message;                 // the missing-parts line (drawn with `missing`)
+  std::array<RodSlotLook, 5> slots{};  // all items by default
+  cv::Point shift{0, 0};               // moves the slots and the list
   std::optional<RodItemList> list;
 };
 

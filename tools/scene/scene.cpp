@@ -31,14 +31,12 @@ cv::Mat paint(const Scene& scene) {
   if (scene.background.empty()) {
     frame = water().clone();
   } else {
-    cv::resize(scene.background, frame, cv::Size(kFrameWidth, kFrameHeight), 0, 0,
-               cv::INTER_AREA);
+    cv::resize(scene.background, frame, cv::Size(kFrameWidth, kFrameHeight), 0, 0, cv::INTER_AREA);
   }
   if (scene.distractors > 0) draw_distractors(frame, scene.distractors, scene.seed);
   for (const auto& w : scene.words) draw_word(frame, w);
   if (scene.cast_ready) draw_cast_ready(frame, scene.cast_ready_shift);
-  if (scene.choice_dialog)
-    draw_choice_dialog(frame, scene.choice_shift, scene.release_shift, scene.inventory_full);
+  if (scene.choice_dialog) draw_choice_dialog(frame, scene.choice_shift, scene.release_shift, scene.inventory_full);
   draw_aim_dot(frame, scene.aim_dot);
   draw_need_chip(frame, kFoodChip, scene.food_chip, false);
   draw_need_chip(frame, kWaterChip, scene.water_chip, true);

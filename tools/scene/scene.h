@@ -9,8 +9,8 @@
 #include <opencv2/core/mat.hpp>
 
 #include "scene/inventory.h"
-#include "scene/scene_geometry.h"
 #include "scene/rod_screens.h"
+#include "scene/scene_geometry.h"
 #include "scene/side_task_elements.h"
 
 namespace scene {
@@ -25,11 +25,11 @@ enum class AimDot { none, white, red };
 struct Scene {
   // Elements (all off by default).
   std::vector<WordPlacement> words;
-  bool choice_dialog = false;      // catch-result dialog with its keep and release buttons
-  bool inventory_full = false;     // the orange band above the keep button (with the dialog)
-  cv::Point choice_shift{0, 0};    // moves the buttons (and the band) from their places
-  cv::Point release_shift{0, 0};   // moves the release button alone
-  bool cast_ready = false;         // options element and cast-ready prompt
+  bool choice_dialog = false;     // catch-result dialog with its keep and release buttons
+  bool inventory_full = false;    // the orange band above the keep button (with the dialog)
+  cv::Point choice_shift{0, 0};   // moves the buttons (and the band) from their places
+  cv::Point release_shift{0, 0};  // moves the release button alone
+  bool cast_ready = false;        // options element and cast-ready prompt
   cv::Point cast_ready_shift{0, 0};
   AimDot aim_dot = AimDot::none;
   ChipLook food_chip = ChipLook::hidden;
@@ -38,19 +38,19 @@ struct Scene {
   std::optional<TrapStrip> trap;
   std::vector<std::string> catch_title;  // one or two lines (name, weight) of the result screen
   cv::Point catch_title_shift{0, 0};
-  std::string loss_message;        // a line of the game's message area, lower left
+  std::string loss_message;                    // a line of the game's message area, lower left
   cv::Point loss_message_at = kLossMessageAt;  // top-left corner of the line, inside kLossMessageArea
-  std::optional<cv::Point> rod_warning;   // top-left corner of the not-assembled warning
-  std::optional<RodMenu> rod_menu;        // the equipment menu
-  std::optional<RodTooltip> rod_tooltip;  // an item's name under the cursor
-  std::optional<Inventory> inventory;  // the inventory screen over everything else
+  std::optional<cv::Point> rod_warning;        // top-left corner of the not-assembled warning
+  std::optional<RodMenu> rod_menu;             // the equipment menu
+  std::optional<RodTooltip> rod_tooltip;       // an item's name under the cursor
+  std::optional<Inventory> inventory;          // the inventory screen over everything else
 
   // Look.
-  cv::Mat background;              // BGR picture scaled to the frame; empty: painted water
-  int distractors = 0;             // random grey words and boxes under the elements
-  double brightness = 1.0;         // every channel multiplied
-  double noise_sigma = 0.0;        // Gaussian noise per channel, 8-bit units
-  std::uint64_t seed = 1;          // noise and distractors
+  cv::Mat background;                          // BGR picture scaled to the frame; empty: painted water
+  int distractors = 0;                         // random grey words and boxes under the elements
+  double brightness = 1.0;                     // every channel multiplied
+  double noise_sigma = 0.0;                    // Gaussian noise per channel, 8-bit units
+  std::uint64_t seed = 1;                      // noise and distractors
   cv::Size window{kFrameWidth, kFrameHeight};  // client size the frame is resized to
 };
 
@@ -64,8 +64,7 @@ Scene word_scene(const std::string& word);
 // Draw single elements onto a reference frame (used by paint and by the asset generator).
 void draw_water(cv::Mat& frame);
 void draw_word(cv::Mat& frame, const WordPlacement& word);
-void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift,
-                        bool inventory_full);
+void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift, bool inventory_full);
 void draw_cast_ready(cv::Mat& frame, cv::Point shift);
 void draw_aim_dot(cv::Mat& frame, AimDot dot);
 void draw_catch_title(cv::Mat& frame, const std::vector<std::string>& lines, cv::Point shift);

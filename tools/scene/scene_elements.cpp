@@ -22,8 +22,8 @@ void blend_box(cv::Mat& frame, cv::Rect box, cv::Scalar colour, double alpha) {
 }
 
 // Text centred in `box`, scaled down until it fits with a small margin.
-void centred_text(cv::Mat& frame, std::string_view text, cv::Rect box, cv::Scalar colour,
-                  int thickness, double max_scale) {
+void centred_text(cv::Mat& frame, std::string_view text, cv::Rect box, cv::Scalar colour, int thickness,
+                  double max_scale) {
   const std::string s(text);
   double scale = max_scale;
   int baseline = 0;
@@ -32,26 +32,22 @@ void centred_text(cv::Mat& frame, std::string_view text, cv::Rect box, cv::Scala
     scale -= 0.05;
     size = cv::getTextSize(s, kFont, scale, thickness, &baseline);
   }
-  const cv::Point origin(box.x + (box.width - size.width) / 2,
-                         box.y + (box.height + size.height) / 2);
+  const cv::Point origin(box.x + (box.width - size.width) / 2, box.y + (box.height + size.height) / 2);
   cv::putText(frame, s, origin, kFont, scale, colour, thickness, cv::LINE_AA);
 }
 
-void button(cv::Mat& frame, cv::Rect box, cv::Scalar fill, cv::Scalar border, cv::Scalar ink,
-            std::string_view label, bool check_icon) {
+void button(cv::Mat& frame, cv::Rect box, cv::Scalar fill, cv::Scalar border, cv::Scalar ink, std::string_view label,
+            bool check_icon) {
   cv::rectangle(frame, box, fill, cv::FILLED);
   cv::rectangle(frame, box, border, 2);
-  cv::line(frame, {box.x + 3, box.y + 4}, {box.x + box.width - 4, box.y + 4},
-           fill + cv::Scalar::all(40), 1);
+  cv::line(frame, {box.x + 3, box.y + 4}, {box.x + box.width - 4, box.y + 4}, fill + cv::Scalar::all(40), 1);
   const cv::Rect icon(box.x + 10, box.y + 11, 24, 24);
   if (check_icon) {
-    const std::vector<cv::Point> tick{{icon.x + 2, icon.y + 13}, {icon.x + 9, icon.y + 21},
-                                      {icon.x + 22, icon.y + 3}};
+    const std::vector<cv::Point> tick{{icon.x + 2, icon.y + 13}, {icon.x + 9, icon.y + 21}, {icon.x + 22, icon.y + 3}};
     cv::polylines(frame, tick, false, ink, 3, cv::LINE_AA);
   } else {
     cv::line(frame, icon.tl() + cv::Point(3, 3), icon.br() - cv::Point(3, 3), ink, 3, cv::LINE_AA);
-    cv::line(frame, {icon.x + icon.width - 3, icon.y + 3}, {icon.x + 3, icon.y + icon.height - 3},
-             ink, 3, cv::LINE_AA);
+    cv::line(frame, {icon.x + icon.width - 3, icon.y + 3}, {icon.x + 3, icon.y + icon.height - 3}, ink, 3, cv::LINE_AA);
   }
   centred_text(frame, label, cv::Rect(box.x + 36, box.y, box.width - 40, box.height), ink, 2, 0.8);
 }
@@ -60,8 +56,7 @@ void button(cv::Mat& frame, cv::Rect box, cv::Scalar fill, cv::Scalar border, cv
 
 void draw_water(cv::Mat& frame) {
   CV_Assert(frame.type() == CV_8UC3);
-  std::vector<double> wave_x(frame.cols), wave_y(frame.rows),
-      wave_d(static_cast<std::size_t>(frame.cols + frame.rows));
+  std::vector<double> wave_x(frame.cols), wave_y(frame.rows), wave_d(static_cast<std::size_t>(frame.cols + frame.rows));
   for (int x = 0; x < frame.cols; ++x) wave_x[x] = std::sin(x * 0.031);
   for (int y = 0; y < frame.rows; ++y) wave_y[y] = std::sin(y * 0.047 + 0.6);
   for (std::size_t d = 0; d < wave_d.size(); ++d) wave_d[d] = std::sin(static_cast<double>(d) * 0.011);
@@ -90,8 +85,7 @@ void draw_word(cv::Mat& frame, const WordPlacement& word) {
   }
 }
 
-void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift,
-                        bool inventory_full) {
+void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift, bool inventory_full) {
   blend_box(frame, kChoicePanel, cv::Scalar(48, 40, 34), 0.86);
   cv::rectangle(frame, kChoicePanel, cv::Scalar(120, 110, 100), 2);
   centred_text(frame, "CATCH", cv::Rect(kChoicePanel.x, kChoicePanel.y + 16, kChoicePanel.width, 40),
@@ -101,10 +95,10 @@ void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift
     cv::rectangle(frame, band, cv::Scalar(0, 140, 255), cv::FILLED);
     centred_text(frame, "INVENTORY FULL", band, cv::Scalar(20, 40, 70), 1, 0.55);
   }
-  button(frame, kKeepButton + shift, cv::Scalar(168, 168, 168), cv::Scalar(70, 70, 70),
-         cv::Scalar(28, 28, 28), "KEEP", true);
-  button(frame, kReleaseButton + shift + release_shift, cv::Scalar(92, 92, 92),
-         cv::Scalar(210, 210, 210), cv::Scalar(236, 236, 236), "RELEASE", false);
+  button(frame, kKeepButton + shift, cv::Scalar(168, 168, 168), cv::Scalar(70, 70, 70), cv::Scalar(28, 28, 28), "KEEP",
+         true);
+  button(frame, kReleaseButton + shift + release_shift, cv::Scalar(92, 92, 92), cv::Scalar(210, 210, 210),
+         cv::Scalar(236, 236, 236), "RELEASE", false);
 }
 
 void draw_cast_ready(cv::Mat& frame, cv::Point shift) {
@@ -119,10 +113,9 @@ void draw_cast_ready(cv::Mat& frame, cv::Point shift) {
     const cv::Rect icon(options.x + 18, top + 4, 26, 26);
     cv::rectangle(frame, icon, kIcons[i], cv::FILLED);
     cv::rectangle(frame, icon, cv::Scalar(230, 230, 230), 1);
-    cv::putText(frame, std::string(kRows[i]), {options.x + 60, top + 27}, kFont, 0.8,
-                cv::Scalar(200, 214, 222), 2, cv::LINE_AA);
-    cv::rectangle(frame, cv::Rect(options.x + 230, top + 10, 110 - 20 * i, 12),
-                  cv::Scalar(90, 160, 200), cv::FILLED);
+    cv::putText(frame, std::string(kRows[i]), {options.x + 60, top + 27}, kFont, 0.8, cv::Scalar(200, 214, 222), 2,
+                cv::LINE_AA);
+    cv::rectangle(frame, cv::Rect(options.x + 230, top + 10, 110 - 20 * i, 12), cv::Scalar(90, 160, 200), cv::FILLED);
   }
   const cv::Rect prompt = kCastPrompt + shift;
   cv::rectangle(frame, prompt, cv::Scalar(30, 118, 196), cv::FILLED);
@@ -132,8 +125,7 @@ void draw_cast_ready(cv::Mat& frame, cv::Point shift) {
 
 void draw_aim_dot(cv::Mat& frame, AimDot dot) {
   if (dot == AimDot::none) return;
-  const cv::Scalar colour = dot == AimDot::white ? cv::Scalar(245, 245, 245)
-                                                 : cv::Scalar(40, 40, 228);
+  const cv::Scalar colour = dot == AimDot::white ? cv::Scalar(245, 245, 245) : cv::Scalar(40, 40, 228);
   cv::circle(frame, kAimDot, kAimDotRadius, colour, cv::FILLED, cv::LINE_8);
 }
 

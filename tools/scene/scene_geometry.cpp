@@ -14,7 +14,8 @@ struct WordSpec {
   bool daylight;
 };
 
-// One plate size for every word, as the game's HUD draws them. The cast-power anchor sits at the aiming-ring centre (960, 520) + (-148, +147).
+// One plate size for every word, as the game's HUD draws them. The cast-power anchor sits at the aiming-ring centre
+// (960, 520) + (-148, +147).
 const std::array<WordSpec, 5> kWords{{
     {"hook", "HOOK", {132, 30}, {810, 860}, false},
     {"reel", "REEL", {132, 30}, {835, 960}, false},

@@ -12,8 +12,7 @@ inline constexpr int kFrameWidth = 1920;
 inline constexpr int kFrameHeight = 1080;
 
 // The five grey HUD words of the fishing phases, in the order the engine keeps its templates.
-inline constexpr std::array<std::string_view, 5> kHudWords{"hook", "reel", "cast", "cast_power",
-                                                           "cast_power_day"};
+inline constexpr std::array<std::string_view, 5> kHudWords{"hook", "reel", "cast", "cast_power", "cast_power_day"};
 
 // Size of a word's plate (its template); the anchor of a word is the plate's top-left corner.
 cv::Size word_size(std::string_view word);
@@ -26,8 +25,8 @@ bool word_is_daylight(std::string_view word);
 
 // Catch-result dialog: the button strip the detector grabs, and the two buttons in it.
 inline const cv::Rect kChoiceRegion{700, 755, 600, 130};
-inline const cv::Rect kKeepButton{790, 812, 176, 46};     // centre (878, 835)
-inline const cv::Rect kReleaseButton{1040, 812, 176, 46}; // centre (1128, 835): 250 px right
+inline const cv::Rect kKeepButton{790, 812, 176, 46};      // centre (878, 835)
+inline const cv::Rect kReleaseButton{1040, 812, 176, 46};  // centre (1128, 835): 250 px right
 // The orange full-inventory band, 21 to 60 px above the keep centre (drawn only when full).
 inline const cv::Rect kInventoryBand{770, 781, 236, 22};
 // The dialog panel behind the buttons.

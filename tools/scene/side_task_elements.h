@@ -24,7 +24,7 @@ inline constexpr int kOfferDefaultGap = 440;
 
 struct OfferPrompt {
   cv::Point shift{0, 0};
-  bool swapped = false;  // N on the left and Y on the right (a picture that is no offer)
+  bool swapped = false;        // N on the left and Y on the right (a picture that is no offer)
   int gap = kOfferDefaultGap;  // columns from the left cap to the right cap
 };
 
@@ -54,8 +54,6 @@ void draw_offer_prompt(cv::Mat& frame, const OfferPrompt& prompt);
 void draw_trap_strip(cv::Mat& frame, const TrapStrip& strip);
 
 // The reference row of the marker's centre as the strip shows it.
-inline double trap_marker_centre(const TrapStrip& strip) {
-  return strip.marker_top + (strip.marker_rows - 1) / 2.0;
-}
+inline double trap_marker_centre(const TrapStrip& strip) { return strip.marker_top + (strip.marker_rows - 1) / 2.0; }
 
 }  // namespace scene

@@ -17,10 +17,14 @@ struct FontFile {
 
 FontFile font_file(TextFont font) {
   switch (font) {
-    case TextFont::sans: return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"};
-    case TextFont::sans_bold: return {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"};
-    case TextFont::inter: return {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", "fonts-inter"};
-    case TextFont::inter_bold: return {"/usr/share/fonts/opentype/inter/Inter-Bold.otf", "fonts-inter"};
+    case TextFont::sans:
+      return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"};
+    case TextFont::sans_bold:
+      return {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"};
+    case TextFont::inter:
+      return {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", "fonts-inter"};
+    case TextFont::inter_bold:
+      return {"/usr/share/fonts/opentype/inter/Inter-Bold.otf", "fonts-inter"};
   }
   throw std::invalid_argument("unknown font");
 }

@@ -9,17 +9,17 @@
 namespace scene {
 
 enum class TextFont {
-  sans,       // DejaVu Sans (fonts-dejavu-core)
-  sans_bold,  // DejaVu Sans Bold (fonts-dejavu-core)
-  inter,      // Inter Regular (fonts-inter)
-  inter_bold, // Inter Bold (fonts-inter)
+  sans,        // DejaVu Sans (fonts-dejavu-core)
+  sans_bold,   // DejaVu Sans Bold (fonts-dejavu-core)
+  inter,       // Inter Regular (fonts-inter)
+  inter_bold,  // Inter Bold (fonts-inter)
 };
 
 struct TextStyle {
   TextFont font = TextFont::sans_bold;
-  int height = 40;                           // font height in pixels
-  cv::Scalar colour{235, 235, 235};          // B, G, R
-  int outline = 0;                           // width of a dark rim around the letters; 0: none
+  int height = 40;                   // font height in pixels
+  cv::Scalar colour{235, 235, 235};  // B, G, R
+  int outline = 0;                   // width of a dark rim around the letters; 0: none
   cv::Scalar outline_colour{20, 20, 20};
 };
 

@@ -25,10 +25,8 @@ void blend(cv::Mat& frame, const cv::Rect& box, const cv::Scalar& colour, double
 }
 
 void draw_icon(cv::Mat& frame, cv::Point centre, const cv::Scalar& colour) {
-  cv::ellipse(frame, centre - cv::Point(2, 0), cv::Size(8, 4), 0.0, 0.0, 360.0, colour, cv::FILLED,
-              cv::LINE_8);
-  const std::vector<cv::Point> tail{centre + cv::Point(5, 0), centre + cv::Point(10, -4),
-                                    centre + cv::Point(10, 4)};
+  cv::ellipse(frame, centre - cv::Point(2, 0), cv::Size(8, 4), 0.0, 0.0, 360.0, colour, cv::FILLED, cv::LINE_8);
+  const std::vector<cv::Point> tail{centre + cv::Point(5, 0), centre + cv::Point(10, -4), centre + cv::Point(10, 4)};
   cv::fillConvexPoly(frame, tail, colour, cv::LINE_8);
 }
 
@@ -49,22 +47,18 @@ cv::Scalar marker_bgr(MarkerColour colour) {
 void draw_reel_hud(cv::Mat& frame, const ReelHud& hud) {
   CV_Assert(frame.type() == CV_8UC3);
   const cv::Point a = hud.anchor;
-  if (hud.panel)
-    blend(frame, frame_box(frame, a, -50, -65, 300, 60), hud.panel_colour, hud.panel_opacity);
+  if (hud.panel) blend(frame, frame_box(frame, a, -50, -65, 300, 60), hud.panel_colour, hud.panel_opacity);
   if (hud.track)
-    blend(frame, frame_box(frame, a, hud.track_left, hud.track_top, hud.track_width,
-                           hud.track_height),
+    blend(frame, frame_box(frame, a, hud.track_left, hud.track_top, hud.track_width, hud.track_height),
           hud.track_colour, 1.0);
   if (hud.bar)
-    blend(frame, frame_box(frame, a, hud.bar_left, hud.bar_top, hud.bar_width, hud.bar_height),
-          hud.bar_colour, hud.bar_opacity);
+    blend(frame, frame_box(frame, a, hud.bar_left, hud.bar_top, hud.bar_width, hud.bar_height), hud.bar_colour,
+          hud.bar_opacity);
   if (hud.stripe)
-    blend(frame, frame_box(frame, a, hud.stripe_left, hud.stripe_top, hud.stripe_width,
-                           hud.stripe_height),
+    blend(frame, frame_box(frame, a, hud.stripe_left, hud.stripe_top, hud.stripe_width, hud.stripe_height),
           cv::Scalar::all(hud.stripe_grey), 1.0);
   if (hud.marker)
-    blend(frame, frame_box(frame, a, hud.marker_left, hud.marker_top, hud.marker_width,
-                           hud.marker_height),
+    blend(frame, frame_box(frame, a, hud.marker_left, hud.marker_top, hud.marker_width, hud.marker_height),
           hud.marker_tint.value_or(marker_bgr(hud.marker_colour)), 1.0);
   if (hud.fish_icon) {
     const int centre_u = hud.marker_left + hud.marker_width / 2;

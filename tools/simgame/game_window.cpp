@@ -44,8 +44,8 @@ void GameWindow::name_window() {
   size.height = options_.height;
   XSetWMNormalHints(display_, window_, &size);
   const unsigned long pid = static_cast<unsigned long>(getpid());
-  XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
   delete_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display_, window_, &delete_atom_, 1);
 }

@@ -50,8 +50,7 @@ void log_input_event(EventLog& log, const XEvent& e) {
       break;
     }
     case MotionNotify:
-      log.write("motion", pointer_fields(e.xmotion.x, e.xmotion.y, e.xmotion.x_root, e.xmotion.y_root,
-                                         e.xmotion.time));
+      log.write("motion", pointer_fields(e.xmotion.x, e.xmotion.y, e.xmotion.x_root, e.xmotion.y_root, e.xmotion.time));
       break;
     case FocusIn:
     case FocusOut:

@@ -208,8 +208,8 @@ ChoreSettings chores_preset() {
 }
 
 std::optional<Stage> stage_from_name(const std::string& name) {
-  for (Stage s : {Stage::ready, Stage::water, Stage::cast_power, Stage::waiting, Stage::bite, Stage::reel,
-                  Stage::result})
+  for (Stage s :
+       {Stage::ready, Stage::water, Stage::cast_power, Stage::waiting, Stage::bite, Stage::reel, Stage::result})
     if (stage_name(s) == name) return s;
   return std::nullopt;
 }

@@ -11,7 +11,7 @@
 namespace simgame {
 
 struct SimOptions {
-  std::string display;                      // empty: $DISPLAY
+  std::string display;  // empty: $DISPLAY
   int x = 0;
   int y = 0;
   int width = 1280;
@@ -20,20 +20,20 @@ struct SimOptions {
   std::array<int, 3> color = {32, 64, 96};  // R, G, B of the plain fill when no image is given
   std::string log;                          // event log file; empty: standard output
   std::string title = "ng_sim_gameprocess";
-  bool focus = false;                       // take the input focus once shown
+  bool focus = false;  // take the input focus once shown
 
   // Play mode (--play): the game's rules, fed with the window's input, drive a picture shown at
   // 60 frames a second instead of the still picture or colour.
   bool play = false;
-  RulesSettings rules;       // --seed seeds the picture's distractors and noise as well
-  double noise = 0.0;        // Gaussian noise per channel, 8-bit units, fresh every frame
-  double jitter_ms = 0.0;    // each painted frame is shown 0..jitter_ms later
-  int distractors = 0;       // grey words and boxes on the water
-  std::string screenshots;   // folder for the first frame shown in each state; empty: none
-  bool stats = false;        // paint and present times on standard error at the end
-  int fps = 60;              // frame ticks a second
+  RulesSettings rules;            // --seed seeds the picture's distractors and noise as well
+  double noise = 0.0;             // Gaussian noise per channel, 8-bit units, fresh every frame
+  double jitter_ms = 0.0;         // each painted frame is shown 0..jitter_ms later
+  int distractors = 0;            // grey words and boxes on the water
+  std::string screenshots;        // folder for the first frame shown in each state; empty: none
+  bool stats = false;             // paint and present times on standard error at the end
+  int fps = 60;                   // frame ticks a second
   double scene_change_at = -1.0;  // seconds after the start when the water picture changes; <0: never
-  ChoreSettings chores;      // all off unless switched on
+  ChoreSettings chores;           // all off unless switched on
 
   // Still picture (--render STATE --out PNG): the play mode's picture of one state, no display.
   std::optional<Stage> render;
@@ -50,11 +50,10 @@ struct ChoreState {
   const char* name;
   Stage stage;
 };
-inline constexpr ChoreState kChoreStates[] = {{"needs", Stage::ready},  {"offer", Stage::waiting},
-                                              {"trap", Stage::ready},   {"title", Stage::result},
-                                              {"loss", Stage::water},   {"inventory", Stage::ready},
-                                              {"warning", Stage::ready}, {"menu", Stage::ready},
-                                              {"list", Stage::ready},    {"tooltip", Stage::ready}};
+inline constexpr ChoreState kChoreStates[] = {
+    {"needs", Stage::ready}, {"offer", Stage::waiting},   {"trap", Stage::ready},    {"title", Stage::result},
+    {"loss", Stage::water},  {"inventory", Stage::ready}, {"warning", Stage::ready}, {"menu", Stage::ready},
+    {"list", Stage::ready},  {"tooltip", Stage::ready}};
 
 // The chores preset (--chores): every chore within about three minutes of play.
 ChoreSettings chores_preset();

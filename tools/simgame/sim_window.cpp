@@ -21,8 +21,7 @@ namespace {
 
 // The picture of the client area as B,G,R,X rows.
 cv::Mat client_picture(const SimOptions& o) {
-  if (o.image.empty())
-    return cv::Mat(o.height, o.width, CV_8UC4, cv::Scalar(o.color[2], o.color[1], o.color[0], 0));
+  if (o.image.empty()) return cv::Mat(o.height, o.width, CV_8UC4, cv::Scalar(o.color[2], o.color[1], o.color[0], 0));
   cv::Mat png = cv::imread(o.image, cv::IMREAD_COLOR);
   if (png.empty()) throw std::runtime_error("cannot read the picture " + o.image);
   if (png.cols != o.width || png.rows != o.height)

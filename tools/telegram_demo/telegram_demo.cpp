@@ -61,7 +61,8 @@ class Demo {
 
   void run() {
     step("enable the bot: connect, greet the owner", 1, [&] {
-      bot_->configure(Json{{"token", kToken}, {"owner_id", std::to_string(kOwner)}, {"enabled", true}, {"language", "en"}});
+      bot_->configure(
+          Json{{"token", kToken}, {"owner_id", std::to_string(kOwner)}, {"enabled", true}, {"language", "en"}});
     });
     step("the owner sends /start: the menu", 1, [&] { fake_.push_message(kOwner, "/start"); });
     step("the owner presses the status button: a command for the window, which answers", 1, [&] {
@@ -69,9 +70,8 @@ class Demo {
       wait_for_command();
     });
     step("a stranger sends /status: ignored", 0, [&] { fake_.push_message(kStranger, "/status"); });
-    step("the service answers a poll 429 (retry after 2 s): retrying, then back", 1, [&] {
-      fake_.fail_next("getUpdates", FakeBotApi::Fault::error(429, "Too Many Requests: retry after 2", 2));
-    });
+    step("the service answers a poll 429 (retry after 2 s): retrying, then back", 1,
+         [&] { fake_.fail_next("getUpdates", FakeBotApi::Fault::error(429, "Too Many Requests: retry after 2", 2)); });
     step("the connection drops in the middle of a poll's answer: retrying, then back", 1,
          [&] { fake_.fail_next("getUpdates", FakeBotApi::Fault::dropped_after(5)); });
     step("switch the bot off", 0, [&] { bot_->close(); });
@@ -102,7 +102,8 @@ class Demo {
     for (; shown_ < sent.size(); ++shown_) {
       const auto& message = sent[shown_];
       std::string line = "   bot -> " + core::dumps(message.chat_id) + ": " + message.text;
-      if (!message.reply_markup.is_null()) line += "\n      buttons " + core::dumps(message.reply_markup, {.ensure_ascii = false});
+      if (!message.reply_markup.is_null())
+        line += "\n      buttons " + core::dumps(message.reply_markup, {.ensure_ascii = false});
       say(line);
     }
   }

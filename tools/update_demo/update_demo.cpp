@@ -2,17 +2,17 @@
 // private data folder, and prints what the window would show (Ukrainian) and the audit log.
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 
-#include "platform/files.h"
 #include "core/pyjson.h"
 #include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "support/loopback_https/fake_update_service.h"
 #include "support/signed_offers.h"
@@ -27,9 +27,9 @@ namespace {
 using Fault = test_support::FakeUpdateService::Fault;
 
 const std::map<std::string, Fault> kServiceFaults = {
-    {"none", Fault::kNone},           {"drop", Fault::kDropAtHalf},     {"stall", Fault::kStallAtHalf},
-    {"slow", Fault::kSlowSteady},     {"length", Fault::kWrongLength},  {"overlong", Fault::kOverlong},
-    {"range", Fault::kWrongRange},    {"503", Fault::kStatus503},       {"404", Fault::kStatus404},
+    {"none", Fault::kNone},        {"drop", Fault::kDropAtHalf},    {"stall", Fault::kStallAtHalf},
+    {"slow", Fault::kSlowSteady},  {"length", Fault::kWrongLength}, {"overlong", Fault::kOverlong},
+    {"range", Fault::kWrongRange}, {"503", Fault::kStatus503},      {"404", Fault::kStatus404},
 };
 const char* const kOfferFaults[] = {"hash", "signature", "not-program", "old-build", "redirect-http", "foreign-ca"};
 // With --install: how the install goes wrong.
@@ -84,7 +84,8 @@ int install(const std::filesystem::path& root, const core::Json& pending, const 
       shown = line;
     }
     const bool passing = line.empty() || line.find("\"waiting_for_exit\"") != std::string::npos ||
-                         line.find("\"replacing\"") != std::string::npos || line.find("\"starting\"") != std::string::npos;
+                         line.find("\"replacing\"") != std::string::npos ||
+                         line.find("\"starting\"") != std::string::npos;
     if (!passing) break;  // the installer's last stage
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
   test_support::ScopedEnv local("LOCALAPPDATA", (root.path() / "local").string());
   const auto& certificates = test_support::test_certificates();
   const auto ca = certificates.write_ca_file(root.path());
-  test_support::FakeUpdateService service(fault == "foreign-ca" ? certificates.foreign_server() : certificates.server());
+  test_support::FakeUpdateService service(fault == "foreign-ca" ? certificates.foreign_server()
+                                                                : certificates.server());
   // Installing needs a runnable update: the stand-in program with a different tail.
   const std::string standin =
       installing ? platform::read_file(platform::process_executable().parent_path() / "qf-update-standin") : "";
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
   if (fault == "not-program") file[0] = 'M';
   service.set_file(file);
   service.set_slow_pace(0.02, 64 * 1024);
-  if (!offer_fault && !install_fault && fault != "none") service.fail_next(kServiceFaults.at(fault), fault == "503" ? 2 : 1);
+  if (!offer_fault && !install_fault && fault != "none")
+    service.fail_next(kServiceFaults.at(fault), fault == "503" ? 2 : 1);
 
   test_support::OfferSigner signer;
   std::string url = fault == "redirect-http" ? service.redirect_to_http_url() : service.file_url();

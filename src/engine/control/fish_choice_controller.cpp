@@ -9,9 +9,9 @@
 namespace engine {
 namespace {
 
-constexpr double kConfirmSeconds = 0.6;   // a sighting older than this confirms nothing
-constexpr double kGoneSeconds = 0.75;     // absent this long: the next appearance is a new one
-constexpr double kConfirmPixels = 5.0;    // on each axis
+constexpr double kConfirmSeconds = 0.6;  // a sighting older than this confirms nothing
+constexpr double kGoneSeconds = 0.75;    // absent this long: the next appearance is a new one
+constexpr double kConfirmPixels = 5.0;   // on each axis
 
 }  // namespace
 
@@ -36,8 +36,8 @@ void FishChoiceController::rearm() {
   forget_sighting();
 }
 
-std::optional<FishChoiceController::Point> FishChoiceController::step(
-    const vision::FishChoice* observation, double now, bool fresh) {
+std::optional<FishChoiceController::Point> FishChoiceController::step(const vision::FishChoice* observation, double now,
+                                                                      bool fresh) {
   if (!fresh) {
     forget_sighting();
     return std::nullopt;
@@ -55,8 +55,7 @@ std::optional<FishChoiceController::Point> FishChoiceController::step(
   const Point point{button.x, button.y};
   const bool confirmed =
       previous_at_ && now - *previous_at_ <= kConfirmSeconds &&
-      std::max(std::fabs(point.x - previous_point_->x), std::fabs(point.y - previous_point_->y)) <=
-          kConfirmPixels;
+      std::max(std::fabs(point.x - previous_point_->x), std::fabs(point.y - previous_point_->y)) <= kConfirmPixels;
   previous_at_ = now;
   previous_point_ = point;
   if (confirmed && !clicked_) {

@@ -9,15 +9,13 @@
 namespace engine {
 namespace {
 
-constexpr int kPrecisionDigits = 28;       // decimal context of the check
+constexpr int kPrecisionDigits = 28;              // decimal context of the check
 constexpr long long kExponentLimit = 1000000000;  // larger exponents can never pass
 
 [[noreturn]] void refuse() { throw std::invalid_argument(std::string(kLineLengthRefusal)); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view strip(std::string_view s) {
   while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -32,8 +30,7 @@ bool read_digits(std::string_view s, std::size_t& pos, std::string& out) {
   while (pos < s.size()) {
     if (is_digit(s[pos])) {
       out.push_back(s[pos++]);
-    } else if (s[pos] == '_' && pos > start && is_digit(s[pos - 1]) && pos + 1 < s.size() &&
-               is_digit(s[pos + 1])) {
+    } else if (s[pos] == '_' && pos > start && is_digit(s[pos - 1]) && pos + 1 < s.size() && is_digit(s[pos + 1])) {
       ++pos;
     } else {
       break;

@@ -6,8 +6,7 @@
 namespace engine {
 
 // The refusal text (a std::invalid_argument carries it).
-inline constexpr std::string_view kLineLengthRefusal =
-    "Длина: 0 (выкл.) или положительное число с точностью до 0,1 м";
+inline constexpr std::string_view kLineLengthRefusal = "Длина: 0 (выкл.) или положительное число с точностью до 0,1 м";
 
 // Blanks around the text are ignored and "," reads as "."; the text is taken as an exact decimal
 // number (sign, digits, point, exponent; "_" between digits). It must be finite, not negative and

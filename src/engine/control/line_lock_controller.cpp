@@ -10,22 +10,17 @@ namespace {
 constexpr double kAboveMaximumMargin = 0.05;  // m: a target beyond maximum + this is never tapped
 constexpr double kPassedMargin = 0.101;       // m above the target: the moment has passed
 constexpr double kBelowTargetMargin = 0.001;
-constexpr double kPairSeconds = 0.35;         // two readings at most this far apart agree
-constexpr double kPairMinChange = -0.051;     // m from the earlier to the later reading
+constexpr double kPairSeconds = 0.35;      // two readings at most this far apart agree
+constexpr double kPairMinChange = -0.051;  // m from the earlier to the later reading
 constexpr double kPairMaxChange = 0.5;
 
 std::string g(double x) { return core::format_g(x); }
 
 }  // namespace
 
-LineLockController::LineLockController(double target) : target_(parse_line_length(target)) {
-  reset();
-}
+LineLockController::LineLockController(double target) : target_(parse_line_length(target)) { reset(); }
 
-LineLockController::LineLockController(std::string_view target)
-    : target_(parse_line_length(target)) {
-  reset();
-}
+LineLockController::LineLockController(std::string_view target) : target_(parse_line_length(target)) { reset(); }
 
 void LineLockController::reset() {
   previous_.reset();
@@ -33,8 +28,7 @@ void LineLockController::reset() {
   message_.clear();
 }
 
-bool LineLockController::step(const core::Json* observation, double now, bool fresh,
-                              std::string_view phase) {
+bool LineLockController::step(const core::Json* observation, double now, bool fresh, std::string_view phase) {
   if (target_ == 0.0) return false;
   if (phase == "cast" || phase == "cast_power" || phase == "reel") {
     reset();
@@ -67,9 +61,8 @@ bool LineLockController::step(const core::Json* observation, double now, bool fr
     message_ += " — цель уже пройдена, жду следующего заброса";
     return false;
   }
-  const bool confirmed = old && now - old->time >= 0.0 && now - old->time <= kPairSeconds &&
-                         maximum == old->maximum && current - old->current >= kPairMinChange &&
-                         current - old->current <= kPairMaxChange;
+  const bool confirmed = old && now - old->time >= 0.0 && now - old->time <= kPairSeconds && maximum == old->maximum &&
+                         current - old->current >= kPairMinChange && current - old->current <= kPairMaxChange;
   if (confirmed && current >= target_ - kBelowTargetMargin && current <= target_ + kPassedMargin) {
     sent_at_ = now;
     message_ = "Закрепляю леску на " + g(current) + " м: R";

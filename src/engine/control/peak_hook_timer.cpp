@@ -17,8 +17,7 @@ class PeakHookTimer final : public HookTimer {
   const core::Json& details() const override { return timing_.details(); }
   std::optional<double> click_at() const override { return timing_.click_at(); }
 
-  core::Json explain(const vision::Detection& d, double now, double frame_age,
-                     std::string_view action) const override {
+  core::Json explain(const vision::Detection& d, double now, double frame_age, std::string_view action) const override {
     return timing_.explain(d, now, frame_age, action);
   }
   void observe_timing(const core::Json& record) override { timing_.observe_timing(record); }
@@ -30,8 +29,6 @@ class PeakHookTimer final : public HookTimer {
 
 }  // namespace
 
-std::unique_ptr<HookTimer> make_peak_hook_timer(const core::Json& cfg) {
-  return std::make_unique<PeakHookTimer>(cfg);
-}
+std::unique_ptr<HookTimer> make_peak_hook_timer(const core::Json& cfg) { return std::make_unique<PeakHookTimer>(cfg); }
 
 }  // namespace engine

@@ -140,10 +140,9 @@ Action Controller::reel_control(const core::Json& reading, double frame_time, do
     const double dt = frame_time - previous_reel_->time;
     if (dt >= kMinSampleDt && dt <= kMaxSampleDt) {
       sample_dt = dt;
-      const double raw_bar = core::clamp_low_wins((bar - previous_reel_->bar) / dt,
-                                                  -kMaxRawVelocity, kMaxRawVelocity);
-      const double raw_fish = core::clamp_low_wins((fish - previous_reel_->fish) / dt,
-                                                   -kMaxRawVelocity, kMaxRawVelocity);
+      const double raw_bar = core::clamp_low_wins((bar - previous_reel_->bar) / dt, -kMaxRawVelocity, kMaxRawVelocity);
+      const double raw_fish =
+          core::clamp_low_wins((fish - previous_reel_->fish) / dt, -kMaxRawVelocity, kMaxRawVelocity);
       const double alpha = 1.0 - std::exp(-dt / velocity_tau_);
       bar_v_ += alpha * (raw_bar - bar_v_);
       fish_v_ += alpha * (raw_fish - fish_v_);
@@ -161,10 +160,8 @@ Action Controller::reel_control(const core::Json& reading, double frame_time, do
   in.sample_dt = sample_dt;
   in.held = hold_;
   in.hold_moves_right = hold_moves_right_;
-  const std::optional<double> visual_interval =
-      reel_cadence_.observe(reading_stamp(reading), frame_time);
-  ReelDecision decision = reel_centering_.step(in, frame_time, visual_interval,
-                                               reel_motion_model_.deceleration());
+  const std::optional<double> visual_interval = reel_cadence_.observe(reading_stamp(reading), frame_time);
+  ReelDecision decision = reel_centering_.step(in, frame_time, visual_interval, reel_motion_model_.deceleration());
   hold_ = decision.held;
   reel_control_details_ = std::move(decision.details);
   reel_control_details_["braking_model_updates"] = reel_motion_model_.updates();
@@ -187,10 +184,8 @@ void Controller::leave_reel_control(Phase phase) {
 Action Controller::hook_decision(const vision::Detection& d, double now, double frame_age) {
   const std::string_view text = hook_->step(d, now, frame_age);
   const std::optional<Action> action = action_from_text(text);
-  if (!action || (*action != Action::hook_click && *action != Action::hook_plan &&
-                  *action != Action::release)) {
-    throw core::CodedError("hook_action_unknown",
-                           "hook timer answered \"" + std::string(text) + "\"");
+  if (!action || (*action != Action::hook_click && *action != Action::hook_plan && *action != Action::release)) {
+    throw core::CodedError("hook_action_unknown", "hook timer answered \"" + std::string(text) + "\"");
   }
   if (*action != Action::release) {
     hook_at_ = hook_->click_at().value_or(now);
@@ -204,8 +199,7 @@ Action Controller::power_click(const core::Json& info, double now) {
     cast_green_since_.reset();
     if (cast_power_clicked_) {
       if (!cast_dark_since_) cast_dark_since_ = now;
-      if (now - *cast_dark_since_ >= kPowerRearmDarkSeconds &&
-          now - last_cast_ >= kPowerRearmAfterCastSeconds) {
+      if (now - *cast_dark_since_ >= kPowerRearmDarkSeconds && now - last_cast_ >= kPowerRearmAfterCastSeconds) {
         cast_power_clicked_ = false;
       }
     }

@@ -22,11 +22,9 @@ ReelDecision ReelCenteringController::refuse(const char* reason) {
 }
 
 ReelDecision ReelCenteringController::step(const ReelInput& in, std::optional<double> now,
-                                           std::optional<double> visual_interval,
-                                           double fallback_deceleration) {
-  if (!std::isfinite(in.distance) || !std::isfinite(in.bar_velocity) ||
-      !std::isfinite(in.fish_velocity) || !std::isfinite(in.frame_age) ||
-      !std::isfinite(in.sample_dt)) {
+                                           std::optional<double> visual_interval, double fallback_deceleration) {
+  if (!std::isfinite(in.distance) || !std::isfinite(in.bar_velocity) || !std::isfinite(in.fish_velocity) ||
+      !std::isfinite(in.frame_age) || !std::isfinite(in.sample_dt)) {
     return refuse("invalid_geometry_no_control");
   }
   if (in.frame_age > kStaleSeconds) return refuse("stale_frame_no_control");
@@ -44,14 +42,11 @@ ReelDecision ReelCenteringController::step(const ReelInput& in, std::optional<do
     return out;
   }
 
-  const double relative_velocity =
-      core::clamp_low_wins(in.bar_velocity - in.fish_velocity, -450.0, 450.0);
+  const double relative_velocity = core::clamp_low_wins(in.bar_velocity - in.fish_velocity, -450.0, 450.0);
   const double prediction_seconds = 0.02 + core::clamp_low_wins(in.frame_age, 0.0, 0.1);
   const double predicted_error = in.distance - relative_velocity * prediction_seconds;
   const double desired_effort = core::clamp_low_wins(
-      (kOmega * kOmega * predicted_error - 2.0 * kOmega * relative_velocity +
-       3.0 * in.bar_velocity) /
-          kEffortScale,
+      (kOmega * kOmega * predicted_error - 2.0 * kOmega * relative_velocity + 3.0 * in.bar_velocity) / kEffortScale,
       -1.0, 1.0);
 
   // Pulse density: the debt never carries more than one frame's worth into this frame.
@@ -60,8 +55,7 @@ ReelDecision ReelCenteringController::step(const ReelInput& in, std::optional<do
   const bool move_right = debt_seconds_ >= 0.0;
   debt_seconds_ += move_right ? -dt : dt;
   const bool next_held = in.hold_moves_right ? move_right : !move_right;
-  const double hold_fraction =
-      in.hold_moves_right ? (desired_effort + 1.0) * 0.5 : (1.0 - desired_effort) * 0.5;
+  const double hold_fraction = in.hold_moves_right ? (desired_effort + 1.0) * 0.5 : (1.0 - desired_effort) * 0.5;
 
   ReelDecision out;
   out.held = next_held;

@@ -13,8 +13,8 @@ namespace engine {
 
 class ReelCenteringController {
  public:
-  static constexpr double kEffortScale = 1500.0;  // px/s^2 that count as full effort
-  static constexpr double kOmega = 10.0;          // 1/s
+  static constexpr double kEffortScale = 1500.0;          // px/s^2 that count as full effort
+  static constexpr double kOmega = 10.0;                  // 1/s
   static constexpr double kSoftIntervalLimit = 0.049999;  // s
 
   ReelCenteringController() { reset(); }

@@ -11,21 +11,20 @@
 namespace engine {
 namespace {
 
-constexpr double kMaxGapSeconds = 0.12;      // a longer gap starts a new window
-constexpr double kWindowSeconds = 0.18;      // samples older than this leave the window
-constexpr double kMinSpanSeconds = 0.075;    // the fit needs at least this span
+constexpr double kMaxGapSeconds = 0.12;    // a longer gap starts a new window
+constexpr double kWindowSeconds = 0.18;    // samples older than this leave the window
+constexpr double kMinSpanSeconds = 0.075;  // the fit needs at least this span
 constexpr std::size_t kMinSamples = 5;
 constexpr double kMaxResidualPixels = 1.25;
-constexpr double kMinOpposingSpeed = 25.0;   // px/s against the push
-constexpr double kMinBraking = 200.0;        // px/s^2, accepted measurements
+constexpr double kMinOpposingSpeed = 25.0;  // px/s against the push
+constexpr double kMinBraking = 200.0;       // px/s^2, accepted measurements
 constexpr double kMaxBraking = 5000.0;
 constexpr std::size_t kMinEstimates = 3;
 constexpr double kLearningRate = 0.2;
 
 }  // namespace
 
-void ReelMotionModel::observe(double position, double now, bool held, bool hold_moves_right,
-                              bool confidence) {
+void ReelMotionModel::observe(double position, double now, bool held, bool hold_moves_right, bool confidence) {
   if (!confidence) {
     samples_.clear();
     return;
@@ -34,8 +33,7 @@ void ReelMotionModel::observe(double position, double now, bool held, bool hold_
     const Sample& last = samples_.back();
     const double gap = now - last.time;
     // A jump of more than 6 px, or of 600 px/s over the gap when that allows more.
-    if (gap > kMaxGapSeconds || now <= last.time ||
-        std::fabs(position - last.position) > std::max(6.0, 600.0 * gap)) {
+    if (gap > kMaxGapSeconds || now <= last.time || std::fabs(position - last.position) > std::max(6.0, 600.0 * gap)) {
       samples_.clear();
     }
   }
@@ -54,14 +52,12 @@ void ReelMotionModel::observe(double position, double now, bool held, bool hold_
   values.reserve(estimates_.size());
   for (std::size_t i = 0; i < estimates_.size(); ++i) values.push_back(estimates_[i]);
   const double target = core::median_mean(std::move(values));
-  deceleration_ = std::min(kMaxDeceleration,
-                           std::max(kMinDeceleration,
-                                    deceleration_ + kLearningRate * (target - deceleration_)));
+  deceleration_ =
+      std::min(kMaxDeceleration, std::max(kMinDeceleration, deceleration_ + kLearningRate * (target - deceleration_)));
   ++updates_;
 }
 
-bool ReelMotionModel::measure_braking(bool held, bool hold_moves_right, double now,
-                                      double& braking) const {
+bool ReelMotionModel::measure_braking(bool held, bool hold_moves_right, double now, double& braking) const {
   // Ordinary least squares of p(t) = c0 + c1 t + c2 t^2 / 2 with t measured back from `now`.
   const int n = static_cast<int>(samples_.size());
   double a_data[20 * 3];
@@ -81,8 +77,7 @@ bool ReelMotionModel::measure_braking(bool held, bool hold_moves_right, double n
 
   double squares = 0.0;
   for (int i = 0; i < n; ++i) {
-    const double err = a_data[i * 3] * fitted.at<double>(0) +
-                       a_data[i * 3 + 1] * fitted.at<double>(1) +
+    const double err = a_data[i * 3] * fitted.at<double>(0) + a_data[i * 3 + 1] * fitted.at<double>(1) +
                        a_data[i * 3 + 2] * fitted.at<double>(2) - p_data[i];
     squares += err * err;
   }
@@ -91,8 +86,7 @@ bool ReelMotionModel::measure_braking(bool held, bool hold_moves_right, double n
   const double acceleration = fitted.at<double>(2);
   // The way the input of these samples pushes the bar.
   const double direction = held == hold_moves_right ? 1.0 : -1.0;
-  if (residual > kMaxResidualPixels || velocity * direction >= -kMinOpposingSpeed ||
-      acceleration * direction <= 0.0) {
+  if (residual > kMaxResidualPixels || velocity * direction >= -kMinOpposingSpeed || acceleration * direction <= 0.0) {
     return false;
   }
   braking = std::fabs(acceleration);

@@ -19,8 +19,7 @@ class ReelMotionModel {
 
   // One bar observation: `position` (px) seen on the frame captured at `now`, while the input
   // `held` was applied. `confidence` false drops the whole sample window instead.
-  void observe(double position, double now, bool held, bool hold_moves_right,
-               bool confidence = true);
+  void observe(double position, double now, bool held, bool hold_moves_right, bool confidence = true);
   // Forgets the sample window; the learnt deceleration and its measurements stay.
   void clear_samples() { samples_.clear(); }
 

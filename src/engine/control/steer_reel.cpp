@@ -9,15 +9,13 @@ namespace engine {
 
 ReelDecision steer_reel(const ReelInput& in, double deceleration) {
   const double a = std::max(kMinDeceleration, std::min(kMaxDeceleration, deceleration));
-  const double relative_velocity =
-      std::max(-450.0, std::min(450.0, in.bar_velocity - in.fish_velocity));
+  const double relative_velocity = std::max(-450.0, std::min(450.0, in.bar_velocity - in.fish_velocity));
   // A fixed 45 ms, the picture's age up to 100 ms, and half the sample interval up to 30 ms.
-  const double reaction_seconds = 0.045 + std::min(0.1, std::max(0.0, in.frame_age)) +
-                                  std::min(0.03, std::max(0.0, in.sample_dt) * 0.5);
-  const double latency_motion =
-      std::max(-35.0, std::min(35.0, relative_velocity * reaction_seconds));
-  const double stopping_motion = std::max(
-      -60.0, std::min(60.0, relative_velocity * std::fabs(relative_velocity) / (2.0 * a)));
+  const double reaction_seconds =
+      0.045 + std::min(0.1, std::max(0.0, in.frame_age)) + std::min(0.03, std::max(0.0, in.sample_dt) * 0.5);
+  const double latency_motion = std::max(-35.0, std::min(35.0, relative_velocity * reaction_seconds));
+  const double stopping_motion =
+      std::max(-60.0, std::min(60.0, relative_velocity * std::fabs(relative_velocity) / (2.0 * a)));
   const double predicted_error = in.distance - latency_motion - stopping_motion;
 
   bool held = in.held;

@@ -40,8 +40,8 @@ IterationEnd EngineFrameWork::control(const Iteration& it, const Observation& o)
   WindowsInput& mouse = *run_.mouse;
   if (mouse.done.is_set() || mouse.emergency_pressed()) return IterationEnd::leave;
 
-  const Action action = o.duplicate_wave && o.motion_age <= max_age_ ? Action::release
-                                                                       : ctrl_->step(o.d, o.decision_at, o.motion_age);
+  const Action action =
+      o.duplicate_wave && o.motion_age <= max_age_ ? Action::release : ctrl_->step(o.d, o.decision_at, o.motion_age);
   const core::Json hook_diagnostic =
       ctrl_->hook_experiment().explain(o.d, o.decision_at, o.motion_age, action_text(action));
   if (o.line_scanned || o.d.phase != "hook") line_lock(it, o);
@@ -92,8 +92,9 @@ void EngineFrameWork::line_lock(const Iteration& it, const Observation& o) {
   if (lock) {
     const bool sent = input_allowed() && run_.mouse->tap_key(kLockKey);
     if (!sent) line_ctrl_->tap_undelivered();
-    run_.log.info("LINE_LOCK_R sent=%s target=%s observation=%s",
-                  {text_form(core::Json(sent)), text_form(core::Json(line_ctrl_->target())), text_form(observation_value)});
+    run_.log.info(
+        "LINE_LOCK_R sent=%s target=%s observation=%s",
+        {text_form(core::Json(sent)), text_form(core::Json(line_ctrl_->target())), text_form(observation_value)});
     run_.diagnostics->emit("line_r_input", core::Json{{"sent", sent},
                                                       {"target", line_ctrl_->target()},
                                                       {"observation", observation_value},
@@ -191,13 +192,13 @@ void EngineFrameWork::cast_click(const Iteration& it, const Observation& o) {
 
 void EngineFrameWork::notices(const Iteration& it, const Observation& o, const core::Json& hook_diagnostic) {
   if (!notice_.due(it.started)) return;
-  const std::string message = status_message(StatusInputs{o.d, hook_diagnostic, require_distinct_shade_,
-                                                          line_ctrl_->target(), line_ctrl_->message(), o.frame_age,
-                                                          max_age_});
+  const std::string message =
+      status_message(StatusInputs{o.d, hook_diagnostic, require_distinct_shade_, line_ctrl_->target(),
+                                  line_ctrl_->message(), o.frame_age, max_age_});
   run_.status->update(kStatusPrefix + message + kStatusSuffix);
   run_.channel.emit("phase", core::Json{{"phase", o.d.phase},
-                                       {"stale", o.frame_age > max_age_},
-                                       {"progress", info_value(o.d.info, "progress")}});
+                                        {"stale", o.frame_age > max_age_},
+                                        {"progress", info_value(o.d.info, "progress")}});
 }
 
 const cv::Mat* EngineFrameWork::picture(const Iteration& it, const Observation& o) const {

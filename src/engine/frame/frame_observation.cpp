@@ -94,12 +94,11 @@ void EngineFrameWork::answer_dialog(const Iteration& it, const vision::FishChoic
     return;
   }
   next_release_ = run_.clock.now() + kResultRelease;
-  run_.status->update(std::string(chosen == "keep" ? "Забираю рыбу" : "Отпускаю рыбу") +
-                      " — нажата кнопка результата");
+  run_.status->update(std::string(chosen == "keep" ? "Забираю рыбу" : "Отпускаю рыбу") + " — нажата кнопка результата");
   run_.log.info("RESULT_CLICK action=%s point=%s score=%.3f", {chosen, point_text(target), result.score});
   run_.report->result_selected(chosen);
-  run_.diagnostics->emit("result_input",
-                         core::Json{{"action", chosen}, {"point", point_value}, {"sent", true}, {"score", result.score}});
+  run_.diagnostics->emit(
+      "result_input", core::Json{{"action", chosen}, {"point", point_value}, {"sent", true}, {"score", result.score}});
   core::Json event{{"action", chosen}};
   for (const auto& [key, value] : pending_catch_->items()) event[key] = value;
   pending_catch_.reset();

@@ -10,8 +10,7 @@
 
 namespace engine {
 
-bool wait_until(WindowsInput& mouse, double deadline, const std::function<bool()>& can_continue,
-                core::Clock& clock) {
+bool wait_until(WindowsInput& mouse, double deadline, const std::function<bool()>& can_continue, core::Clock& clock) {
   while (true) {
     if (!can_continue()) {
       mouse.set_left(false);

@@ -20,8 +20,7 @@ inline constexpr double kHookPollSeconds = 0.002;
 // Waits on `clock` until `deadline` while `can_continue` holds: true when the deadline was reached
 // with the guard holding; false when the guard failed (the left button is then released). The
 // guard is tested before the time, so a deadline already passed still needs one passing test.
-bool wait_until(WindowsInput& mouse, double deadline, const std::function<bool()>& can_continue,
-                core::Clock& clock);
+bool wait_until(WindowsInput& mouse, double deadline, const std::function<bool()>& can_continue, core::Clock& clock);
 
 // Lets a held button up, waits for `click_at` and presses for HOOK_CLICK_SECONDS. The timing map
 // {"click_late_ms", "wheel_pulses", "click_pulses", "click_hold_ms"} when the press went out; none

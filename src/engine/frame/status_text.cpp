@@ -43,8 +43,8 @@ std::string hook_message(const StatusInputs& in) {
       }
     }
     const core::Json* apex = core::json_find(*nearest, "apex_distance");
-    const double shown = apex != nullptr && apex->is_number() ? apex->get<double>()
-                                                              : core::json_num(*nearest, "distance", 0.0);
+    const double shown =
+        apex != nullptr && apex->is_number() ? apex->get<double>() : core::json_num(*nearest, "distance", 0.0);
     message = "Вершина крупной волны: " + signed_one_decimal(shown) + "px; " +
               core::json_str(in.hook_diagnostic, "reason", "");
   } else if (in.require_distinct_shade && peaks != nullptr && peaks->is_array() && !peaks->empty()) {

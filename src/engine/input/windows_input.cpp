@@ -100,8 +100,8 @@ bool WindowsInput::click_result(const ReferencePoint& point, const std::optional
 bool WindowsInput::tap_key(int vk, double seconds) {
   std::lock_guard guard(lock_);
   if (!guard_passes()) return false;
-  const bool still_held = std::any_of(keys_held_.begin(), keys_held_.end(),
-                                      [vk](const auto& entry) { return entry.first == vk; });
+  const bool still_held =
+      std::any_of(keys_held_.begin(), keys_held_.end(), [vk](const auto& entry) { return entry.first == vk; });
   if (still_held) return false;
   const std::uint32_t scan = app::is_worker_key(vk) ? platform::map_virtual_key(vk) : 0;
   if (scan == 0 || !send_scan(u.injector, scan, true)) {

@@ -19,12 +19,9 @@ bool looks_like_option(const std::string& token) {
   bool point = false;
   for (std::size_t i = 1; i < token.size(); ++i) {
     const char c = token[i];
-    if (std::isdigit(static_cast<unsigned char>(c)))
-      digits = true;
-    else if (c == '.' && !point)
-      point = true;
-    else
-      return true;
+    if (std::isdigit(static_cast<unsigned char>(c))) digits = true;
+    else if (c == '.' && !point) point = true;
+    else return true;
   }
   return !digits;
 }
@@ -71,10 +68,8 @@ EngineOptions parse_engine_arguments(const std::vector<std::string>& arguments) 
       } else {
         throw ArgumentError("argument " + name + ": expected one argument");
       }
-      if (name == kFishAction)
-        take_fish_action(options, value);
-      else
-        take_line_length(options, value);
+      if (name == kFishAction) take_fish_action(options, value);
+      else take_line_length(options, value);
       continue;
     }
     unrecognized += (unrecognized.empty() ? "" : " ") + token;

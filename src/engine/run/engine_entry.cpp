@@ -91,10 +91,7 @@ void run_engine(app::EngineContext& context, const EngineParts& parts) {
       RunPlatform{core::SteadyClock::instance(), core::Logger::root(), out, core::SystemWallClock::instance(),
                   UserAccess{*desktop, *injector, *key_state}, KernelAccess{*processes}, WindowsInput::Options{},
                   [] { return platform::make_screen_grabber(); }},
-      errors,
-      [] { return app::folder(); },
-      reports::DEFAULT_REPORT_ROOT,
-      parts};
+      errors, [] { return app::folder(); }, reports::DEFAULT_REPORT_ROOT, parts};
   engine_main(context, services);
 }
 

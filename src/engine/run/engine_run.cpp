@@ -68,7 +68,7 @@ class EngineRun {
         channel_(channel),
         fish_action_(arguments.fish_action),
         cfg_(load_config(gui_config)),
-        objects_{cfg_,           fish_action_,       channel,       s.platform.clock,
+        objects_{cfg_,           fish_action_,       channel,      s.platform.clock,
                  s.platform.log, s.platform.console, s.side_tasks, readers_} {
     set_up(arguments);
   }

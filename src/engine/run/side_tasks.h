@@ -46,7 +46,7 @@ class SideTasks {
 
 // Builds the host of one run from the run configuration's "rod_profile" map (`settings`), the
 // worker's channel and the run configuration.
-using SideTasksFactory = std::function<std::unique_ptr<SideTasks>(const core::Json& settings,
-                                                                  core::RunChannel& channel, const core::Json& config)>;
+using SideTasksFactory = std::function<std::unique_ptr<SideTasks>(const core::Json& settings, core::RunChannel& channel,
+                                                                  const core::Json& config)>;
 
 }  // namespace engine

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/run_channel.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/run_channel.h"
 #include "engine/run/console.h"
 
 namespace engine {
@@ -20,10 +20,8 @@ std::string joined_lines(const std::string& text) {
   std::string message;
   message.reserve(text.size() + 8);
   for (char c : text) {
-    if (c == '\n')
-      message += " | ";
-    else
-      message += c;
+    if (c == '\n') message += " | ";
+    else message += c;
   }
   return message;
 }

@@ -184,7 +184,8 @@ size_t CurlResponse::on_header(char* data, size_t size, size_t count, void* self
   } else if (trim(line).empty()) {
     response->end_of_header_block();
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    response->headers_.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    response->headers_.emplace_back(std::string(trim(line.substr(0, colon))),
+                                    std::string(trim(line.substr(colon + 1))));
   }
   return length;
 }
@@ -245,8 +246,7 @@ void CurlResponse::pump(Ready ready) {
       }
     }
     if (ready() || finished_) break;
-    if (Clock::now() - last_activity_ > timeout_)
-      throw HttpsError(HttpsCause::kTimeout, "HTTPS transfer timed out");
+    if (Clock::now() - last_activity_ > timeout_) throw HttpsError(HttpsCause::kTimeout, "HTTPS transfer timed out");
     if (curl_multi_poll(multi_.get(), nullptr, 0, kSliceMs, nullptr) != CURLM_OK)
       throw HttpsError(HttpsCause::kOther, "HTTPS transfer failed");
   }

@@ -19,8 +19,8 @@ namespace platform::curl_backend {
 // Where the peer's certificate chain is checked against: OpenSSL's default CA file and folder
 // (as the environment names them) plus an optional extra CA file.
 struct TrustStore {
-  std::string ca_file;   // empty: none
-  std::string ca_dir;    // empty: none
+  std::string ca_file;        // empty: none
+  std::string ca_dir;         // empty: none
   std::string extra_ca_file;  // empty: none
 };
 
@@ -45,8 +45,7 @@ class CurlResponse final : public HttpsResponse {
 
   static size_t on_body(char* data, size_t size, size_t count, void* self);
   static size_t on_header(char* data, size_t size, size_t count, void* self);
-  static int on_progress(void* self, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total,
-                         curl_off_t ul_now);
+  static int on_progress(void* self, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total, curl_off_t ul_now);
   static CURLcode on_ssl_context(CURL* easy, void* ssl_ctx, void* self);
 
   void configure(const HttpsRequest& request, const TrustStore& trust);

@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +31,9 @@ constexpr const char* kSpawnCode = "spawn";
 
 // Direct system calls: the C library's declarations of these are not usable from C++ everywhere.
 int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-int signal_pidfd(int pidfd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
+int signal_pidfd(int pidfd, int signal) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
 
 // posix_spawn's file actions and attributes, destroyed on every path.
 struct SpawnSetup {
@@ -87,8 +89,9 @@ int exit_status_of(const siginfo_t& info, bool terminated_by_owner) {
 std::unique_ptr<Process> Process::spawn(const SpawnRequest& request) {
   SpawnSetup setup;
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    check(posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0),
-          "cannot prepare the standard handles");
+    check(
+        posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0),
+        "cannot prepare the standard handles");
   }
   check(posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1),
         "cannot prepare the descriptor clean-up");
@@ -157,8 +160,8 @@ std::optional<int> Process::wait(double timeout_seconds) {
     }
     int wait_ms = -1;
     if (timeout_seconds >= 0) {
-      const double left =
-          timeout_seconds * 1000.0 - std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const double left = timeout_seconds * 1000.0 -
+                          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       if (left <= 0) return std::nullopt;
       wait_ms = static_cast<int>(std::min<double>(std::ceil(left), std::numeric_limits<int>::max()));
     }

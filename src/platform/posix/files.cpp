@@ -103,8 +103,7 @@ OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(
 
 void OutputFile::write_all(std::string_view bytes) {
   const char* action = mode_ == Mode::append ? "append to" : "write";
-  if (!file_)
-    throw std::system_error(EBADF, std::generic_category(), "write to closed file '" + path_.string() + "'");
+  if (!file_) throw std::system_error(EBADF, std::generic_category(), "write to closed file '" + path_.string() + "'");
   if (int error_number = write_all_to(file_.get(), bytes)) throw file_error(error_number, action, path_);
 }
 

@@ -72,8 +72,7 @@ class KeyFileProtection final : public DataProtection {
       throw;
     } catch (const core::CodedError& error) {
       if (error.code() == "crypto_auth") {
-        throw PlatformError(code, "unprotect failed: the data is damaged or was protected under another key",
-                            EBADMSG);
+        throw PlatformError(code, "unprotect failed: the data is damaged or was protected under another key", EBADMSG);
       }
       throw PlatformError(code, std::string("protection failed: ") + error.what(), EIO);
     }
@@ -110,8 +109,8 @@ class KeyFileProtection final : public DataProtection {
   void create_key_file(int folder, const char* code) const {
     const std::string key = crypto::random_bytes(kKeySize);
     const std::string temporary = ".key-" + crypto::b64url_encode(crypto::random_bytes(9)) + ".tmp";
-    posix::UniqueFd file(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  kKeyFileMode));
+    posix::UniqueFd file(
+        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kKeyFileMode));
     if (!file) throw_os_error(code, "cannot create a key file in " + folder_.string(), errno);
     // The mode is set again because the umask may have taken bits away at creation.
     int error = ::fchmod(file.get(), kKeyFileMode) == 0 ? 0 : errno;

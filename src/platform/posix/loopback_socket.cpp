@@ -24,9 +24,8 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 std::optional<SteadyTime> deadline_after(std::optional<double> seconds) {
   if (!seconds) return std::nullopt;
-  return std::chrono::steady_clock::now() +
-         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-             std::chrono::duration<double>(std::max(0.0, *seconds)));
+  return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(std::max(0.0, *seconds)));
 }
 
 // Milliseconds poll may wait until the deadline (rounded up so a wait never ends early), -1 without one.

@@ -40,8 +40,7 @@ posix::UniqueFd watch_file(int fd) {
 
 void drain(int watcher) {
   char buffer[4096];
-  while (::read(watcher, buffer, sizeof buffer) > 0) {
-  }
+  while (::read(watcher, buffer, sizeof buffer) > 0) {}
 }
 
 }  // namespace
@@ -111,9 +110,10 @@ bool NamedEvent::wait(double timeout_seconds) const {
   using Clock = std::chrono::steady_clock;
   if (is_set()) return true;
   if (!(timeout_seconds > 0)) return false;
-  const auto timeout = std::isinf(timeout_seconds) ? Clock::duration::max() / 2
-                                                   : std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double>(timeout_seconds));
+  const auto timeout =
+      std::isinf(timeout_seconds)
+          ? Clock::duration::max() / 2
+          : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout_seconds));
   const auto deadline = Clock::now() + timeout;
   // The watch starts before the next look, so a set between the look and the poll still wakes us.
   const posix::UniqueFd watcher = watch_file(file_.get());

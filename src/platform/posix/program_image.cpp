@@ -5,7 +5,11 @@
 
 namespace platform {
 
-bool is_program_image(std::string_view leading_bytes) { return leading_bytes.substr(0, 4) == "\x7f" "ELF"; }
+bool is_program_image(std::string_view leading_bytes) {
+  return leading_bytes.substr(0, 4) ==
+         "\x7f"
+         "ELF";
+}
 
 bool is_program_file(const std::filesystem::path& path) {
   struct stat info {};

@@ -25,7 +25,8 @@ extern "C" void on_signal(int number) {
   const int saved = errno;
   const int fd = g_signal_pipe.load();
   const char byte = static_cast<char>(number);
-  if (fd >= 0) [[maybe_unused]] auto written = ::write(fd, &byte, 1);
+  if (fd >= 0) [[maybe_unused]]
+    auto written = ::write(fd, &byte, 1);
   errno = saved;
 }
 
@@ -43,7 +44,8 @@ int read_byte(int fd, double seconds) {
   for (;;) {
     int wait_ms = -1;
     if (seconds >= 0) {
-      const double left = std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now()).count();
+      const double left =
+          std::chrono::duration<double, std::milli>(deadline - std::chrono::steady_clock::now()).count();
       wait_ms = left <= 0 ? 0 : static_cast<int>(std::ceil(left));
     }
     pollfd entry{fd, POLLIN, 0};

@@ -67,7 +67,8 @@ std::string object_file_name(std::string_view name, std::string_view suffix) {
   std::string out;
   out.reserve(name.size() + suffix.size());
   for (char c : name) {
-    const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool safe =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     out += safe ? c : '_';
   }
   out += suffix;

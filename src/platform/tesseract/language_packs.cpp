@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kDistributionFolder = "/usr/share/tesseract-ocr/5/tessdata";
 constexpr std::string_view kPackSuffix = ".traineddata";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kKnownPacks{{
-    {"en", "eng"}, {"ru", "rus"}, {"uk", "ukr"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kKnownPacks{
+    {{"en", "eng"}, {"ru", "rus"}, {"uk", "ukr"}}};
 
 // "uk_UA.UTF-8@euro" -> "uk", "ru-RU" -> "ru".
 std::string language_part(std::string_view locale) {
@@ -53,8 +53,7 @@ std::string data_folder(const TextRecognizerOptions& options) {
 
 bool installed(const std::string& folder, const std::string& pack) {
   std::error_code ignored;
-  return std::filesystem::is_regular_file(
-      std::filesystem::path(folder) / (pack + std::string(kPackSuffix)), ignored);
+  return std::filesystem::is_regular_file(std::filesystem::path(folder) / (pack + std::string(kPackSuffix)), ignored);
 }
 
 std::vector<std::string> profile_packs(const TextRecognizerOptions& options) {
@@ -73,8 +72,7 @@ std::vector<std::string> profile_packs(const TextRecognizerOptions& options) {
 std::vector<std::string> installed_packs(const std::string& folder) {
   std::vector<std::string> packs;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!name.ends_with(kPackSuffix)) continue;
     std::string pack = name.substr(0, name.size() - kPackSuffix.size());

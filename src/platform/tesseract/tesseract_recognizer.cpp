@@ -50,8 +50,8 @@ class TesseractRecognizer final : public TextRecognizer {
       const std::unique_ptr<char[]> text(it->GetUTF8Text(kWord));
       int left = 0, top = 0, right = 0, bottom = 0;
       if (text && *text.get() && it->BoundingBox(kWord, &left, &top, &right, &bottom)) {
-        lines.back().words.push_back({text.get(), double(left), double(top), double(right - left),
-                                      double(bottom - top)});
+        lines.back().words.push_back(
+            {text.get(), double(left), double(top), double(right - left), double(bottom - top)});
       }
       if (!it->Next(kWord)) break;
     }
@@ -69,8 +69,8 @@ class TesseractRecognizer final : public TextRecognizer {
 };
 
 // An engine for `languages` ("rus+ukr"), or nullptr when `required` did not load.
-std::unique_ptr<TextRecognizer> open_engine(const TextRecognizerOptions& options,
-                                            const std::string& languages, const std::string& required) {
+std::unique_ptr<TextRecognizer> open_engine(const TextRecognizerOptions& options, const std::string& languages,
+                                            const std::string& required) {
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   const char* folder = options.data_folder.empty() ? nullptr : options.data_folder.c_str();
   if (api->Init(folder, languages.c_str(), tesseract::OEM_DEFAULT) != 0) return nullptr;

@@ -121,8 +121,7 @@ bool Connection::broken() const { return broken_.load(); }
 
 unsigned long Connection::error_count() const { return errors_.load(); }
 
-ErrorTrap::ErrorTrap(const Connection& connection)
-    : connection_(connection), errors_before_(connection.error_count()) {
+ErrorTrap::ErrorTrap(const Connection& connection) : connection_(connection), errors_before_(connection.error_count()) {
   ensure_handlers();
 }
 
@@ -132,9 +131,7 @@ bool ErrorTrap::ok() {
   return !connection_.broken() && connection_.error_count() == errors_before_;
 }
 
-bool ErrorTrap::replied() const {
-  return !connection_.broken() && connection_.error_count() == errors_before_;
-}
+bool ErrorTrap::replied() const { return !connection_.broken() && connection_.error_count() == errors_before_; }
 
 ThreadConnections::ThreadConnections(std::string display_name) : display_name_(std::move(display_name)) {}
 

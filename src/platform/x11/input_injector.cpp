@@ -27,9 +27,7 @@ class X11InputInjector final : public InputInjector {
     return XTestFakeKeyEvent(c->display(), keycode, down ? True : False, CurrentTime) && trap.ok();
   }
 
-  bool mouse_button(MouseButton button, bool down) override {
-    return fake_button(x_button(button), down);
-  }
+  bool mouse_button(MouseButton button, bool down) override { return fake_button(x_button(button), down); }
 
   bool wheel(std::int32_t delta) override {
     if (delta == 0) return false;
@@ -47,9 +45,12 @@ class X11InputInjector final : public InputInjector {
  private:
   static unsigned int x_button(MouseButton button) {
     switch (button) {
-      case MouseButton::left: return 1;
-      case MouseButton::middle: return 2;
-      case MouseButton::right: return 3;
+      case MouseButton::left:
+        return 1;
+      case MouseButton::middle:
+        return 2;
+      case MouseButton::right:
+        return 3;
     }
     return 1;
   }

@@ -2,8 +2,8 @@
 // keycode in each group, and the key's position as the last resort.
 #include "platform/key_translation.h"
 
-#include <X11/Xlib.h>
 #include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <array>
@@ -27,13 +27,13 @@ struct KeypadSym {
 // The keypad's keysyms already tell the Num Lock state: digits and the decimal point with it on,
 // the navigation keys with it off (as the Windows keyboard driver reports them).
 constexpr std::array kKeypad = std::to_array<KeypadSym>({
-    {XK_KP_0, 0x60},        {XK_KP_1, 0x61},      {XK_KP_2, 0x62},       {XK_KP_3, 0x63},
-    {XK_KP_4, 0x64},        {XK_KP_5, 0x65},      {XK_KP_6, 0x66},       {XK_KP_7, 0x67},
-    {XK_KP_8, 0x68},        {XK_KP_9, 0x69},      {XK_KP_Multiply, 0x6A}, {XK_KP_Add, 0x6B},
-    {XK_KP_Separator, 0x6C}, {XK_KP_Subtract, 0x6D}, {XK_KP_Decimal, 0x6E}, {XK_KP_Divide, 0x6F},
-    {XK_KP_Enter, 0x0D},    {XK_KP_Home, 0x24},   {XK_KP_Left, 0x25},    {XK_KP_Up, 0x26},
-    {XK_KP_Right, 0x27},    {XK_KP_Down, 0x28},   {XK_KP_Prior, 0x21},   {XK_KP_Next, 0x22},
-    {XK_KP_End, 0x23},      {XK_KP_Begin, 0x0C},  {XK_KP_Insert, 0x2D},  {XK_KP_Delete, 0x2E},
+    {XK_KP_0, 0x60},         {XK_KP_1, 0x61},        {XK_KP_2, 0x62},        {XK_KP_3, 0x63},
+    {XK_KP_4, 0x64},         {XK_KP_5, 0x65},        {XK_KP_6, 0x66},        {XK_KP_7, 0x67},
+    {XK_KP_8, 0x68},         {XK_KP_9, 0x69},        {XK_KP_Multiply, 0x6A}, {XK_KP_Add, 0x6B},
+    {XK_KP_Separator, 0x6C}, {XK_KP_Subtract, 0x6D}, {XK_KP_Decimal, 0x6E},  {XK_KP_Divide, 0x6F},
+    {XK_KP_Enter, 0x0D},     {XK_KP_Home, 0x24},     {XK_KP_Left, 0x25},     {XK_KP_Up, 0x26},
+    {XK_KP_Right, 0x27},     {XK_KP_Down, 0x28},     {XK_KP_Prior, 0x21},    {XK_KP_Next, 0x22},
+    {XK_KP_End, 0x23},       {XK_KP_Begin, 0x0C},    {XK_KP_Insert, 0x2D},   {XK_KP_Delete, 0x2E},
 });
 
 struct Position {
@@ -44,12 +44,11 @@ struct Position {
 // Kernel key codes whose set-1 scan code is not the code itself: the extended (0xE0) block, the
 // Pause / Num Lock pair as the key table names them, and F13..F24.
 constexpr std::array kPositions = std::to_array<Position>({
-    {69, 0xE045},  {96, 0xE01C},  {97, 0xE01D},  {98, 0xE035},  {99, 0xE037},  {100, 0xE038},
-    {102, 0xE047}, {103, 0xE048}, {104, 0xE049}, {105, 0xE04B}, {106, 0xE04D}, {107, 0xE04F},
-    {108, 0xE050}, {109, 0xE051}, {110, 0xE052}, {111, 0xE053}, {119, 0x45},   {125, 0xE05B},
-    {126, 0xE05C}, {127, 0xE05D}, {183, 0x64},   {184, 0x65},   {185, 0x66},   {186, 0x67},
-    {187, 0x68},   {188, 0x69},   {189, 0x6A},   {190, 0x6B},   {191, 0x6C},   {192, 0x6D},
-    {193, 0x6E},   {194, 0x76},
+    {69, 0xE045},  {96, 0xE01C},  {97, 0xE01D},  {98, 0xE035},  {99, 0xE037},  {100, 0xE038}, {102, 0xE047},
+    {103, 0xE048}, {104, 0xE049}, {105, 0xE04B}, {106, 0xE04D}, {107, 0xE04F}, {108, 0xE050}, {109, 0xE051},
+    {110, 0xE052}, {111, 0xE053}, {119, 0x45},   {125, 0xE05B}, {126, 0xE05C}, {127, 0xE05D}, {183, 0x64},
+    {184, 0x65},   {185, 0x66},   {186, 0x67},   {187, 0x68},   {188, 0x69},   {189, 0x6A},   {190, 0x6B},
+    {191, 0x6C},   {192, 0x6D},   {193, 0x6E},   {194, 0x76},
 });
 
 // The main block, where the kernel's code is the scan code (Num Lock, 69, is listed above).

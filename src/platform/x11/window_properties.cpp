@@ -6,16 +6,16 @@
 
 namespace platform::x11 {
 
-std::optional<std::vector<unsigned long>> read_cardinals(const Connection& connection, Window window,
-                                                         Atom property, Atom type) {
+std::optional<std::vector<unsigned long>> read_cardinals(const Connection& connection, Window window, Atom property,
+                                                         Atom type) {
   ErrorTrap trap(connection);
   Atom actual_type = None;
   int actual_format = 0;
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(connection.display(), window, property, 0, 1024, False, type,
-                                        &actual_type, &actual_format, &count, &remaining, &data);
+  const int status = XGetWindowProperty(connection.display(), window, property, 0, 1024, False, type, &actual_type,
+                                        &actual_format, &count, &remaining, &data);
   const XMemory<unsigned char> owned(data);
   std::optional<std::vector<unsigned long>> items;
   if (trap.replied() && status == Success && actual_type == type && actual_format == 32 && data) {
@@ -26,8 +26,7 @@ std::optional<std::vector<unsigned long>> read_cardinals(const Connection& conne
   return items;
 }
 
-std::optional<unsigned long> read_cardinal(const Connection& connection, Window window, Atom property,
-                                           Atom type) {
+std::optional<unsigned long> read_cardinal(const Connection& connection, Window window, Atom property, Atom type) {
   auto items = read_cardinals(connection, window, property, type);
   if (!items || items->empty()) return std::nullopt;
   return items->front();

@@ -11,12 +11,11 @@ namespace platform::x11 {
 
 // The 32-bit items of a property of `type` (XA_WINDOW, XA_CARDINAL, XA_ATOM, ...); nullopt when
 // the window or the property is missing or of another type.
-std::optional<std::vector<unsigned long>> read_cardinals(const Connection& connection, Window window,
-                                                         Atom property, Atom type);
+std::optional<std::vector<unsigned long>> read_cardinals(const Connection& connection, Window window, Atom property,
+                                                         Atom type);
 
 // The first item of such a property.
-std::optional<unsigned long> read_cardinal(const Connection& connection, Window window, Atom property,
-                                           Atom type);
+std::optional<unsigned long> read_cardinal(const Connection& connection, Window window, Atom property, Atom type);
 
 // Parent of a window (0 for the root or on error).
 Window parent_of(const Connection& connection, Window window);

@@ -18,9 +18,7 @@ constexpr int kDiscRadiusSquared = 17 * 17;  // marker disc: d <= 17
 constexpr int kRingInnerSquared = 13 * 13;   // background ring: 13 <= d <= 21
 constexpr int kRingOuterSquared = 21 * 21;
 
-int distance_squared(int x, int y) {
-  return (x - kCentre) * (x - kCentre) + (y - kCentre) * (y - kCentre);
-}
+int distance_squared(int x, int y) { return (x - kCentre) * (x - kCentre) + (y - kCentre) * (y - kCentre); }
 
 // Median of 8-bit values given as a histogram with an even total: the mean of the two middle
 // values.
@@ -115,8 +113,7 @@ AimMarker read_aim_marker(const cv::Mat& image) {
 
   marker.background = background_medians(crop);
   const double background_red = marker.background[2];
-  const double background_lowest = std::min({marker.background[0], marker.background[1],
-                                             marker.background[2]});
+  const double background_lowest = std::min({marker.background[0], marker.background[1], marker.background[2]});
   cv::Mat red_mask = cv::Mat::zeros(kAimCropSize, kAimCropSize, CV_8UC1);
   cv::Mat white_mask = cv::Mat::zeros(kAimCropSize, kAimCropSize, CV_8UC1);
   for (int y = 0; y < kAimCropSize; ++y) {

@@ -19,7 +19,7 @@ constexpr int kGreenInside = 12;           // green window around the reference 
 constexpr int kGreenOutside = 10;
 constexpr int kCoarseOffsets[5] = {-6, -3, 0, 3, 6};
 constexpr int kFineOffsets[3] = {-1, 0, 1};
-constexpr int kSearchReach = 8;            // farthest centre from the nominal one, plus a pixel
+constexpr int kSearchReach = 8;  // farthest centre from the nominal one, plus a pixel
 
 struct Peak {
   int radius = 0;
@@ -43,16 +43,17 @@ RingCentreState& process_state() {
 
 std::string_view ring_color_name(RingColor color) {
   switch (color) {
-    case RingColor::green: return "green";
-    case RingColor::orange: return "orange";
-    case RingColor::none: break;
+    case RingColor::green:
+      return "green";
+    case RingColor::orange:
+      return "orange";
+    case RingColor::none:
+      break;
   }
   return "";
 }
 
-bool RingMeasurement::found() const {
-  return target_cover >= RING_COVER_TARGET || ring_cover >= RING_COVER_COLOR;
-}
+bool RingMeasurement::found() const { return target_cover >= RING_COVER_TARGET || ring_cover >= RING_COVER_COLOR; }
 
 RingMeasurement measurement_from_covers(const RingCovers& covers, double cx, double cy) {
   RingMeasurement m;
@@ -61,8 +62,8 @@ RingMeasurement measurement_from_covers(const RingCovers& covers, double cx, dou
   const Peak target = first_peak(covers.gray, TARGET_RADII[0], TARGET_RADII[1]);
   m.target_radius = target.radius;
   m.target_cover = target.cover;
-  for (const auto& [color, profile] : {std::pair{RingColor::green, &covers.green},
-                                       std::pair{RingColor::orange, &covers.orange}}) {
+  for (const auto& [color, profile] :
+       {std::pair{RingColor::green, &covers.green}, std::pair{RingColor::orange, &covers.orange}}) {
     const Peak ring = first_peak(*profile, kColorRadii[0], kColorRadii[1]);
     if (ring.cover > m.ring_cover) {
       m.ring_color = color;
@@ -121,22 +122,19 @@ core::Json rings_result(const RingMeasurement& best) {
 
   core::Json out = core::Json::object();
   out["green_ring"] = green_ring;
-  out["green_sectors"] =
-      green_ring ? static_cast<int>(core::round_half_even(best.ring_cover / 3.0)) : 0;
+  out["green_sectors"] = green_ring ? static_cast<int>(core::round_half_even(best.ring_cover / 3.0)) : 0;
   out["circle_center"] = core::Json::array({best.center_x, best.center_y});
   out["circle_radius"] = static_cast<double>(best.ring_radius ? *best.ring_radius : reference);
   out["target_radius"] = target_visible ? core::Json(static_cast<double>(reference)) : core::Json(nullptr);
   out["target_visible"] = target_visible;
   out["target_cover"] = best.target_cover;
-  out["ring_color"] =
-      color == RingColor::none ? core::Json(nullptr) : core::Json(std::string(ring_color_name(color)));
+  out["ring_color"] = color == RingColor::none ? core::Json(nullptr) : core::Json(std::string(ring_color_name(color)));
   out["ring_cover"] = best.ring_cover;
   out["acquisition"] = "aim_point_rings";
   return out;
 }
 
-std::optional<core::Json> aim_rings(const cv::Mat& image, RingCentreState& state,
-                                    const core::Clock& clock) {
+std::optional<core::Json> aim_rings(const cv::Mat& image, RingCentreState& state, const core::Clock& clock) {
   if (image.rows != kFrameHeight || image.cols != kFrameWidth) return std::nullopt;
   // Every centre that a search visits lies within 7 px of the nominal centre; the pixels they
   // sample are worked out once per call. A single measurement works out only the pixels that it
@@ -151,8 +149,7 @@ std::optional<core::Json> aim_rings(const cv::Mat& image, RingCentreState& state
     }
     pixels.classify_all();
     cv::parallel_for_(cv::Range(0, static_cast<int>(centres.size())), [&](const cv::Range& part) {
-      for (int i = part.start; i < part.end; ++i)
-        measured[i] = measure_rings(pixels, centres[i].x, centres[i].y);
+      for (int i = part.start; i < part.end; ++i) measured[i] = measure_rings(pixels, centres[i].x, centres[i].y);
     });
     return measured;
   });

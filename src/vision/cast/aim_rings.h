@@ -18,10 +18,10 @@ namespace vision {
 
 inline constexpr double AIM_CENTER_X = 960.0;  // nominal ring centre in the reference frame
 inline constexpr double AIM_CENTER_Y = 520.0;
-inline constexpr int RING_COVER_TARGET = 80;   // smallest cover of a visible target ring
-inline constexpr int RING_COVER_COLOR = 90;    // smallest cover of an accepted coloured ring
+inline constexpr int RING_COVER_TARGET = 80;      // smallest cover of a visible target ring
+inline constexpr int RING_COVER_COLOR = 90;       // smallest cover of an accepted coloured ring
 inline constexpr int TARGET_RADII[2] = {34, 50};  // target ring radii, end excluded
-inline constexpr double SEARCH_EVERY = 0.4;    // seconds between the starts of two searches
+inline constexpr double SEARCH_EVERY = 0.4;       // seconds between the starts of two searches
 
 enum class RingColor { none, green, orange };
 
@@ -36,7 +36,7 @@ struct RingMeasurement {
   int target_radius = TARGET_RADII[0];  // first radius of the largest target cover
   int target_cover = 0;
   RingColor ring_color = RingColor::none;
-  std::optional<int> ring_radius;       // first radius of the largest cover of that colour
+  std::optional<int> ring_radius;  // first radius of the largest cover of that colour
   int ring_cover = 0;
 
   // Target cover at least RING_COVER_TARGET or coloured cover at least RING_COVER_COLOR.
@@ -88,7 +88,6 @@ core::Json rings_result(const RingMeasurement& best);
 std::optional<core::Json> aim_rings(const cv::Mat& image);
 
 // The same with the caller's state and clock.
-std::optional<core::Json> aim_rings(const cv::Mat& image, RingCentreState& state,
-                                    const core::Clock& clock);
+std::optional<core::Json> aim_rings(const cv::Mat& image, RingCentreState& state, const core::Clock& clock);
 
 }  // namespace vision

@@ -32,12 +32,10 @@ Best first_maximum(const cv::Mat& scores) {
 }  // namespace
 
 cv::Point prompt_offset(double scale) {
-  return {static_cast<int>(core::round_half_even(85 * scale)),
-          static_cast<int>(core::round_half_even(35 * scale))};
+  return {static_cast<int>(core::round_half_even(85 * scale)), static_cast<int>(core::round_half_even(35 * scale))};
 }
 
-std::optional<core::Json> cast_ready_result(const std::vector<CastReadyMatch>& matches,
-                                            const AimMarker& marker) {
+std::optional<core::Json> cast_ready_result(const std::vector<CastReadyMatch>& matches, const AimMarker& marker) {
   const CastReadyMatch* best = nullptr;
   for (const CastReadyMatch& m : matches) {
     if (!m.prompt_measured || m.options_score < CastReadyVision::kMatchThreshold) continue;
@@ -67,8 +65,7 @@ CastReadyVision::CastReadyVision(const cv::Mat& prompt, const cv::Mat& options) 
     return resized;
   };
   for (const double scale : kScales) {
-    patterns_.push_back(
-        {scale, edges(scaled(prompt, scale)), PreparedTemplate(edges(scaled(options, scale)))});
+    patterns_.push_back({scale, edges(scaled(prompt, scale)), PreparedTemplate(edges(scaled(options, scale)))});
   }
 }
 
@@ -112,8 +109,7 @@ CastReadyMatch CastReadyVision::measure_scale(const cv::Mat& image, const Correl
 std::vector<CastReadyMatch> CastReadyVision::measure(const cv::Mat& image) const {
   if (image.rows != kFrameHeight || image.cols != kFrameWidth || image.type() != CV_8UC3) return {};
   // The window's spectrum is made once and shared by the scales, which are measured in parallel.
-  const cv::Mat window_edges =
-      edges(image(cv::Rect(kWindowX, kWindowY, kWindowWidth, kWindowHeight)));
+  const cv::Mat window_edges = edges(image(cv::Rect(kWindowX, kWindowY, kWindowWidth, kWindowHeight)));
   const CorrelationImage window(window_edges);
   std::vector<CastReadyMatch> matches(patterns_.size());
   cv::parallel_for_(cv::Range(0, static_cast<int>(patterns_.size())), [&](const cv::Range& part) {
@@ -124,8 +120,8 @@ std::vector<CastReadyMatch> CastReadyVision::measure(const cv::Mat& image) const
 
 std::optional<core::Json> CastReadyVision::find(const cv::Mat& image) const {
   const std::vector<CastReadyMatch> matches = measure(image);
-  const bool any_prompt = std::any_of(matches.begin(), matches.end(),
-                                      [](const CastReadyMatch& m) { return m.prompt_measured; });
+  const bool any_prompt =
+      std::any_of(matches.begin(), matches.end(), [](const CastReadyMatch& m) { return m.prompt_measured; });
   if (!any_prompt) return std::nullopt;
   return cast_ready_result(matches, read_aim_marker(image));
 }

@@ -23,15 +23,14 @@ struct CastReadyMatch {
   double options_score = 0.0;
   bool prompt_measured = false;  // the options passed and the prompt crop could hold the template
   double prompt_score = 0.0;
-  cv::Point prompt_position;     // frame pixels: top-left corner of the best prompt match
+  cv::Point prompt_position;  // frame pixels: top-left corner of the best prompt match
 };
 
 // The decision on the measured scales (in pattern order) and the frame's aim marker: a scale
 // qualifies when its options score and its prompt score are at least 0.7, or the options score is
 // and the dot is red; the highest options score wins, an equal one keeps the earlier scale.
 // "cast_ready" holds only with a white dot and a prompt score of at least 0.7.
-std::optional<core::Json> cast_ready_result(const std::vector<CastReadyMatch>& matches,
-                                            const AimMarker& marker);
+std::optional<core::Json> cast_ready_result(const std::vector<CastReadyMatch>& matches, const AimMarker& marker);
 
 class CastReadyVision {
  public:
@@ -68,8 +67,7 @@ class CastReadyVision {
   const std::vector<Pattern>& patterns() const { return patterns_; }
 
  private:
-  CastReadyMatch measure_scale(const cv::Mat& image, const CorrelationImage& window,
-                               const Pattern& pattern) const;
+  CastReadyMatch measure_scale(const cv::Mat& image, const CorrelationImage& window, const Pattern& pattern) const;
 
   std::vector<Pattern> patterns_;
 };

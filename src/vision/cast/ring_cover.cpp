@@ -179,8 +179,8 @@ RingCovers ring_cover(RingPixels& pixels, double cx, double cy) {
       const int j = i + kCoverFirstRadius;
       const std::uint16_t p = row[j];
       if (p & RingPixels::kLowSaturation) {
-        const int neighbour = std::max(row[j - kRidgeDistance] & RingPixels::kSumMask,
-                                       row[j + kRidgeDistance] & RingPixels::kSumMask);
+        const int neighbour =
+            std::max(row[j - kRidgeDistance] & RingPixels::kSumMask, row[j + kRidgeDistance] & RingPixels::kSumMask);
         if (ridge_above_4(p & RingPixels::kSumMask, neighbour)) gray[i] |= bit;
       }
       if (p & RingPixels::kGreen) green[i] |= bit;

@@ -10,8 +10,8 @@
 
 namespace vision {
 
-inline constexpr int RING_RMAX = 150;     // polar columns: one per pixel of radius 0..149
-inline constexpr int RING_SECTORS = 36;   // sectors of 10 degrees
+inline constexpr int RING_RMAX = 150;                // polar columns: one per pixel of radius 0..149
+inline constexpr int RING_SECTORS = 36;              // sectors of 10 degrees
 inline constexpr int kPolarRows = RING_SECTORS * 5;  // one row per 2 degrees
 inline constexpr int kCoverFirstRadius = 3;
 inline constexpr int kCoverColumns = 144;  // entry i is radius i + 3 (radii 3..146)

@@ -17,9 +17,7 @@ namespace {
 constexpr int kRefineBefore = 6;
 constexpr int kRefineAfter = 7;
 
-bool fits(const cv::Mat& image, cv::Size templ) {
-  return image.rows >= templ.height && image.cols >= templ.width;
-}
+bool fits(const cv::Mat& image, cv::Size templ) { return image.rows >= templ.height && image.cols >= templ.width; }
 
 cv::Point best_position(const cv::Mat& scores, double* best = nullptr) {
   cv::Point at;
@@ -59,8 +57,7 @@ std::vector<Detection> hud_text_candidates(const std::vector<HudHit>& hits, int 
   std::vector<Detection> found;
   for (const HudHit& hit : hits) {
     if (hit.score < kHudTextMinScore) continue;
-    found.emplace_back(phase_of_template(hit.name), hit.score, hit.x + x1, hit.y + y1,
-                       core::Json::object(), hit.name);
+    found.emplace_back(phase_of_template(hit.name), hit.score, hit.x + x1, hit.y + y1, core::Json::object(), hit.name);
   }
   return found;
 }
@@ -73,15 +70,13 @@ cv::Rect refinement_window(cv::Point coarse, cv::Size templ, cv::Size crop) {
   return {ox, oy, x_end - ox, y_end - oy};
 }
 
-std::vector<cv::Mat> shared_score_maps(const cv::Mat& small,
-                                       const std::vector<const PreparedTemplate*>& templates) {
+std::vector<cv::Mat> shared_score_maps(const cv::Mat& small, const std::vector<const PreparedTemplate*>& templates) {
   CV_Assert(small.type() == CV_8UC1);
   std::vector<cv::Mat> maps(templates.size());
   std::vector<const PreparedTemplate*> wanted(templates.size());
   for (std::size_t i = 0; i < templates.size(); ++i)
     if (templates[i] && fits(small, templates[i]->image().size())) wanted[i] = templates[i];
-  if (std::none_of(wanted.begin(), wanted.end(), [](const auto* t) { return t != nullptr; }))
-    return maps;
+  if (std::none_of(wanted.begin(), wanted.end(), [](const auto* t) { return t != nullptr; })) return maps;
 
   cv::Mat image;
   small.convertTo(image, CV_32F);
@@ -107,10 +102,9 @@ std::vector<cv::Mat> shared_score_maps(const cv::Mat& small,
   return maps;
 }
 
-std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box,
-                                     const std::vector<std::string>& names, bool coarse) const {
-  box = {std::max(0, box.x1), std::max(0, box.y1), std::min(image.cols, box.x2),
-         std::min(image.rows, box.y2)};
+std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box, const std::vector<std::string>& names,
+                                     bool coarse) const {
+  box = {std::max(0, box.x1), std::max(0, box.y1), std::min(image.cols, box.x2), std::min(image.rows, box.y2)};
   std::vector<Detection> found;
   if (box.empty()) return found;
   // Every name must exist before any work, as the word search demands of its names too.
@@ -119,8 +113,7 @@ std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box,
   for (const auto& name : names) indices.push_back(table_index(templates, name));
 
   cv::Mat crop;
-  cv::cvtColor(image(cv::Rect(box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1)), crop,
-               cv::COLOR_BGR2GRAY);
+  cv::cvtColor(image(cv::Rect(box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1)), crop, cv::COLOR_BGR2GRAY);
 
   // The half-size template maps and the word search are independent and of about equal cost
   // over a whole frame: they run side by side (each then works through its own maps in turn).
@@ -150,8 +143,8 @@ std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box,
     cv::matchTemplate(crop(window), templ, scores, cv::TM_CCOEFF_NORMED);
     double score = 0.0;
     const cv::Point at = best_position(scores, &score);
-    found.emplace_back(phase_of_template(name), score, box.x1 + window.x + at.x,
-                       box.y1 + window.y + at.y, core::Json::object(), name);
+    found.emplace_back(phase_of_template(name), score, box.x1 + window.x + at.x, box.y1 + window.y + at.y,
+                       core::Json::object(), name);
   }
   for (Detection& d : hud_text_candidates(hits, box.x1, box.y1)) found.push_back(std::move(d));
   return found;

@@ -34,7 +34,6 @@ cv::Rect refinement_window(cv::Point coarse, cv::Size templ, cv::Size crop);
 // template or one that does not fit gives an empty map): the image's spectrum and window
 // statistics are made once and shared, and the maps are computed side by side. Equal to
 // cv::matchTemplate within float rounding.
-std::vector<cv::Mat> shared_score_maps(const cv::Mat& small,
-                                       const std::vector<const PreparedTemplate*>& templates);
+std::vector<cv::Mat> shared_score_maps(const cv::Mat& small, const std::vector<const PreparedTemplate*>& templates);
 
 }  // namespace vision

@@ -13,9 +13,8 @@ std::optional<std::size_t> strongest(const std::vector<Detection>& candidates) {
 
 std::vector<std::size_t> by_descending_score(const std::vector<Detection>& candidates,
                                              std::vector<std::size_t> indices) {
-  std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-    return candidates[a].score > candidates[b].score;
-  });
+  std::stable_sort(indices.begin(), indices.end(),
+                   [&](std::size_t a, std::size_t b) { return candidates[a].score > candidates[b].score; });
   return indices;
 }
 

@@ -8,25 +8,25 @@
 #include "core/log.h"
 #include "core/pynum.h"
 #include "vision/cast/aim_marker.h"
-#include "vision/engine/candidate_order.h"
 #include "vision/config_values.h"
+#include "vision/engine/candidate_order.h"
 #include "vision/engine/vision.h"
 #include "vision/reel/anchor_recovery.h"
 
 namespace vision {
 namespace {
 
-constexpr double kReelPixelsMaxAge = 0.25;     // a reel anchor re-verified from its pixels alone
-constexpr double kLeastBarScore = 18.0;        // of a reading that verifies a reel position
+constexpr double kReelPixelsMaxAge = 0.25;       // a reel anchor re-verified from its pixels alone
+constexpr double kLeastBarScore = 18.0;          // of a reading that verifies a reel position
 constexpr double kReelSightingKeepsOpen = 0.75;  // reel acquisition window after a sighting
-constexpr double kRingAnchorLeft = 148.0;      // cast-power anchor from the ring centre
+constexpr double kRingAnchorLeft = 148.0;        // cast-power anchor from the ring centre
 constexpr double kRingAnchorDown = 147.0;
 constexpr double kRingSightingKeepsOpen = 3.0;  // cast acquisition window after rings
 constexpr double kLocalPauseAcquiring = 0.05;
 constexpr double kLocalPause = 0.1;
 constexpr double kWholeFramePauseReel = 1.0;
 constexpr double kWholeFramePauseMax = 0.1;
-constexpr double kWeakCastScore = 0.5;         // also the least score of a ring detection
+constexpr double kWeakCastScore = 0.5;  // also the least score of a ring detection
 constexpr double kNoGreenSearchWithin = 0.1;
 constexpr double kRecentReelAge = 0.5;
 constexpr double kReacquireScore = 0.45;
@@ -64,8 +64,7 @@ FrameSearch::FrameSearch(Vision& vision, const cv::Mat& image)
       now_(vision.services_.clock->now()),
       h_(image.rows),
       w_(image.cols),
-      previews_(*vision.services_.clock,
-                vision.services_.clock->now() + PREVIEW_BUDGET_SECONDS) {}
+      previews_(*vision.services_.clock, vision.services_.clock->now() + PREVIEW_BUDGET_SECONDS) {}
 
 Detection FrameSearch::run() {
   core::Json& diagnostic = v_.last_diagnostic;
@@ -73,8 +72,7 @@ Detection FrameSearch::run() {
   diagnostic["search_scope"] = "not_scanned";
   diagnostic["position"] = nullptr;
   diagnostic["full_capture_requested"] = !v_.capture_anchor(now_).has_value();
-  if (v_.anchor && now_ - v_.anchor_at <= required_number(v_.cfg, "ui_recovery_seconds"))
-    anchor_ = &*v_.anchor;
+  if (v_.anchor && now_ - v_.anchor_at <= required_number(v_.cfg, "ui_recovery_seconds")) anchor_ = &*v_.anchor;
   reel_context_ = v_.anchor && v_.anchor->phase == "reel" && now_ - v_.anchor_at <= RECOVERY_SECONDS;
 
   if (auto found = verified_reel_pixels()) return std::move(*found);
@@ -99,9 +97,7 @@ bool FrameSearch::anchor_is(const char* phase) const { return anchor_ && anchor_
 double FrameSearch::anchor_age() const { return now_ - v_.anchor_at; }
 
 ReelPreview* FrameSearch::reel_preview(int x, int y) {
-  return previews_.get({x, y}, [&] {
-    return v_.services_.preview(v_.reel_tracker, image_, x, y, now_);
-  });
+  return previews_.get({x, y}, [&] { return v_.services_.preview(v_.reel_tracker, image_, x, y, now_); });
 }
 
 core::Json FrameSearch::preview_geometry(int x, int y) {
@@ -123,9 +119,9 @@ void FrameSearch::merge_position(const Detection& d, const char* scope) {
 
 void FrameSearch::keep_ring_anchor(const core::Json& rings) {
   const core::Json& centre = rings.at("circle_center");
-  v_.cast_ring_anchor = std::make_pair(
-      static_cast<int>(core::round_half_even(centre.at(0).get<double>() - kRingAnchorLeft)),
-      static_cast<int>(core::round_half_even(centre.at(1).get<double>() + kRingAnchorDown)));
+  v_.cast_ring_anchor =
+      std::make_pair(static_cast<int>(core::round_half_even(centre.at(0).get<double>() - kRingAnchorLeft)),
+                     static_cast<int>(core::round_half_even(centre.at(1).get<double>() + kRingAnchorDown)));
   v_.cast_acquire_until = std::max(v_.cast_acquire_until, now_ + kRingSightingKeepsOpen);
 }
 
@@ -159,8 +155,7 @@ std::optional<Detection> FrameSearch::cast_anchor_rings() {
 // Step 4: an anchor found from the fishing-setup prompt is looked for by the prompt again.
 std::optional<Detection> FrameSearch::setup_prompt() {
   if (!required_truth(v_.cfg, "auto_cast") || !anchor_is("cast")) return std::nullopt;
-  if (core::json_str(anchor_->info, "acquisition") != "fishing_setup_and_aim_dot")
-    return std::nullopt;
+  if (core::json_str(anchor_->info, "acquisition") != "fishing_setup_and_aim_dot") return std::nullopt;
   return v_.ready_cast(image_, now_);
 }
 
@@ -183,14 +178,12 @@ void FrameSearch::widen() {
   const std::optional<std::size_t> best = strongest(candidates_);
   if (best && v_.accepted(candidates_[*best])) return;
   if (anchor_ && now_ >= v_.next_local_search) {
-    const SearchBox box = local_box(anchor_->x, anchor_->y, reel_context_, anchor_->phase == "cast",
-                                    w_, h_);
+    const SearchBox box = local_box(anchor_->x, anchor_->y, reel_context_, anchor_->phase == "cast", w_, h_);
     candidates_ = reel_context_ ? v_.services_.match(image_, box, {"reel"}, false)
                                 : v_.services_.match(image_, box, Vision::template_names(), false);
     v_.last_diagnostic["search_scope"] = "near_previous_hud";
     v_.last_diagnostic["search_box"] = box.to_json();
-    v_.next_local_search =
-        now_ + (now_ < v_.reel_acquire_until ? kLocalPauseAcquiring : kLocalPause);
+    v_.next_local_search = now_ + (now_ < v_.reel_acquire_until ? kLocalPauseAcquiring : kLocalPause);
   }
   if ((!v_.last || !anchor_) && now_ >= v_.next_search) {
     const SearchBox box{0, 0, w_, h_};
@@ -199,8 +192,7 @@ void FrameSearch::widen() {
     v_.last_diagnostic["search_box"] = box.to_json();
     v_.next_search =
         now_ + (reel_context_ ? kWholeFramePauseReel
-                              : std::min(kWholeFramePauseMax,
-                                         required_number(v_.cfg, "search_interval_seconds")));
+                              : std::min(kWholeFramePauseMax, required_number(v_.cfg, "search_interval_seconds")));
   }
 }
 
@@ -229,9 +221,9 @@ void FrameSearch::make_fallback() {
   const std::optional<std::size_t> best = strongest(candidates_);
   const Detection none;
   const Detection& top = best ? candidates_[*best] : none;
-  fallback_ = Detection("unknown", top.score, 0, 0,
-                        core::Json{{"candidate", top.phase},
-                                   {"reason", eligible_.empty() ? "text_score" : "geometry"}});
+  fallback_ =
+      Detection("unknown", top.score, 0, 0,
+                core::Json{{"candidate", top.phase}, {"reason", eligible_.empty() ? "text_score" : "geometry"}});
 }
 
 // Step 10.
@@ -246,8 +238,7 @@ Detection FrameSearch::accept(std::size_t selected) {
   v_.verify(d, now_);
   merge_position(d);
   v_.last_diagnostic["reason"] = "hud_geometry_verified";
-  if (d.phase == "reel")
-    v_.reel_acquire_until = std::max(v_.reel_acquire_until, now_ + kReelSightingKeepsOpen);
+  if (d.phase == "reel") v_.reel_acquire_until = std::max(v_.reel_acquire_until, now_ + kReelSightingKeepsOpen);
   if (d.phase == "hook" || d.phase == "reel") {
     v_.cast_acquire_until = 0.0;
     v_.cast_ring_anchor.reset();
@@ -266,8 +257,7 @@ std::optional<Detection> FrameSearch::cast_fallbacks() {
   if (ring && core::json_is_true(*ring, "green_ring")) {
     keep_ring_anchor(*ring);
     const auto [x, y] = *v_.cast_ring_anchor;
-    Detection found("cast_power", std::max(kWeakCastScore, fallback_.score), x, y,
-                    std::move(*ring), "cast_power");
+    Detection found("cast_power", std::max(kWeakCastScore, fallback_.score), x, y, std::move(*ring), "cast_power");
     v_.verify(found, now_);
     return found;
   }
@@ -275,16 +265,14 @@ std::optional<Detection> FrameSearch::cast_fallbacks() {
     const auto [x, y] = *v_.cast_ring_anchor;
     v_.last.reset();
     v_.next_search = std::min(v_.next_search, now_ + kNoGreenSearchWithin);
-    return Detection("cast_power", fallback_.score, x, y, no_ring("cast_context_no_green"),
-                     "cast_power");
+    return Detection("cast_power", fallback_.score, x, y, no_ring("cast_context_no_green"), "cast_power");
   }
   return std::nullopt;
 }
 
 // Step 12: right after a hook click, weaker reel candidates whose pixels show the HUD.
 std::optional<Detection> FrameSearch::reel_after_hook() {
-  const bool recent_reel =
-      now_ < v_.reel_acquire_until && anchor_is("reel") && anchor_age() <= kRecentReelAge;
+  const bool recent_reel = now_ < v_.reel_acquire_until && anchor_is("reel") && anchor_age() <= kRecentReelAge;
   std::vector<Detection> reel_candidates;
   const auto consider = [&](const std::vector<Detection>& list) {
     for (const Detection& c : list) {
@@ -315,9 +303,7 @@ std::optional<Detection> FrameSearch::recovered_reel() {
   if (!anchor_is("reel") || anchor_age() < 0.0 || anchor_age() > RECOVERY_SECONDS ||
       now_ < v_.next_reel_geometry_search)
     return std::nullopt;
-  const ReelDetector detector = [this](const cv::Mat&, int x, int y) {
-    return preview_geometry(x, y);
-  };
+  const ReelDetector detector = [this](const cv::Mat&, int x, int y) { return preview_geometry(x, y); };
   const int ax = anchor_->x, ay = anchor_->y;
   AnchorSearch search = v_.services_.recover_recent(image_, ax, ay, now_, v_.anchor_at, detector);
   if (!search.found) search = v_.services_.locate_hud(image_, ax, ay, detector);
@@ -334,8 +320,7 @@ std::optional<Detection> FrameSearch::recovered_reel() {
                               {static_cast<long long>(x), static_cast<long long>(y)});
     return std::nullopt;
   }
-  Detection found =
-      verify_reel(Detection("reel", 0.0, x, y, search.found->at("info"), "reel"), *preview);
+  Detection found = verify_reel(Detection("reel", 0.0, x, y, search.found->at("info"), "reel"), *preview);
   merge_position(found, "recent_reel_geometry");
   v_.last_diagnostic["reason"] = "hud_geometry_verified";
   return found;

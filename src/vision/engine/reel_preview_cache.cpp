@@ -25,8 +25,8 @@ ReelPreview* ReelPreviewCache::nearest(const std::optional<cv::Point>& to) {
   Entry* best = nullptr;
   long best_distance = 0;
   for (auto& entry : entries_) {
-    const long distance = std::labs(static_cast<long>(entry.at.x) - to->x) +
-                          std::labs(static_cast<long>(entry.at.y) - to->y);
+    const long distance =
+        std::labs(static_cast<long>(entry.at.x) - to->x) + std::labs(static_cast<long>(entry.at.y) - to->y);
     if (!best || distance < best_distance) {
       best = &entry;
       best_distance = distance;

@@ -32,8 +32,9 @@ HudTextSearch::TemplateMap load_templates() {
 VisionServices with_defaults(VisionServices services) {
   if (!services.clock) services.clock = &core::SteadyClock::instance();
   if (!services.preview)
-    services.preview = [](const ReelTracker& tracker, const cv::Mat& image, int x, int y,
-                          double now) { return tracker.preview(image, x, y, now); };
+    services.preview = [](const ReelTracker& tracker, const cv::Mat& image, int x, int y, double now) {
+      return tracker.preview(image, x, y, now);
+    };
   if (!services.recover_recent)
     services.recover_recent = [](const cv::Mat& image, int x, int y, double now, double last_seen,
                                  const ReelDetector& detector) {
@@ -43,8 +44,7 @@ VisionServices with_defaults(VisionServices services) {
     services.locate_hud = [](const cv::Mat& image, int x, int y, const ReelDetector& detector) {
       return locate_reel_hud(image, x, y, detector);
     };
-  if (!services.rings)
-    services.rings = [](const cv::Mat& image) { return aim_rings(image); };
+  if (!services.rings) services.rings = [](const cv::Mat& image) { return aim_rings(image); };
   if (!services.log) services.log = &core::Logger::root();
   return services;
 }
@@ -52,8 +52,7 @@ VisionServices with_defaults(VisionServices services) {
 }  // namespace
 
 const std::vector<std::string>& Vision::template_names() {
-  static const std::vector<std::string> names{"hook", "reel", "cast", "cast_power",
-                                              "cast_power_day"};
+  static const std::vector<std::string> names{"hook", "reel", "cast", "cast_power", "cast_power_day"};
   return names;
 }
 
@@ -63,8 +62,7 @@ Vision::Vision(core::Json config, VisionServices services)
       text_search(templates),
       services_(with_defaults(std::move(services))) {
   if (!services_.match)
-    services_.match = [this](const cv::Mat& image, SearchBox box,
-                             const std::vector<std::string>& names, bool coarse) {
+    services_.match = [this](const cv::Mat& image, SearchBox box, const std::vector<std::string>& names, bool coarse) {
       return match(image, box, names, coarse);
     };
   half_templates_.reserve(templates.size());
@@ -113,8 +111,7 @@ std::optional<Detection> Vision::capture_anchor(double now) const {
 
 bool Vision::accepted(const Detection& d) const {
   if (d.phase == "unknown") return false;
-  double threshold = required_number(cfg, d.phase == "reel" ? "reel_match_threshold"
-                                                            : "match_threshold");
+  double threshold = required_number(cfg, d.phase == "reel" ? "reel_match_threshold" : "match_threshold");
   if (d.template_name == "cast_power_day") threshold = std::max(threshold, kDaylightRingThreshold);
   if (anchor && d.phase == anchor->phase && (d.phase == "hook" || d.phase == "reel"))
     threshold = std::min(threshold, required_number(cfg, "tracking_match_threshold"));
@@ -135,9 +132,7 @@ std::optional<Detection> Vision::ready_cast(const cv::Mat& image, double now) {
   return found;
 }
 
-core::Json Vision::wave(const cv::Mat& image, int x, int y) const {
-  return read_bite_wave(image, x, y, cfg);
-}
+core::Json Vision::wave(const cv::Mat& image, int x, int y) const { return read_bite_wave(image, x, y, cfg); }
 
 const cv::Mat& Vision::template_of(std::string_view name) const {
   for (const auto& [key, picture] : templates)

@@ -40,19 +40,16 @@ struct VisionServices {
   // Monotonic seconds; default: the steady clock.
   core::Clock* clock = nullptr;
   // A reel reading on a trial copy of `tracker`; default: tracker.preview(image, x, y, now).
-  std::function<ReelPreview(const ReelTracker& tracker, const cv::Mat& image, int x, int y,
-                            double now)>
-      preview;
+  std::function<ReelPreview(const ReelTracker& tracker, const cv::Mat& image, int x, int y, double now)> preview;
   // The geometric searches for a lost reel anchor; default: recover_recent_anchor and
   // locate_reel_hud.
   std::function<AnchorSearch(const cv::Mat& image, int x, int y, double now, double last_seen,
                              const ReelDetector& detector)>
       recover_recent;
-  std::function<AnchorSearch(const cv::Mat& image, int x, int y, const ReelDetector& detector)>
-      locate_hud;
+  std::function<AnchorSearch(const cv::Mat& image, int x, int y, const ReelDetector& detector)> locate_hud;
   // The candidates of the phase templates in a box; default: Vision::match.
-  std::function<std::vector<Detection>(const cv::Mat& image, SearchBox box,
-                                       const std::vector<std::string>& names, bool coarse)>
+  std::function<std::vector<Detection>(const cv::Mat& image, SearchBox box, const std::vector<std::string>& names,
+                                       bool coarse)>
       match;
   // The aiming rings; default: aim_rings(image) with the process-wide ring centre.
   std::function<std::optional<core::Json>(const cv::Mat& image)> rings;
@@ -105,8 +102,8 @@ class Vision {
   // template that fits, at its best match whatever its score, in the order of `names`, then the
   // HUD word hits of at least 0.55. `coarse` searches at half size first and refines each
   // template's maximum at full size. A box that is empty after clipping to the frame gives none.
-  std::vector<Detection> match(const cv::Mat& image, SearchBox box,
-                               const std::vector<std::string>& names, bool coarse = false) const;
+  std::vector<Detection> match(const cv::Mat& image, SearchBox box, const std::vector<std::string>& names,
+                               bool coarse = false) const;
 
   // The frame search: exactly one Detection for the 8-bit BGR reference frame. Reads the clock.
   Detection find(const cv::Mat& image);

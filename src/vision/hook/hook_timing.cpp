@@ -11,7 +11,7 @@
 namespace vision {
 namespace {
 
-constexpr double kLargeHeightFloor = 24.0;   // least height of a large record without a verdict
+constexpr double kLargeHeightFloor = 24.0;    // least height of a large record without a verdict
 constexpr double kLargeMemorySeconds = 0.15;  // a medium reading still belongs to a large wave
 constexpr double kSameWavePixels = 20.0;      // distance jump that starts a new wave
 constexpr double kNewWaveGapSeconds = 0.4;    // sighting gap that starts a new wave
@@ -34,8 +34,7 @@ HookSettings HookSettings::from_config(const core::Json& cfg) {
 
 // Sets the fields directly: a virtual clear_track called from here would only ever reach this
 // class's version, so subclasses finish their own construction with reset().
-HookTiming::HookTiming(core::Json cfg)
-    : cfg_(std::move(cfg)), settings_(HookSettings::from_config(cfg_)) {}
+HookTiming::HookTiming(core::Json cfg) : cfg_(std::move(cfg)), settings_(HookSettings::from_config(cfg_)) {}
 
 void HookTiming::reset() {
   last_attempt_ = -100.0;
@@ -63,14 +62,13 @@ void HookTiming::mark_click(double now) {
 
 bool HookTiming::baseline_large(const core::Json& peak) const {
   if (core::json_find(peak, "large_wave") != nullptr) return core::json_is_true(peak, "large_wave");
-  return core::json_num(peak, "height", 0.0) >=
-         std::max(kLargeHeightFloor, settings_.wave_min_height);
+  return core::json_num(peak, "height", 0.0) >= std::max(kLargeHeightFloor, settings_.wave_min_height);
 }
 
 bool HookTiming::belongs_to_large_wave(const core::Json& peak, double visible_at) const {
   if (baseline_large(peak)) return true;
-  return core::json_num(peak, "height", 0.0) >= settings_.wave_min_height && previous_ &&
-         large_seen_at_ && visible_at - *large_seen_at_ <= kLargeMemorySeconds &&
+  return core::json_num(peak, "height", 0.0) >= settings_.wave_min_height && previous_ && large_seen_at_ &&
+         visible_at - *large_seen_at_ <= kLargeMemorySeconds &&
          std::fabs(target_distance(peak) - previous_->distance) <= kSameWavePixels;
 }
 
@@ -100,8 +98,7 @@ std::string_view HookTiming::step(const Detection& d, double now, double frame_a
   if (chosen == nullptr) return kHookRelease;
 
   std::optional<Sighting> earlier = previous_;
-  if (earlier && (visible_at - earlier->at > kNewWaveGapSeconds ||
-                  distance - earlier->distance > kSameWavePixels)) {
+  if (earlier && (visible_at - earlier->at > kNewWaveGapSeconds || distance - earlier->distance > kSameWavePixels)) {
     consumed_ = false;
     earlier.reset();
   }
@@ -109,15 +106,13 @@ std::string_view HookTiming::step(const Detection& d, double now, double frame_a
   if (baseline_large(*chosen)) large_seen_at_ = visible_at;
 
   if (consumed_ || now - last_attempt_ < settings_.hook_cooldown_seconds) return kHookRelease;
-  if (settings_.require_distinct_shade &&
-      !core::json_truthy(peak_fields::value_or_null(*chosen, "shade_ok")))
+  if (settings_.require_distinct_shade && !core::json_truthy(peak_fields::value_or_null(*chosen, "shade_ok")))
     return kHookRelease;
 
   const bool at_entry = distance >= kEntryWindowLow && distance <= 0.0;
-  const bool crossed = earlier && earlier->distance > 0.0 &&
-                       earlier->distance <= kCrossedEarlierMax && distance >= kCrossedLow &&
-                       distance <= 0.0 && core::json_num(*chosen, "distance", -100.0) >= 0.0 &&
-                       visible_at - earlier->at > 0.0 &&
+  const bool crossed = earlier && earlier->distance > 0.0 && earlier->distance <= kCrossedEarlierMax &&
+                       distance >= kCrossedLow && distance <= 0.0 &&
+                       core::json_num(*chosen, "distance", -100.0) >= 0.0 && visible_at - earlier->at > 0.0 &&
                        visible_at - earlier->at <= kCrossedGapSeconds;
   if (!at_entry && !crossed) return kHookRelease;
 
@@ -140,8 +135,7 @@ std::string_view HookTiming::step(const Detection& d, double now, double frame_a
   details_["shade_ratio"] = value_or_null(*chosen, "shade_ratio");
   details_["shade_kind"] = value_or_null(*chosen, "shade_kind");
   details_["shade_ok"] = value_or_null(*chosen, "shade_ok");
-  details_["previous_onset_distance"] =
-      earlier ? peak_fields::rounded(earlier->distance, 3) : core::Json(nullptr);
+  details_["previous_onset_distance"] = earlier ? peak_fields::rounded(earlier->distance, 3) : core::Json(nullptr);
   return kHookClick;
 }
 

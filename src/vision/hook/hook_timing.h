@@ -16,15 +16,13 @@ inline constexpr std::string_view kHookClick = "hook_click";
 inline constexpr std::string_view kHookPlan = "hook_plan";
 inline constexpr std::string_view kHookRelease = "release";
 
-inline bool is_click_action(std::string_view action) {
-  return action == kHookClick || action == kHookPlan;
-}
+inline bool is_click_action(std::string_view action) { return action == kHookClick || action == kHookPlan; }
 
 // The configuration values every hook timer reads; each key must be present in the configuration.
 struct HookSettings {
-  double max_frame_age_seconds = 0.1;  // older frames clear the track and never click
-  double wave_min_height = 12.0;       // reference pixels
-  double hook_cooldown_seconds = 1.1;  // least time between two clicks
+  double max_frame_age_seconds = 0.1;   // older frames clear the track and never click
+  double wave_min_height = 12.0;        // reference pixels
+  double hook_cooldown_seconds = 1.1;   // least time between two clicks
   bool require_distinct_shade = false;  // by truth
 
   // Throws core::CodedError("config_key_missing") for a missing (or, for the numbers,

@@ -31,14 +31,11 @@ core::Json value_or_null(const core::Json& peak, std::string_view key) {
 }
 
 double apex_distance(const core::Json& peak) {
-  return core::json_find(peak, "apex_distance") != nullptr ? number(peak, "apex_distance")
-                                                           : number(peak, "distance");
+  return core::json_find(peak, "apex_distance") != nullptr ? number(peak, "apex_distance") : number(peak, "distance");
 }
 
 core::Json rounded(double value, int places) { return core::round_places(value, places); }
 
-core::Json number_or_null(std::optional<double> value) {
-  return value ? core::Json(*value) : core::Json(nullptr);
-}
+core::Json number_or_null(std::optional<double> value) { return value ? core::Json(*value) : core::Json(nullptr); }
 
 }  // namespace vision::peak_fields

@@ -13,9 +13,8 @@ double visible_time(double now, double frame_age) { return now - std::max(0.0, f
 
 }  // namespace
 
-std::string_view PeakHookTiming::reason(const Detection& d, double now, double frame_age,
-                                        std::string_view action, const core::Json& peaks,
-                                        long long large_peaks) const {
+std::string_view PeakHookTiming::reason(const Detection& d, double now, double frame_age, std::string_view action,
+                                        const core::Json& peaks, long long large_peaks) const {
   if (is_click_action(action)) return "click_selected";
   if (frame_age > settings().max_frame_age_seconds) return "stale_frame";
   if (d.phase != "hook") return "not_hook_phase";
@@ -25,8 +24,7 @@ std::string_view PeakHookTiming::reason(const Detection& d, double now, double f
   if (!t) {
     if (large_peaks == 0) return "size_filter_rejected";
     // Judged on the raw verdicts of the reader, not on the size rule of this timer.
-    if (settings().require_distinct_shade &&
-        std::none_of(peaks.begin(), peaks.end(), [](const core::Json& p) {
+    if (settings().require_distinct_shade && std::none_of(peaks.begin(), peaks.end(), [](const core::Json& p) {
           return core::json_is_true(p, "large_wave") && core::json_is_true(p, "shade_ok");
         }))
       return "shade_filter_rejected";
@@ -34,15 +32,12 @@ std::string_view PeakHookTiming::reason(const Detection& d, double now, double f
   }
   if (t->fired) return "wave_already_clicked";
   if (now - last_attempt() < settings().hook_cooldown_seconds) return "hook_cooldown";
-  if (visible_time(now, frame_age) - t->confirmed_at > kConfirmationSeconds)
-    return "large_confirmation_expired";
-  if (settings().require_distinct_shade && !core::json_truthy(t->shade_ok))
-    return "shade_filter_rejected";
+  if (visible_time(now, frame_age) - t->confirmed_at > kConfirmationSeconds) return "large_confirmation_expired";
+  if (settings().require_distinct_shade && !core::json_truthy(t->shade_ok)) return "shade_filter_rejected";
   return strategy() == Mode::peak ? "waiting_for_late_wave_window" : "waiting_for_peak_window";
 }
 
-core::Json PeakHookTiming::explain(const Detection& d, double now, double frame_age,
-                                   std::string_view action) const {
+core::Json PeakHookTiming::explain(const Detection& d, double now, double frame_age, std::string_view action) const {
   static const core::Json kNoPeaks = core::Json::array();
   const core::Json* listed = d.info.empty() ? nullptr : core::json_find(d.info, "peaks");
   const core::Json& peaks = listed != nullptr && listed->is_array() ? *listed : kNoPeaks;

@@ -16,8 +16,7 @@ core::Json PeakHookTiming::forced_config(const core::Json& cfg) {
 }
 
 PeakHookTiming::PeakHookTiming(const core::Json& cfg)
-    : VariantHookTiming(forced_config(cfg)),
-      fish_size_(core::json_str(this->cfg(), "fish_size", "large")) {
+    : VariantHookTiming(forced_config(cfg)), fish_size_(core::json_str(this->cfg(), "fish_size", "large")) {
   reset();
 }
 

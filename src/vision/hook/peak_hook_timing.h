@@ -35,15 +35,13 @@ class PeakHookTiming : public VariantHookTiming {
   // "large_peaks", "fish_size", "velocity", "motion_correlation", "reason", and with a track also
   // "target_distance", "apex_distance", "onset_distance", "exit_distance", "current_height",
   // "confirmed_large_height", "width", "currently_large", "confirmed_age_ms". Changes no state.
-  core::Json explain(const Detection& d, double now, double frame_age,
-                     std::string_view action) const;
+  core::Json explain(const Detection& d, double now, double frame_age, std::string_view action) const;
 
   const std::string& fish_size() const { return fish_size_; }
 
  private:
-  std::string_view reason(const Detection& d, double now, double frame_age,
-                          std::string_view action, const core::Json& peaks,
-                          long long large_peaks) const;
+  std::string_view reason(const Detection& d, double now, double frame_age, std::string_view action,
+                          const core::Json& peaks, long long large_peaks) const;
 
   std::string fish_size_;
 };

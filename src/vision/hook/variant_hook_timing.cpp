@@ -68,13 +68,9 @@ void VariantHookTiming::cast_sent(double now, std::string_view) {
   wait_until_ = now + wait_seconds_;
 }
 
-double VariantHookTiming::remaining_wait(double now) const {
-  return std::max(0.0, wait_until_.value_or(now) - now);
-}
+double VariantHookTiming::remaining_wait(double now) const { return std::max(0.0, wait_until_.value_or(now) - now); }
 
-bool VariantHookTiming::_large(const core::Json& peak) const {
-  return core::json_is_true(peak, "large_wave");
-}
+bool VariantHookTiming::_large(const core::Json& peak) const { return core::json_is_true(peak, "large_wave"); }
 
 double VariantHookTiming::_target(const core::Json& peak) const {
   switch (strategy_) {
@@ -97,18 +93,14 @@ std::string_view VariantHookTiming::step(const Detection& d, double now, double 
     return kHookRelease;
   }
   const double visible_at = now - std::max(0.0, frame_age);
-  const std::optional<double> velocity =
-      motion_.observe(core::json_find(d.info, "wave_profile"), visible_at);
+  const std::optional<double> velocity = motion_.observe(core::json_find(d.info, "wave_profile"), visible_at);
   static const core::Json kNoPeaks = core::Json::array();
   const core::Json* peaks = core::json_find(d.info, "peaks");
   const HookTrack* track = _select(peaks ? *peaks : kNoPeaks, visible_at);
 
-  if (track == nullptr || track->fired ||
-      now - last_attempt() < settings().hook_cooldown_seconds)
-    return kHookRelease;
+  if (track == nullptr || track->fired || now - last_attempt() < settings().hook_cooldown_seconds) return kHookRelease;
   if (visible_at - track->confirmed_at > kConfirmationSeconds) return kHookRelease;
-  if (settings().require_distinct_shade && !core::json_truthy(track->shade_ok))
-    return kHookRelease;
+  if (settings().require_distinct_shade && !core::json_truthy(track->shade_ok)) return kHookRelease;
 
   const double compensation = capture_compensation(velocity, frame_age);
   const core::Json& peak = track->peak;
@@ -125,15 +117,15 @@ std::string_view VariantHookTiming::step(const Detection& d, double now, double 
   return kHookClick;
 }
 
-double VariantHookTiming::capture_compensation(std::optional<double> velocity,
-                                               double frame_age) {
+double VariantHookTiming::capture_compensation(std::optional<double> velocity, double frame_age) {
   // Adding 0.0 turns a negative zero (no speed and a negative age) into 0.0.
-  return core::clamp_low_wins(velocity.value_or(0.0) * std::min(frame_age, kMaxAgeCompensated),
-                              kMaxCompensationPixels, 0.0) + 0.0;
+  return core::clamp_low_wins(velocity.value_or(0.0) * std::min(frame_age, kMaxAgeCompensated), kMaxCompensationPixels,
+                              0.0) +
+         0.0;
 }
 
-bool VariantHookTiming::ready(const HookTrack& track, double projected, double center,
-                              double onset, double tail) const {
+bool VariantHookTiming::ready(const HookTrack& track, double projected, double center, double onset,
+                              double tail) const {
   // The previous matched frame still saw the target right of the needle.
   const auto crossed = [&] { return track.previous && _target(*track.previous) > 0.0; };
   switch (strategy_) {
@@ -143,22 +135,21 @@ bool VariantHookTiming::ready(const HookTrack& track, double projected, double c
       double early = early_pixels_;
       if (adapt_to_sample_gap_ && track.previous && peak_fields::apex_distance(track.peak) < 0.0) {
         // Reach as far before the needle as the wave moved between the two samples, plus one.
-        const double observed = std::fabs(peak_fields::number(track.peak, "distance") -
-                                          peak_fields::number(*track.previous, "distance"));
+        const double observed =
+            std::fabs(peak_fields::number(track.peak, "distance") - peak_fields::number(*track.previous, "distance"));
         early = std::min(8.0, std::max(early, observed + 1.0));
       }
-      return (within(projected, -8.0, early) || (crossed() && within(projected, -10.0, 0.0))) &&
-             onset <= 0.0 && 0.0 <= tail;
+      return (within(projected, -8.0, early) || (crossed() && within(projected, -10.0, 0.0))) && onset <= 0.0 &&
+             0.0 <= tail;
     }
     default:
-      return (within(projected, -3.0, 0.0) || (crossed() && within(projected, -18.0, 0.0))) &&
-             center >= 3.0;
+      return (within(projected, -3.0, 0.0) || (crossed() && within(projected, -18.0, 0.0))) && center >= 3.0;
   }
 }
 
 void VariantHookTiming::write_click_details(const HookTrack& track, double now, double frame_age,
-                                            std::optional<double> velocity, double compensation,
-                                            double target, double projected) {
+                                            std::optional<double> velocity, double compensation, double target,
+                                            double projected) {
   using peak_fields::rounded;
   using peak_fields::value_or_null;
   const core::Json& peak = track.peak;

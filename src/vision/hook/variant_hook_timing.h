@@ -18,17 +18,17 @@ namespace vision {
 
 // The wave a tracking timer follows.
 struct HookTrack {
-  std::int64_t id = 0;                       // 1, 2, 3 ... per timer, never reused
-  core::Json peak;                           // the wave's latest peak record
-  double at = 0.0;                           // visible time of that record
-  std::optional<core::Json> previous;        // the record before it
+  std::int64_t id = 0;                 // 1, 2, 3 ... per timer, never reused
+  core::Json peak;                     // the wave's latest peak record
+  double at = 0.0;                     // visible time of that record
+  std::optional<core::Json> previous;  // the record before it
   std::optional<double> previous_at;
-  bool fired = false;                        // this wave has been clicked
-  double confirmed_at = 0.0;                 // last visible time the wave read as large
-  core::Json max_height;                     // greatest height while large
-  core::Json confirmed_size_method;          // of the latest large reading (null when absent)
+  bool fired = false;                // this wave has been clicked
+  double confirmed_at = 0.0;         // last visible time the wave read as large
+  core::Json max_height;             // greatest height while large
+  core::Json confirmed_size_method;  // of the latest large reading (null when absent)
   core::Json confirmed_height_ratio;
-  core::Json shade_ok;                       // stays true once true
+  core::Json shade_ok;  // stays true once true
 
   // The record as a map with its eleven keys in order ("id", "peak", "at", "previous",
   // "previous_at", "fired", "confirmed_at", "max_height", "confirmed_size_method",
@@ -92,11 +92,9 @@ class VariantHookTiming : public HookTiming {
   bool peak_adapt_to_sample_gap() const { return adapt_to_sample_gap_; }
 
  private:
-  bool ready(const HookTrack& track, double projected, double center, double onset,
-             double tail) const;
-  void write_click_details(const HookTrack& track, double now, double frame_age,
-                           std::optional<double> velocity, double compensation, double target,
-                           double projected);
+  bool ready(const HookTrack& track, double projected, double center, double onset, double tail) const;
+  void write_click_details(const HookTrack& track, double now, double frame_age, std::optional<double> velocity,
+                           double compensation, double target, double projected);
 
   std::string mode_text_;
   Mode strategy_;

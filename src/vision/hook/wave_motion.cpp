@@ -38,9 +38,7 @@ void WaveMotion::reset() {
   shift_.reset();
 }
 
-const WaveMotion::Observation* WaveMotion::previous() const {
-  return count_ == 0 ? nullptr : &history_at(count_ - 1);
-}
+const WaveMotion::Observation* WaveMotion::previous() const { return count_ == 0 ? nullptr : &history_at(count_ - 1); }
 
 const WaveMotion::Observation& WaveMotion::history_at(std::size_t i) const {
   return ring_[(head_ + i) % kHistoryLength];
@@ -67,8 +65,7 @@ std::optional<double> WaveMotion::observe(const core::Json* profile, double capt
   Profile values;
   for (std::size_t i = 0; i < kProfileLength; ++i) {
     const core::Json& v = (*profile)[i];
-    values[i] = v.is_number() ? static_cast<float>(v.get<double>())
-                              : std::numeric_limits<float>::quiet_NaN();
+    values[i] = v.is_number() ? static_cast<float>(v.get<double>()) : std::numeric_limits<float>::quiet_NaN();
   }
   return observe(std::span<const float>(values), captured_at);
 }
@@ -124,8 +121,7 @@ std::optional<double> WaveMotion::refuse() {
 
 std::optional<double> WaveMotion::measure(double time_step) {
   const float* tmpl = current_.data() + kTemplateStart;
-  if (spread(tmpl, kTemplateLength) < kLeastSpread ||
-      spread(reference_.data(), kProfileLength) < kLeastSpread)
+  if (spread(tmpl, kTemplateLength) < kLeastSpread || spread(reference_.data(), kProfileLength) < kLeastSpread)
     return refuse();
 
   const cv::Mat reference(1, static_cast<int>(kProfileLength), CV_32F, reference_.data());
@@ -144,8 +140,7 @@ std::optional<double> WaveMotion::measure(double time_step) {
   quality_ = score;
 
   const double speed = shift / time_step;
-  if (!(score >= kLeastScore) || index == 0 || index == last || !accepts_speed(speed))
-    return refuse();
+  if (!(score >= kLeastScore) || index == 0 || index == last || !accepts_speed(speed)) return refuse();
 
   shift_ = shift;
   if (speeds_.size() == kSpeedWindow) speeds_.erase(speeds_.begin());

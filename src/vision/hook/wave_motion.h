@@ -19,13 +19,13 @@ class WaveMotion {
   static constexpr std::size_t kSpeedWindow = 4;      // speeds in the median
   static constexpr double kReferenceAgeMin = 0.075;   // preferred age of the compared profile
   static constexpr double kReferenceAgeMax = 0.18;
-  static constexpr double kTimeStepMin = 0.004;       // usable time between the two profiles
+  static constexpr double kTimeStepMin = 0.004;  // usable time between the two profiles
   static constexpr double kTimeStepMax = 0.18;
-  static constexpr int kTemplateStart = 40;           // samples 40..259 of the current profile
+  static constexpr int kTemplateStart = 40;  // samples 40..259 of the current profile
   static constexpr int kTemplateLength = 220;
-  static constexpr double kLeastSpread = 1.0;         // population standard deviation
+  static constexpr double kLeastSpread = 1.0;  // population standard deviation
   static constexpr double kLeastScore = 0.8;
-  static constexpr double kSpeedMin = -1200.0;        // accepted speeds, both ends included
+  static constexpr double kSpeedMin = -1200.0;  // accepted speeds, both ends included
   static constexpr double kSpeedMax = -8.0;
 
   using Profile = std::array<float, kProfileLength>;

@@ -21,8 +21,7 @@ inline bool fixed_reader_accepts(const GlyphRank& rank) {
 // "?" otherwise.
 inline std::string fallback_token(const GlyphRank& rank, bool dot) {
   const bool accepted = rank.runner_up - rank.error >= kGlyphMargin &&
-                        rank.error <= (dot ? kDotMaxError : kTallGlyphMaxError) &&
-                        (rank.label == ".") == dot;
+                        rank.error <= (dot ? kDotMaxError : kTallGlyphMaxError) && (rank.label == ".") == dot;
   return accepted ? rank.label : "?";
 }
 

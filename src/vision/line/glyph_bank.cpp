@@ -10,8 +10,7 @@
 namespace vision {
 namespace {
 
-const NpyArray& need_array(const NpzArchive& archive, std::string_view name,
-                           std::string_view source) {
+const NpyArray& need_array(const NpzArchive& archive, std::string_view name, std::string_view source) {
   const NpyArray* array = find_array(archive, name);
   if (!array) throw NpzError(std::string(source) + ": no array \"" + std::string(name) + "\"");
   return *array;
@@ -31,9 +30,8 @@ std::string shape_text(const std::vector<std::size_t>& shape) {
 }
 
 // error[i] = differing bits of glyph i and `bits` / 448 + 0.12 * |ratios[i] - ratio|.
-[[gnu::always_inline]] inline void two_level_errors(const std::uint64_t* bank, const double* ratios,
-                                                    std::size_t n, const std::uint64_t* bits,
-                                                    int words, double ratio, double* out) {
+[[gnu::always_inline]] inline void two_level_errors(const std::uint64_t* bank, const double* ratios, std::size_t n,
+                                                    const std::uint64_t* bits, int words, double ratio, double* out) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t* b = bank + i * static_cast<std::size_t>(words);
     int differing = 0;
@@ -42,23 +40,23 @@ std::string shape_text(const std::vector<std::size_t>& shape) {
   }
 }
 
-void two_level_errors_generic(const std::uint64_t* bank, const double* ratios, std::size_t n,
-                              const std::uint64_t* bits, int words, double ratio, double* out) {
+void two_level_errors_generic(const std::uint64_t* bank, const double* ratios, std::size_t n, const std::uint64_t* bits,
+                              int words, double ratio, double* out) {
   two_level_errors(bank, ratios, n, bits, words, ratio, out);
 }
 
 #if defined(__x86_64__)
 // The same with the processor's population count instruction, which x86-64 builds may not assume:
 // several times faster than the library routine on the reader's worst frames.
-[[gnu::target("popcnt")]] void two_level_errors_popcnt(const std::uint64_t* bank, const double* ratios,
-                                                       std::size_t n, const std::uint64_t* bits,
-                                                       int words, double ratio, double* out) {
+[[gnu::target("popcnt")]] void two_level_errors_popcnt(const std::uint64_t* bank, const double* ratios, std::size_t n,
+                                                       const std::uint64_t* bits, int words, double ratio,
+                                                       double* out) {
   two_level_errors(bank, ratios, n, bits, words, ratio, out);
 }
 #endif
 
-using TwoLevelErrors = void (*)(const std::uint64_t*, const double*, std::size_t,
-                                const std::uint64_t*, int, double, double*);
+using TwoLevelErrors = void (*)(const std::uint64_t*, const double*, std::size_t, const std::uint64_t*, int, double,
+                                double*);
 
 TwoLevelErrors choose_two_level_errors() {
 #if defined(__x86_64__)
@@ -74,16 +72,13 @@ GlyphBank GlyphBank::from_archive(const NpzArchive& archive, std::string_view so
   const NpyArray& labels = need_array(archive, "labels", source);
   const NpyArray& ratios = need_array(archive, "ratios", source);
 
-  if (glyphs.shape.size() != 3 || glyphs.shape[1] != kGlyphRows ||
-      glyphs.shape[2] != kGlyphColumns)
+  if (glyphs.shape.size() != 3 || glyphs.shape[1] != kGlyphRows || glyphs.shape[2] != kGlyphColumns)
     refuse(source, "glyphs must have the shape (N, 28, 16), not " + shape_text(glyphs.shape));
   const std::size_t n = glyphs.shape[0];
   if (labels.shape.size() != 1 || labels.shape[0] != n)
-    refuse(source, "labels must have the shape (" + std::to_string(n) + ",), not " +
-                       shape_text(labels.shape));
+    refuse(source, "labels must have the shape (" + std::to_string(n) + ",), not " + shape_text(labels.shape));
   if (ratios.shape.size() != 1 || ratios.shape[0] != n)
-    refuse(source, "ratios must have the shape (" + std::to_string(n) + ",), not " +
-                       shape_text(ratios.shape));
+    refuse(source, "ratios must have the shape (" + std::to_string(n) + ",), not " + shape_text(ratios.shape));
 
   GlyphBank bank;
   const std::vector<double> values = glyphs.numbers();
@@ -91,35 +86,29 @@ GlyphBank GlyphBank::from_archive(const NpzArchive& archive, std::string_view so
   bank.labels_ = labels.texts();
   bank.ratios_ = ratios.numbers();
   for (std::size_t i = 0; i < n; ++i)
-    if (!std::isfinite(bank.ratios_[i]))
-      refuse(source, "ratio " + std::to_string(i) + " is not a finite number");
+    if (!std::isfinite(bank.ratios_[i])) refuse(source, "ratio " + std::to_string(i) + " is not a finite number");
 
   std::map<std::string, std::vector<int>> by_label;  // std::string orders by code point
   for (std::size_t i = 0; i < n; ++i) by_label[bank.labels_[i]].push_back(static_cast<int>(i));
   for (auto& [label, indices] : by_label) bank.classes_.push_back({label, std::move(indices)});
   for (const char c : kReadoutCharacters)
-    if (!by_label.count(std::string(1, c)))
-      refuse(source, std::string("no glyph labelled \"") + c + "\"");
+    if (!by_label.count(std::string(1, c))) refuse(source, std::string("no glyph labelled \"") + c + "\"");
 
-  bank.two_level_ = std::all_of(bank.glyphs_.begin(), bank.glyphs_.end(),
-                                [](float v) { return v == 0.0f || v == 1.0f; });
+  bank.two_level_ =
+      std::all_of(bank.glyphs_.begin(), bank.glyphs_.end(), [](float v) { return v == 0.0f || v == 1.0f; });
   if (bank.two_level_) {
     bank.bits_.assign(n * kWords, 0);
     for (std::size_t i = 0; i < n; ++i)
       for (int k = 0; k < kGlyphPixels; ++k)
-        if (bank.glyphs_[i * kGlyphPixels + k] != 0.0f)
-          bank.bits_[i * kWords + k / 64] |= std::uint64_t{1} << (k % 64);
+        if (bank.glyphs_[i * kGlyphPixels + k] != 0.0f) bank.bits_[i * kWords + k / 64] |= std::uint64_t{1} << (k % 64);
   }
   return bank;
 }
 
-GlyphBank GlyphBank::load(const std::filesystem::path& path) {
-  return from_archive(load_npz(path), path.string());
-}
+GlyphBank GlyphBank::load(const std::filesystem::path& path) { return from_archive(load_npz(path), path.string()); }
 
 void GlyphBank::errors(const cv::Mat& glyph, double ratio, std::vector<double>& out) const {
-  CV_Assert(glyph.type() == CV_8UC1 && glyph.rows == kGlyphRows && glyph.cols == kGlyphColumns &&
-            glyph.isContinuous());
+  CV_Assert(glyph.type() == CV_8UC1 && glyph.rows == kGlyphRows && glyph.cols == kGlyphColumns && glyph.isContinuous());
   const std::size_t n = size();
   out.resize(n);
   const uchar* g = glyph.ptr<uchar>();
@@ -134,8 +123,7 @@ void GlyphBank::errors(const cv::Mat& glyph, double ratio, std::vector<double>& 
   for (std::size_t i = 0; i < n; ++i) {
     const float* row = &glyphs_[i * kGlyphPixels];
     double sum = 0.0;
-    for (int k = 0; k < kGlyphPixels; ++k)
-      sum += std::abs(static_cast<double>(row[k]) - static_cast<double>(g[k]));
+    for (int k = 0; k < kGlyphPixels; ++k) sum += std::abs(static_cast<double>(row[k]) - static_cast<double>(g[k]));
     out[i] = sum / kGlyphPixels + kRatioWeight * std::abs(ratios_[i] - ratio);
   }
 }

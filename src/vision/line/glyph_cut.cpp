@@ -23,8 +23,8 @@ void neutral_mask(const cv::Mat& crop, cv::Mat& neutral) {
 }
 
 void threshold_mask(const cv::Mat& intensity, const cv::Mat& neutral, int threshold, cv::Mat& mask) {
-  CV_Assert((intensity.type() == CV_8UC1 || intensity.type() == CV_16SC1) &&
-            neutral.type() == CV_8UC1 && neutral.size() == intensity.size());
+  CV_Assert((intensity.type() == CV_8UC1 || intensity.type() == CV_16SC1) && neutral.type() == CV_8UC1 &&
+            neutral.size() == intensity.size());
   mask.create(intensity.size(), CV_8UC1);
   for (int r = 0; r < intensity.rows; ++r) {
     const uchar* n = neutral.ptr<uchar>(r);
@@ -54,17 +54,16 @@ std::vector<GlyphBox> sorted_components(const cv::Mat& mask, int min_area) {
   for (int i = 1; i < count; ++i) {
     const int* s = stats.ptr<int>(i);
     if (s[cv::CC_STAT_AREA] < min_area) continue;
-    boxes.push_back({s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], s[cv::CC_STAT_WIDTH],
-                     s[cv::CC_STAT_HEIGHT], s[cv::CC_STAT_AREA]});
+    boxes.push_back(
+        {s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT], s[cv::CC_STAT_AREA]});
   }
-  std::stable_sort(boxes.begin(), boxes.end(),
-                   [](const GlyphBox& a, const GlyphBox& b) { return a.left < b.left; });
+  std::stable_sort(boxes.begin(), boxes.end(), [](const GlyphBox& a, const GlyphBox& b) { return a.left < b.left; });
   return boxes;
 }
 
 void cut_glyph(const cv::Mat& mask, const GlyphBox& box, cv::Mat& glyph) {
-  cv::resize(mask(cv::Rect(box.left, box.top, box.width, box.height)), glyph,
-             cv::Size(kGlyphColumns, kGlyphRows), 0, 0, cv::INTER_NEAREST);
+  cv::resize(mask(cv::Rect(box.left, box.top, box.width, box.height)), glyph, cv::Size(kGlyphColumns, kGlyphRows), 0, 0,
+             cv::INTER_NEAREST);
 }
 
 }  // namespace vision

@@ -20,8 +20,8 @@ struct GlyphBox {
   int height = 0;
   int area = 0;
 
-  int right() const { return left + width; }    // one past the last column
-  int bottom() const { return top + height; }   // one past the last row
+  int right() const { return left + width; }   // one past the last column
+  int bottom() const { return top + height; }  // one past the last row
 };
 
 // 1 where the largest channel of the BGR crop minus its smallest is below 65, else 0 (8-bit).

@@ -16,10 +16,10 @@ namespace {
 cv::Mat load_label_template(const std::filesystem::path& path) {
   cv::Mat grey = read_grey_asset(path);
   if (grey.rows > kLabelRows || grey.cols > kLabelColumns || grey.cols < kPrefixColumns)
-    throw core::CodedError("line_assets_invalid",
-                           path.string() + ": a lock label template must be 18 to 280 columns wide "
-                           "and at most 31 rows high, not " + std::to_string(grey.cols) + " x " +
-                           std::to_string(grey.rows));
+    throw core::CodedError("line_assets_invalid", path.string() +
+                                                      ": a lock label template must be 18 to 280 columns wide "
+                                                      "and at most 31 rows high, not " +
+                                                      std::to_string(grey.cols) + " x " + std::to_string(grey.rows));
   return grey;
 }
 
@@ -35,17 +35,14 @@ cv::Mat clipped(const cv::Mat& image, int top, int rows, int left, int columns) 
   return image(inside);
 }
 
-core::Json scores_json(const LockScores& s) {
-  return core::Json{{"locked", s.locked}, {"unlocked", s.unlocked}};
-}
+core::Json scores_json(const LockScores& s) { return core::Json{{"locked", s.locked}, {"unlocked", s.unlocked}}; }
 
 }  // namespace
 
 LineLengthVision::LineLengthVision() : LineLengthVision(assets_dir()) {}
 
 LineLengthVision::LineLengthVision(const std::filesystem::path& assets_folder)
-    : bank_(GlyphBank::load(assets_folder / "line_digits.npz")),
-      lock_(load_lock_matcher(assets_folder)) {}
+    : bank_(GlyphBank::load(assets_folder / "line_digits.npz")), lock_(load_lock_matcher(assets_folder)) {}
 
 std::optional<core::Json> LineLengthVision::read_numbers_fixed_threshold(const cv::Mat& crop) const {
   return vision::read_numbers_fixed_threshold(bank_, crop);
@@ -68,11 +65,9 @@ std::optional<core::Json> LineLengthVision::read(const cv::Mat& image, const Det
   last_diagnostic_ = core::Json{{"reason", "not_hook_geometry"}};
   const int x = d.x;
   const int y = d.y;
-  if (d.phase != "hook" || y < kMinAnchorY || x < 0 || x + kReadoutReach > image.cols)
-    return std::nullopt;
+  if (d.phase != "hook" || y < kMinAnchorY || x < 0 || x + kReadoutReach > image.cols) return std::nullopt;
 
-  const cv::Mat numbers_crop =
-      clipped(image, y + kReadoutTop, kReadoutRows, x + kReadoutLeft, kReadoutColumns);
+  const cv::Mat numbers_crop = clipped(image, y + kReadoutTop, kReadoutRows, x + kReadoutLeft, kReadoutColumns);
   std::optional<core::Json> numbers = read_numbers(numbers_crop);
   if (!numbers) {
     last_diagnostic_ = *number_diagnostic_;
@@ -80,16 +75,13 @@ std::optional<core::Json> LineLengthVision::read(const cv::Mat& image, const Det
   }
 
   cv::Mat label;
-  cv::cvtColor(clipped(image, y + kLabelTop, kLabelRows, x + kLabelLeft, kLabelColumns), label,
-               cv::COLOR_BGR2GRAY);
+  cv::cvtColor(clipped(image, y + kLabelTop, kLabelRows, x + kLabelLeft, kLabelColumns), label, cv::COLOR_BGR2GRAY);
   const LockDecision lock = lock_.decide(label);
   if (!lock.choice) {
-    last_diagnostic_ = core::Json{{"reason", "lock_label_not_recognized"},
-                                  {"numbers", *numbers},
-                                  {"gray_scores", scores_json(lock.scores.at(0))},
-                                  {"edge_scores", scores_json(lock.scores.at(1))},
-                                  {"prefix_scores", scores_json(lock.scores.at(2))},
-                                  {"digits", *number_diagnostic_}};
+    last_diagnostic_ =
+        core::Json{{"reason", "lock_label_not_recognized"},           {"numbers", *numbers},
+                   {"gray_scores", scores_json(lock.scores.at(0))},   {"edge_scores", scores_json(lock.scores.at(1))},
+                   {"prefix_scores", scores_json(lock.scores.at(2))}, {"digits", *number_diagnostic_}};
     return std::nullopt;
   }
   last_diagnostic_ = core::Json{{"reason", "line_read"},

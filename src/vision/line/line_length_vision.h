@@ -16,16 +16,16 @@ namespace vision {
 struct Detection;
 
 // Offsets from the hook anchor (x, y); ranges include both ends.
-inline constexpr int kReadoutTop = -128;     // rows y-128 .. y-89
+inline constexpr int kReadoutTop = -128;  // rows y-128 .. y-89
 inline constexpr int kReadoutRows = 40;
-inline constexpr int kReadoutLeft = 30;      // columns x+30 .. x+279
+inline constexpr int kReadoutLeft = 30;  // columns x+30 .. x+279
 inline constexpr int kReadoutColumns = 250;
-inline constexpr int kLabelTop = -88;        // rows y-88 .. y-58
+inline constexpr int kLabelTop = -88;  // rows y-88 .. y-58
 inline constexpr int kLabelRows = 31;
-inline constexpr int kLabelLeft = 20;        // columns x+20 .. x+299
+inline constexpr int kLabelLeft = 20;  // columns x+20 .. x+299
 inline constexpr int kLabelColumns = 280;
 inline constexpr int kMinAnchorY = 130;
-inline constexpr int kReadoutReach = 300;    // x + 300 must not pass the image width
+inline constexpr int kReadoutReach = 300;  // x + 300 must not pass the image width
 
 class LineLengthVision {
  public:

@@ -23,10 +23,10 @@ constexpr int kTallMax = 32;
 constexpr int kMinTallBoxes = 5;
 constexpr int kDotMaxWidth = 6;
 constexpr int kDotMaxHeight = 7;
-constexpr double kDotRise = 7.0;        // a dot's top at most this far above the baseline
-constexpr double kDotBaseline = 3.0;    // a dot's bottom this close to the baseline
-constexpr double kTallBaseline = 5.0;   // a tall glyph's bottom this close to the baseline
-constexpr int kGapColumns = 8;          // the contrast reader marks wider gaps with "|"
+constexpr double kDotRise = 7.0;       // a dot's top at most this far above the baseline
+constexpr double kDotBaseline = 3.0;   // a dot's bottom this close to the baseline
+constexpr double kTallBaseline = 5.0;  // a tall glyph's bottom this close to the baseline
+constexpr int kGapColumns = 8;         // the contrast reader marks wider gaps with "|"
 constexpr double kBlurSigma = 2.0;
 
 bool is_tall(const GlyphBox& b) { return b.height >= kTallMin && b.height <= kTallMax; }
@@ -99,14 +99,12 @@ core::Json numbers_map(double current, double maximum, std::string text) {
   return core::Json{{"current", current}, {"maximum", maximum}, {"text", std::move(text)}};
 }
 
-NumericReading empty_crop() {
-  return {std::nullopt, core::Json{{"reason", "empty_numeric_crop"}}};
-}
+NumericReading empty_crop() { return {std::nullopt, core::Json{{"reason", "empty_numeric_crop"}}}; }
 
 // The reads of every threshold, in threshold order.
 template <std::size_t N>
-std::vector<ThresholdRead> reads_at(const GlyphBank& bank, const cv::Mat& intensity,
-                                    const cv::Mat& neutral, const int (&thresholds)[N], bool contrast) {
+std::vector<ThresholdRead> reads_at(const GlyphBank& bank, const cv::Mat& intensity, const cv::Mat& neutral,
+                                    const int (&thresholds)[N], bool contrast) {
   PassReader pass(bank, contrast);
   std::vector<ThresholdRead> reads;
   cv::Mat mask;
@@ -145,9 +143,7 @@ cv::Mat contrast_intensity(const cv::Mat& crop) {
 
 std::vector<GlyphBox> candidate_boxes(const cv::Mat& mask) {
   std::vector<GlyphBox> boxes = sorted_components(mask, 3);
-  std::erase_if(boxes, [](const GlyphBox& b) {
-    return b.width > kMaxBoxWidth || b.height > kMaxBoxHeight;
-  });
+  std::erase_if(boxes, [](const GlyphBox& b) { return b.width > kMaxBoxWidth || b.height > kMaxBoxHeight; });
   return boxes;
 }
 
@@ -165,33 +161,27 @@ NumericReading daylight_vote(const std::vector<ThresholdRead>& reads) {
   }
   core::Json listed = core::Json::array();
   for (const ThresholdRead& r : reads)
-    listed.push_back(core::Json{{"current", r.current},
-                                {"maximum", r.maximum},
-                                {"text", r.text},
-                                {"threshold", r.threshold}});
-  return {std::nullopt,
-          core::Json{{"reason", pairs > 1 ? "numeric_thresholds_disagree" : "numeric_consensus_missing"},
-                     {"reads", std::move(listed)}}};
+    listed.push_back(
+        core::Json{{"current", r.current}, {"maximum", r.maximum}, {"text", r.text}, {"threshold", r.threshold}});
+  return {std::nullopt, core::Json{{"reason", pairs > 1 ? "numeric_thresholds_disagree" : "numeric_consensus_missing"},
+                                   {"reads", std::move(listed)}}};
 }
 
 NumericReading contrast_vote(const std::vector<ThresholdRead>& reads) {
   core::Json listed = core::Json::array();
-  for (const ThresholdRead& r : reads)
-    listed.push_back(core::Json::array({r.current, r.maximum, r.threshold}));
+  for (const ThresholdRead& r : reads) listed.push_back(core::Json::array({r.current, r.maximum, r.threshold}));
   const std::size_t pairs = distinct_pairs(reads);
   if (pairs == 1) {
     const ThresholdRead& first = reads.front();
-    std::string text = core::format_fixed(first.current, 1) + "m/" +
-                       core::format_fixed(first.maximum, 1) + "m";
+    std::string text = core::format_fixed(first.current, 1) + "m/" + core::format_fixed(first.maximum, 1) + "m";
     return {numbers_map(first.current, first.maximum, std::move(text)),
             core::Json{{"reason", "numeric_local_contrast"},
                        {"method", "local_contrast_glyphs"},
                        {"votes", static_cast<long long>(reads.size())},
                        {"reads", std::move(listed)}}};
   }
-  return {std::nullopt,
-          core::Json{{"reason", pairs > 1 ? "numeric_contrast_disagreement" : "numeric_contrast_missing"},
-                     {"reads", std::move(listed)}}};
+  return {std::nullopt, core::Json{{"reason", pairs > 1 ? "numeric_contrast_disagreement" : "numeric_contrast_missing"},
+                                   {"reads", std::move(listed)}}};
 }
 
 NumericReading daylight_numbers(const GlyphBank& reader, const cv::Mat& crop) {

@@ -24,8 +24,7 @@ std::optional<LockChoice> judge_lock_pass(const LockScores& scores, const LockPa
   const bool locked = scores.locked >= scores.unlocked;
   const double score = locked ? scores.locked : scores.unlocked;
   const double other = locked ? scores.unlocked : scores.locked;
-  if (score >= rule.threshold && score - other >= rule.margin)
-    return LockChoice{locked ? "locked" : "unlocked", score};
+  if (score >= rule.threshold && score - other >= rule.margin) return LockChoice{locked ? "locked" : "unlocked", score};
   return std::nullopt;
 }
 

@@ -25,9 +25,8 @@ struct LockPassRule {
 };
 
 // Grey pass, letter-edge pass, prefix pass.
-inline constexpr std::array<LockPassRule, 3> kLockPasses{{{0.78, 0.04, "original_label"},
-                                                          {0.78, 0.08, "letter_edges"},
-                                                          {0.72, 0.15, "letter_edges"}}};
+inline constexpr std::array<LockPassRule, 3> kLockPasses{
+    {{0.78, 0.04, "original_label"}, {0.78, 0.08, "letter_edges"}, {0.72, 0.15, "letter_edges"}}};
 inline constexpr int kPrefixColumns = 18;
 inline constexpr double kPrefixWholeMin = 0.65;  // below it a template's prefix score is -1.0
 inline constexpr double kPrefixRejected = -1.0;

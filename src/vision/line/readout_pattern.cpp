@@ -18,8 +18,7 @@ std::size_t digits_end(std::string_view s, std::size_t pos) {
 // digit back here: what follows it must be a full stop, which no digit is.
 std::size_t number_group_end(std::string_view s, std::size_t pos) {
   const std::size_t run = digits_end(s, pos);
-  if (run == pos || run + 1 >= s.size() || s[run] != '.' || !is_digit(s[run + 1]))
-    return std::string_view::npos;
+  if (run == pos || run + 1 >= s.size() || s[run] != '.' || !is_digit(s[run + 1])) return std::string_view::npos;
   return run + 2;
 }
 
@@ -29,8 +28,7 @@ std::optional<ReadoutMatch> match_at(std::string_view s, std::size_t pos) {
   if (first == std::string_view::npos || s.substr(first, 2) != "m/") return std::nullopt;
   const std::size_t second = number_group_end(s, first + 2);
   if (second == std::string_view::npos || s.substr(second, 1) != "m") return std::nullopt;
-  return ReadoutMatch{pos, second + 1, s.substr(pos, first - pos),
-                      s.substr(first + 2, second - first - 2)};
+  return ReadoutMatch{pos, second + 1, s.substr(pos, first - pos), s.substr(first + 2, second - first - 2)};
 }
 
 bool blocks(char c) { return is_digit(c) || c == '?'; }
@@ -68,9 +66,7 @@ std::vector<ReadoutMatch> isolated_readout_matches(std::string_view tokens) {
   return matches;
 }
 
-bool plausible(double current, double maximum) {
-  return maximum > 0.0 && current <= maximum + 0.05;
-}
+bool plausible(double current, double maximum) { return maximum > 0.0 && current <= maximum + 0.05; }
 
 std::optional<LinePair> plausible_pair(const ReadoutMatch& match) {
   const LinePair pair{decimal(match.current), decimal(match.maximum)};

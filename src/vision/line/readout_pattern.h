@@ -10,14 +10,12 @@
 namespace vision {
 
 struct ReadoutMatch {
-  std::size_t begin = 0;  // of the whole match in the scanned text
-  std::size_t end = 0;    // one past it
+  std::size_t begin = 0;     // of the whole match in the scanned text
+  std::size_t end = 0;       // one past it
   std::string_view current;  // the first group, e.g. "012.5"
   std::string_view maximum;  // the second group
 
-  std::string_view text(std::string_view scanned) const {
-    return scanned.substr(begin, end - begin);
-  }
+  std::string_view text(std::string_view scanned) const { return scanned.substr(begin, end - begin); }
 };
 
 // The readout pattern matching `text` as a whole.

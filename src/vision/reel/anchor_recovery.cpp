@@ -110,8 +110,8 @@ core::Json found_anchor(int x, int y, core::Json info, const MarkerRecord& marke
 
 }  // namespace
 
-AnchorSearch recover_recent_anchor(const cv::Mat& image, double previous_x, double previous_y,
-                                   double now, double last_seen, const ReelDetector& detector) {
+AnchorSearch recover_recent_anchor(const cv::Mat& image, double previous_x, double previous_y, double now,
+                                   double last_seen, const ReelDetector& detector) {
   const double age = now - last_seen;
   if (!(age >= 0.0 && age <= RECOVERY_SECONDS)) {
     core::Json expired = core::Json::object();
@@ -151,22 +151,19 @@ std::vector<int> progress_anchor_columns(const cv::Mat& image, int x, int y) {
   const long long top = std::max<long long>(0, static_cast<long long>(y) - kRunWindowRows);
   const long long bottom = std::min<long long>(image.rows, static_cast<long long>(y) + kRunWindowRows);
   if (right - left < kRunWindowMinCols || bottom - top < kRunWindowMinRows) return {};
-  const cv::Mat window = image(cv::Rect(static_cast<int>(left), static_cast<int>(top),
-                                        static_cast<int>(right - left),
+  const cv::Mat window = image(cv::Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                                         static_cast<int>(bottom - top)));
   cv::Mat hsv, labels;
   cv::cvtColor(window, hsv, cv::COLOR_BGR2HSV);
   std::vector<std::pair<long long, int>> proposals;  // (distance, column)
-  for (const MaskComponent& c :
-       mask_components(saturated_mask(hsv, kProgressRunMinSaturation), labels)) {
+  for (const MaskComponent& c : mask_components(saturated_mask(hsv, kProgressRunMinSaturation), labels)) {
     if (!progress_run_shaped(c.width, c.height, c.area)) continue;
     const int column = static_cast<int>(left) + c.left + kReelCropLeft;
     proposals.emplace_back(std::llabs(static_cast<long long>(column) - x), column);
   }
   std::sort(proposals.begin(), proposals.end());
   std::vector<int> columns;
-  for (std::size_t i = 0; i < proposals.size() && i < kRunColumns; ++i)
-    columns.push_back(proposals[i].second);
+  for (std::size_t i = 0; i < proposals.size() && i < kRunColumns; ++i) columns.push_back(proposals[i].second);
   return columns;
 }
 
@@ -174,10 +171,8 @@ std::optional<core::Json> local_progress(const cv::Mat& image, int x, int y) {
   if (std::optional<core::Json> reading = read_progress(image, x, y)) return reading;
   const long long left = static_cast<long long>(x) - kReelCropLeft;
   const long long top = static_cast<long long>(y) - kStripTop;
-  if (left < 0 || top < 0 || left + kReelCropWidth > image.cols || top + kStripRows > image.rows)
-    return std::nullopt;
-  const cv::Mat strip = image(cv::Rect(static_cast<int>(left), static_cast<int>(top),
-                                       kReelCropWidth, kStripRows));
+  if (left < 0 || top < 0 || left + kReelCropWidth > image.cols || top + kStripRows > image.rows) return std::nullopt;
+  const cv::Mat strip = image(cv::Rect(static_cast<int>(left), static_cast<int>(top), kReelCropWidth, kStripRows));
   cv::Mat hsv, labels;
   cv::cvtColor(strip, hsv, cv::COLOR_BGR2HSV);
   for (int floor : kStripFloors) {
@@ -197,8 +192,7 @@ std::optional<core::Json> local_progress(const cv::Mat& image, int x, int y) {
   return std::nullopt;
 }
 
-AnchorSearch recover_at(const cv::Mat& image, int x, int y, double age,
-                        const ReelDetector& detector) {
+AnchorSearch recover_at(const cv::Mat& image, int x, int y, double age, const ReelDetector& detector) {
   CV_Assert(image.type() == CV_8UC3);
   if (x < kReelCropLeft || static_cast<long long>(x) + 250 > image.cols)
     return {std::nullopt, detail("recent_geometry_not_confirmed", 0, 0)};
@@ -217,8 +211,8 @@ AnchorSearch recover_at(const cv::Mat& image, int x, int y, double age,
       core::Json reading = detector(image, x, row);
       ++fits;
       if (!reading_confirms_marker(reading, x, marker.cx)) continue;
-      const double paired = std::min(core::json_num(reading, "bar_left_edge", 0.0),
-                                     core::json_num(reading, "bar_right_edge", 0.0));
+      const double paired =
+          std::min(core::json_num(reading, "bar_left_edge", 0.0), core::json_num(reading, "bar_right_edge", 0.0));
       if (!marker.icon && !(age <= kIconlessMaxAge && paired >= kIconlessLeastEdge)) continue;
       return {found_anchor(x, row, std::move(reading), marker, age, *progress),
               detail("recent_geometry_verified", fits, marker_count)};

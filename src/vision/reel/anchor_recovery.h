@@ -27,9 +27,8 @@ inline constexpr double RECOVERY_SECONDS = 1.5;
 // "progress_observation". Detail "reason": "recent_context_expired" (age outside
 // 0 .. RECOVERY_SECONDS; nothing else is looked at), "recent_geometry_verified" or
 // "recent_geometry_not_confirmed", with "fits", "marker_candidates" and "anchor_x_candidates".
-AnchorSearch recover_recent_anchor(const cv::Mat& image, double previous_x, double previous_y,
-                                   double now, double last_seen,
-                                   const ReelDetector& detector = default_reel_detector());
+AnchorSearch recover_recent_anchor(const cv::Mat& image, double previous_x, double previous_y, double now,
+                                   double last_seen, const ReelDetector& detector = default_reel_detector());
 
 // Anchor columns proposed by progress runs (saturated, any hue) within 270 columns left, 470 right
 // and 140 rows either side of (x, y): at most three, nearest to `x` first (the smaller column on a
@@ -45,7 +44,6 @@ std::optional<core::Json> local_progress(const cv::Mat& image, int x, int y);
 // the previous anchor row `y`; `age` is the context age in seconds. Detail: "reason"
 // ("recent_geometry_verified" or "recent_geometry_not_confirmed"), "fits" and "marker_candidates"
 // of this column alone. A column whose reel crop would leave the frame finds nothing.
-AnchorSearch recover_at(const cv::Mat& image, int x, int y, double age,
-                        const ReelDetector& detector);
+AnchorSearch recover_at(const cv::Mat& image, int x, int y, double age, const ReelDetector& detector);
 
 }  // namespace vision

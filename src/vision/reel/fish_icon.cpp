@@ -16,8 +16,7 @@ namespace {
 constexpr double kCoordinateLimit = 1.0e8;
 
 bool usable(double x, double y) {
-  return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < kCoordinateLimit &&
-         std::fabs(y) < kCoordinateLimit;
+  return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < kCoordinateLimit && std::fabs(y) < kCoordinateLimit;
 }
 
 // Grey values of the window's first row, last row, first column and last column, in that order.
@@ -54,8 +53,7 @@ bool has_dark_component(const cv::Mat& gray, double threshold, Gate fits) {
   cv::Mat labels, stats, centroids;
   const int count = label_components(dark, labels, stats, centroids);
   for (int label = 1; label < count; ++label) {
-    const Component comp{stats.at<int>(label, cv::CC_STAT_WIDTH),
-                         stats.at<int>(label, cv::CC_STAT_HEIGHT),
+    const Component comp{stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT),
                          stats.at<int>(label, cv::CC_STAT_AREA), centroids.at<double>(label, 0),
                          centroids.at<double>(label, 1)};
     if (fits(comp)) return true;
@@ -95,15 +93,14 @@ bool strict_fish_icon(const cv::Mat& image, double x, double y) {
   const int X = static_cast<int>(core::round_half_even(x));
   const int Y = static_cast<int>(core::round_half_even(y));
   const cv::Rect window(X - 25, Y - 37, 51, 29);
-  if (window.x < 0 || window.y < 0 || window.x + window.width > image.cols ||
-      window.y + window.height > image.rows)
+  if (window.x < 0 || window.y < 0 || window.x + window.width > image.cols || window.y + window.height > image.rows)
     return false;
 
   const cv::Mat gray = window_gray(image, window);
   const double background = core::percentile_linear(border_sample(gray), 70.0);
   const auto fits = [](const Component& c) {
-    return c.width >= 12 && c.width <= 30 && c.height >= 6 && c.height <= 18 && c.area >= 45 &&
-           c.area <= 350 && std::fabs(c.cx - 25.0) <= 8.0 && c.cy >= 7.0 && c.cy <= 23.0;
+    return c.width >= 12 && c.width <= 30 && c.height >= 6 && c.height <= 18 && c.area >= 45 && c.area <= 350 &&
+           std::fabs(c.cx - 25.0) <= 8.0 && c.cy >= 7.0 && c.cy <= 23.0;
   };
   for (double threshold : {std::min(65.0, background - 18.0), std::min(35.0, background - 10.0)}) {
     if (threshold < 5.0) continue;

@@ -13,12 +13,12 @@
 namespace vision {
 namespace {
 
-constexpr double kHintFactor = 1.25;        // the hinted search needs OVERLAY_ACCEPT x this
-constexpr int kWidthSlack = 2;              // expected width +- this
-constexpr int kTopAboveMarker = 10;         // top guess: marker centre row minus this
-constexpr int kHintRowSlack = 1;            // a hint further from the guess is ignored
-constexpr int kFirstTop = 3;                // a top row is tried when >= this ...
-constexpr int kLastBottom = 57;             // ... and its bar ends at or above this row
+constexpr double kHintFactor = 1.25;  // the hinted search needs OVERLAY_ACCEPT x this
+constexpr int kWidthSlack = 2;        // expected width +- this
+constexpr int kTopAboveMarker = 10;   // top guess: marker centre row minus this
+constexpr int kHintRowSlack = 1;      // a hint further from the guess is ignored
+constexpr int kFirstTop = 3;          // a top row is tried when >= this ...
+constexpr int kLastBottom = 57;       // ... and its bar ends at or above this row
 constexpr double kGreenMargin = 3.0;
 constexpr double kRedMargin = 8.0;
 constexpr double kPreviousLimit = 80.0;
@@ -32,8 +32,7 @@ std::vector<int> candidate_widths(const std::optional<double>& bar_width, int& s
   const int r = static_cast<int>(core::round_half_even(*bar_width));
   single_width = r;
   std::vector<int> widths;
-  for (int w = std::max(all.front(), r - kWidthSlack); w < std::min(all.back() + 1, r + 3); ++w)
-    widths.push_back(w);
+  for (int w = std::max(all.front(), r - kWidthSlack); w < std::min(all.back() + 1, r + 3); ++w) widths.push_back(w);
   return widths;
 }
 
@@ -46,8 +45,7 @@ struct Found {
 // one candidate grid, so their permitted grids are equal.
 AllowedRule evaluated_once(AllowedRule rule) {
   auto verdict = std::make_shared<std::vector<unsigned char>>();
-  return [rule = std::move(rule), verdict](std::span<const double> centers,
-                                           std::span<const int> widths,
+  return [rule = std::move(rule), verdict](std::span<const double> centers, std::span<const int> widths,
                                            std::span<unsigned char> permitted) {
     if (verdict->size() != permitted.size()) {
       verdict->assign(permitted.size(), 1);
@@ -64,8 +62,7 @@ AllowedRule overlay_centre_rule(const OverlayContext& context, double fish, bool
   const std::optional<double> previous = consistent ? context.previous_bar : std::nullopt;
   const bool green = consistent && context.marker_color == "green";
   const bool red = consistent && context.marker_color == "red";
-  return [=](std::span<const double> centers, std::span<const int> widths,
-             std::span<unsigned char> permitted) {
+  return [=](std::span<const double> centers, std::span<const int> widths, std::span<unsigned char> permitted) {
     for (std::size_t k = 0; k < centers.size(); ++k) {
       const double centre = centers[k];
       const double half = widths[k] / 2.0;
@@ -79,8 +76,8 @@ AllowedRule overlay_centre_rule(const OverlayContext& context, double fish, bool
   };
 }
 
-core::Json overlay_reel(const cv::Mat& crop, const MarkerCandidate& marker,
-                        const OverlayContext& context, core::Json& diagnostic) {
+core::Json overlay_reel(const cv::Mat& crop, const MarkerCandidate& marker, const OverlayContext& context,
+                        core::Json& diagnostic) {
   std::optional<double> bar_width = context.bar_width;
   if (bar_width && *bar_width == 0.0) bar_width.reset();
   int single_width = 0;
@@ -96,8 +93,7 @@ core::Json overlay_reel(const cv::Mat& crop, const MarkerCandidate& marker,
   if (hint && bar_width && std::abs(hint->top - top_guess) <= kHintRowSlack) {
     const std::array<double, 1> amplitude{hint->amplitude};
     const auto found = best_rectangle(crop, hint->top, kOverlayBarHeight, widths, blocked,
-                                      overlay_centre_rule(context, fish, true), amplitude,
-                                      single_width);
+                                      overlay_centre_rule(context, fish, true), amplitude, single_width);
     if (found && found->score >= OVERLAY_ACCEPT * kHintFactor) best = Found{*found, hint->top};
   }
   if (!best) {
@@ -105,21 +101,19 @@ core::Json overlay_reel(const cv::Mat& crop, const MarkerCandidate& marker,
       const AllowedRule rule = evaluated_once(overlay_centre_rule(context, fish, consistent));
       for (int top = top_guess - 1; top <= top_guess + 1; ++top) {
         if (top < kFirstTop || top + kOverlayBarHeight > kLastBottom) continue;
-        const auto found = best_rectangle(crop, top, kOverlayBarHeight, widths, blocked, rule,
-                                          reel_overlay::AMPLITUDES, single_width);
+        const auto found =
+            best_rectangle(crop, top, kOverlayBarHeight, widths, blocked, rule, reel_overlay::AMPLITUDES, single_width);
         if (found && (!best || found->score > best->rect.score)) best = Found{*found, top};
       }
       if (best && best->rect.score >= OVERLAY_ACCEPT) break;
     }
   }
 
-  note_overlay_search(diagnostic, best ? std::optional(best->rect) : std::nullopt,
-                      context.marker_candidates);
+  note_overlay_search(diagnostic, best ? std::optional(best->rect) : std::nullopt, context.marker_candidates);
   if (!best || best->rect.score < OVERLAY_ACCEPT) return core::Json::object();
-  note_reel_geometry(diagnostic, context.marker_color, marker.icon,
-                     best->rect.score * kOverlayScoreScale);
-  return overlay_reading(best->rect, best->top, marker, context.marker_color,
-                         context.marker_candidates, reel_stamp(crop));
+  note_reel_geometry(diagnostic, context.marker_color, marker.icon, best->rect.score * kOverlayScoreScale);
+  return overlay_reading(best->rect, best->top, marker, context.marker_color, context.marker_candidates,
+                         reel_stamp(crop));
 }
 
 }  // namespace vision

@@ -27,11 +27,11 @@ struct OverlayHint {
 
 // What the overlay reading knows besides the crop and the chosen marker (crop columns throughout).
 struct OverlayContext {
-  std::string_view marker_color;      // "red", "yellow" or "green"
-  int marker_candidates = 0;          // how many marker candidates the crop holds
-  std::optional<double> previous_bar; // predicted bar centre
-  std::optional<BarRange> bar_range;  // allowed centres, both ends included
-  std::optional<double> bar_width;    // expected width; 0 counts as none
+  std::string_view marker_color;       // "red", "yellow" or "green"
+  int marker_candidates = 0;           // how many marker candidates the crop holds
+  std::optional<double> previous_bar;  // predicted bar centre
+  std::optional<BarRange> bar_range;   // allowed centres, both ends included
+  std::optional<double> bar_width;     // expected width; 0 counts as none
   std::optional<OverlayHint> hint;
 };
 
@@ -46,7 +46,7 @@ AllowedRule overlay_centre_rule(const OverlayContext& context, double fish, bool
 // then, for an accepted rectangle (score >= 1.6), "reason" "reel_geometry", "marker_color",
 // "fish_icon" and "bar_score". A reading found by the relaxed pass may carry
 // "bar_color_consistent" false.
-core::Json overlay_reel(const cv::Mat& crop, const MarkerCandidate& marker,
-                        const OverlayContext& context, core::Json& diagnostic);
+core::Json overlay_reel(const cv::Mat& crop, const MarkerCandidate& marker, const OverlayContext& context,
+                        core::Json& diagnostic);
 
 }  // namespace vision

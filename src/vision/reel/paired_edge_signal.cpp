@@ -44,8 +44,7 @@ void paint_out(cv::Mat& image, int a, int b) {
 
 }  // namespace
 
-PairedEdgeSignal paired_edge_signal(const cv::Mat& crop, const MarkerCandidate& marker,
-                                    std::string_view color) {
+PairedEdgeSignal paired_edge_signal(const cv::Mat& crop, const MarkerCandidate& marker, std::string_view color) {
   CV_Assert(crop.type() == CV_8UC3 && crop.cols >= 2);
   cv::Mat neutral_signal = min_channel(crop);
   cv::Mat gray8, gray;
@@ -62,8 +61,7 @@ PairedEdgeSignal paired_edge_signal(const cv::Mat& crop, const MarkerCandidate& 
 
   PairedEdgeSignal out;
   out.adaptive_stripe = color == "green" && marker.hsv_value[2] < kAdaptiveMarkerValue;
-  StripeFilterResult filtered =
-      suppress_bright_stripe(gray, crop, out.adaptive_stripe, neutral_signal);
+  StripeFilterResult filtered = suppress_bright_stripe(gray, crop, out.adaptive_stripe, neutral_signal);
   out.signal = filtered.filtered;
   out.stripe_pixels = filtered.changed;
   return out;

@@ -11,8 +11,8 @@
 namespace vision {
 
 struct PairedEdgeSignal {
-  cv::Mat signal;              // CV_32F, the crop's size
-  int stripe_pixels = 0;       // pixels the bright-stripe filter replaced
+  cv::Mat signal;         // CV_32F, the crop's size
+  int stripe_pixels = 0;  // pixels the bright-stripe filter replaced
   bool adaptive_stripe = false;
 };
 
@@ -20,8 +20,7 @@ struct PairedEdgeSignal {
 // left - 2 .. left + width + 2 blended linearly, row by row, between the columns just outside,
 // unless that span touches the crop's first or last column) and bright neutral stripes suppressed.
 // The stripe filter works in adaptive mode for a green marker whose median value is below 175.
-PairedEdgeSignal paired_edge_signal(const cv::Mat& crop, const MarkerCandidate& marker,
-                                    std::string_view color);
+PairedEdgeSignal paired_edge_signal(const cv::Mat& crop, const MarkerCandidate& marker, std::string_view color);
 
 // The search width: the legacy width to the nearest integer (halves to even), 50 when it is none
 // or 0; 0 when the value cannot be used (not finite or absurdly large).

@@ -61,7 +61,7 @@ struct ScorerBuffers {
   std::vector<float> kept;      // rank-major: the smallest vertical contrasts of every column
   std::vector<float> vertical;  // one interior row's vertical contrast
   std::vector<double> contrast;
-  std::vector<double> mean3;    // means of three consecutive contrast columns, padded
+  std::vector<double> mean3;             // means of three consecutive contrast columns, padded
   std::vector<std::int64_t> border_sum;  // prefix sums of the clipped border contrast, fixed point
   std::vector<int> support_count;        // prefix counts of columns with contrast > 2.0
 };
@@ -70,8 +70,14 @@ class PairScorer {
  public:
   PairScorer(const cv::Mat& signal, int width, const MarkerCandidate& marker, bool green,
              const PairedEdgeOptions& options, ScorerBuffers& buffers)
-      : s_(signal), cols_(signal.cols), width_(width), marker_(marker), green_(green),
-        options_(options), support_required_(options.quantile > 0.25 ? 0.5 : 0.75), b_(buffers) {
+      : s_(signal),
+        cols_(signal.cols),
+        width_(width),
+        marker_(marker),
+        green_(green),
+        options_(options),
+        support_required_(options.quantile > 0.25 ? 0.5 : 0.75),
+        b_(buffers) {
     // Means of every three consecutive rows, per column: the bands above and below a rectangle
     // and its first and last interior rows all read from here.
     const std::size_t n = static_cast<std::size_t>(cols_);
@@ -84,8 +90,7 @@ class PairScorer {
       for_columns(
           n,
           [&](std::size_t c) {
-            cv::v_store(out + c, (cv::v_load(x + c) + cv::v_load(y + c) + cv::v_load(z + c)) /
-                                     cv::v_setall_f32(3.0f));
+            cv::v_store(out + c, (cv::v_load(x + c) + cv::v_load(y + c) + cv::v_load(z + c)) / cv::v_setall_f32(3.0f));
           },
           [&](std::size_t c) { out[c] = (x[c] + y[c] + z[c]) / 3.0f; });
     }
@@ -99,8 +104,8 @@ class PairScorer {
   // Fills the column vectors of the pair (t, h); afterwards `candidate(start)` scores a start.
   void prepare(int t, int h) {
     const int rows = h - 4;
-    const int order = static_cast<int>(core::clamp_low_wins(
-        std::trunc(options_.quantile * (h - 5)), 0.0, static_cast<double>(rows - 1)));
+    const int order = static_cast<int>(
+        core::clamp_low_wins(std::trunc(options_.quantile * (h - 5)), 0.0, static_cast<double>(rows - 1)));
     const float* above = band(t - 3);
     const float* below = band(t + h);
     const float* upper = band(t + 1);
@@ -119,8 +124,8 @@ class PairScorer {
       for_columns(
           n,
           [&](std::size_t c) {
-            const cv::v_float32x4 background = cv::v_load(above + c) * cv::v_setall_f32(g) +
-                                               cv::v_load(below + c) * cv::v_setall_f32(f);
+            const cv::v_float32x4 background =
+                cv::v_load(above + c) * cv::v_setall_f32(g) + cv::v_load(below + c) * cv::v_setall_f32(f);
             cv::v_store(vertical + c, cv::v_load(row + c) - background);
           },
           [&](std::size_t c) { vertical[c] = row[c] - (above[c] * g + below[c] * f); });
@@ -131,8 +136,7 @@ class PairScorer {
             n,
             [&](std::size_t c) {
               const cv::v_float32x4 v = cv::v_load(vertical + c);
-              cv::v_store(rank + c,
-                          cv::v_min(cv::v_load(rank + c), cv::v_max(cv::v_load(floor + c), v)));
+              cv::v_store(rank + c, cv::v_min(cv::v_load(rank + c), cv::v_max(cv::v_load(floor + c), v)));
             },
             [&](std::size_t c) { rank[c] = std::min(rank[c], std::max(floor[c], vertical[c])); });
       }
@@ -144,15 +148,13 @@ class PairScorer {
     for (std::size_t c = 0; c < n; ++c) {
       b_.contrast[c] = contrast[c];
       const double border = clip_edge(std::min(upper[c] - above[c], lower[c] - below[c]));
-      b_.border_sum[c + 1] =
-          b_.border_sum[c] + static_cast<std::int64_t>(std::nearbyint(border * kFixedScale));
+      b_.border_sum[c + 1] = b_.border_sum[c] + static_cast<std::int64_t>(std::nearbyint(border * kFixedScale));
       b_.support_count[c + 1] = b_.support_count[c] + (contrast[c] > kSupportContrast);
     }
     // Means of three consecutive contrast columns, the crop's end columns repeated beyond it.
     for (int c = -kPad; c < cols_ + kPad; ++c) {
       double sum = 0.0;
-      for (int k = c; k < c + 3; ++k)
-        sum += b_.contrast[static_cast<std::size_t>(std::max(0, std::min(k, cols_ - 1)))];
+      for (int k = c; k < c + 3; ++k) sum += b_.contrast[static_cast<std::size_t>(std::max(0, std::min(k, cols_ - 1)))];
       b_.mean3[static_cast<std::size_t>(c + kPad)] = sum / 3.0;
     }
   }
@@ -161,27 +163,22 @@ class PairScorer {
     const int interior = width_ - 6;  // columns start + 3 .. start + width - 4
     const auto from = static_cast<std::size_t>(start + 3);
     const auto to = from + static_cast<std::size_t>(interior);
-    const double horizontal =
-        static_cast<double>(b_.border_sum[to] - b_.border_sum[from]) / kFixedScale / interior;
-    const double support =
-        static_cast<double>(b_.support_count[to] - b_.support_count[from]) / interior;
+    const double horizontal = static_cast<double>(b_.border_sum[to] - b_.border_sum[from]) / kFixedScale / interior;
+    const double support = static_cast<double>(b_.support_count[to] - b_.support_count[from]) / interior;
     const double left_edge = mean3(start + 2) - mean3(start - 4);
     const double right_edge = mean3(start + width_ - 5) - mean3(start + width_ + 1);
     const double paired_side = 2.0 * std::min(clip_edge(left_edge), clip_edge(right_edge));
-    double score = horizontal + kPairWeight * paired_side -
-                   kSupportPenalty * std::max(0.0, support_required_ - support);
+    double score =
+        horizontal + kPairWeight * paired_side - kSupportPenalty * std::max(0.0, support_required_ - support);
 
     const double center = start + width_ / 2.0;
-    if (green_ && std::fabs(center - marker_.center_x) > width_ / 2.0 + kGreenMargin)
-      score = kExcluded;
-    if (options_.bar_range &&
-        (center < options_.bar_range->low || center > options_.bar_range->high))
+    if (green_ && std::fabs(center - marker_.center_x) > width_ / 2.0 + kGreenMargin) score = kExcluded;
+    if (options_.bar_range && (center < options_.bar_range->low || center > options_.bar_range->high))
       score = kExcluded;
     const double pixel_score = score;
     if (options_.previous_bar) {
       const double distance = std::fabs(center - *options_.previous_bar);
-      score -= std::min(kTrackingMaxPenalty,
-                        kTrackingSlope * std::max(0.0, distance - kTrackingFreeColumns));
+      score -= std::min(kTrackingMaxPenalty, kTrackingSlope * std::max(0.0, distance - kTrackingFreeColumns));
     }
     return {score, pixel_score, horizontal, left_edge, right_edge, support};
   }
@@ -206,10 +203,9 @@ class PairScorer {
 
 }  // namespace
 
-PairedEdgeResult paired_edge_search(const cv::Mat& crop, const MarkerCandidate& marker,
-                                    std::string_view color, const PairedEdgeOptions& options) {
-  CV_Assert(crop.type() == CV_8UC3 && crop.rows == kReelCropHeight &&
-            crop.cols == kReelCropWidth);
+PairedEdgeResult paired_edge_search(const cv::Mat& crop, const MarkerCandidate& marker, std::string_view color,
+                                    const PairedEdgeOptions& options) {
+  CV_Assert(crop.type() == CV_8UC3 && crop.rows == kReelCropHeight && crop.cols == kReelCropWidth);
   PairedEdgeResult result;
   const bool green = color == "green";
   PairedEdgeSignal prepared = paired_edge_signal(crop, marker, color);
@@ -238,9 +234,9 @@ PairedEdgeResult paired_edge_search(const cv::Mat& crop, const MarkerCandidate& 
       }
       if (!result.best || winner.score > result.best_tracking_score) {
         result.best_tracking_score = winner.score;
-        result.best = PairedEdgeRect{winner.pixel_score, pos + result.width / 2.0, pos, t, h,
-                                     winner.horizontal, winner.left_edge, winner.right_edge,
-                                     winner.support};
+        result.best =
+            PairedEdgeRect{winner.pixel_score, pos + result.width / 2.0, pos,           t, h, winner.horizontal,
+                           winner.left_edge,   winner.right_edge,        winner.support};
       }
     }
   }

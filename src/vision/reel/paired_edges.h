@@ -17,10 +17,10 @@ class Mat;
 namespace vision {
 
 struct PairedEdgeOptions {
-  std::optional<double> previous_bar;    // predicted bar centre (crop column)
-  double quantile = 0.25;                // order-statistic fraction (0.5 for the green retry)
-  std::optional<BarRange> bar_range;     // allowed centres (crop columns)
-  std::optional<double> legacy_width;    // width to assume; none or 0 means 50
+  std::optional<double> previous_bar;  // predicted bar centre (crop column)
+  double quantile = 0.25;              // order-statistic fraction (0.5 for the green retry)
+  std::optional<BarRange> bar_range;   // allowed centres (crop columns)
+  std::optional<double> legacy_width;  // width to assume; none or 0 means 50
 };
 
 // The winning rectangle, crop coordinates.
@@ -33,15 +33,15 @@ struct PairedEdgeRect {
   double horizontal = 0.0;   // mean contrast of top and bottom borders over the interior
   double left_edge = 0.0;
   double right_edge = 0.0;
-  double support = 0.0;      // share of interior columns brighter than the background by > 2.0
+  double support = 0.0;  // share of interior columns brighter than the background by > 2.0
 };
 
 struct PairedEdgeResult {
   std::optional<PairedEdgeRect> best;  // none when no (top, height) pair was evaluated
   double best_tracking_score = -std::numeric_limits<double>::infinity();
-  int width = 0;                       // the width searched with
-  int stripe_pixels = 0;               // pixels the bright-stripe filter replaced
-  bool adaptive_stripe = false;        // the stripe filter ran in adaptive mode
+  int width = 0;                 // the width searched with
+  int stripe_pixels = 0;         // pixels the bright-stripe filter replaced
+  bool adaptive_stripe = false;  // the stripe filter ran in adaptive mode
 };
 
 // `crop`: the 60 x 300 8-bit BGR reel crop (a view is fine); `marker`: the chosen fish marker
@@ -49,7 +49,7 @@ struct PairedEdgeResult {
 // A green marker's bar must cover it (centre within width / 2 + 3 of the marker's column), and
 // centres outside `bar_range` are excluded: such rectangles carry the pixel score -1000000.
 // A width outside 7..300 gives no rectangle.
-PairedEdgeResult paired_edge_search(const cv::Mat& crop, const MarkerCandidate& marker,
-                                    std::string_view color, const PairedEdgeOptions& options);
+PairedEdgeResult paired_edge_search(const cv::Mat& crop, const MarkerCandidate& marker, std::string_view color,
+                                    const PairedEdgeOptions& options);
 
 }  // namespace vision

@@ -28,13 +28,13 @@ constexpr int kSegmentMaxHeight = 9;
 constexpr double kSegmentMinFill = 0.55;
 
 // Monitor timing and thresholds.
-constexpr double kKeepSeconds = 1.2;         // samples older than this are dropped
-constexpr double kPauseSeconds = 0.6;        // a longer pause between readings starts afresh
-constexpr double kJumpRise = 0.35;           // so does a larger rise in one step
-constexpr double kCompareSeconds = 0.35;     // least age of the comparison sample
-constexpr double kTrendStep = 0.008;         // |change| beyond this is a trend
-constexpr double kConflictError = 10.0;      // marker this close to the bar's centre
-constexpr double kReacquireSeconds = 0.75;   // conflict lasting this long asks for re-acquisition
+constexpr double kKeepSeconds = 1.2;        // samples older than this are dropped
+constexpr double kPauseSeconds = 0.6;       // a longer pause between readings starts afresh
+constexpr double kJumpRise = 0.35;          // so does a larger rise in one step
+constexpr double kCompareSeconds = 0.35;    // least age of the comparison sample
+constexpr double kTrendStep = 0.008;        // |change| beyond this is a trend
+constexpr double kConflictError = 10.0;     // marker this close to the bar's centre
+constexpr double kReacquireSeconds = 0.75;  // conflict lasting this long asks for re-acquisition
 constexpr double kDefaultBarWidth = 50.0;
 
 double required_number(const core::Json& map, const char* key) {
@@ -52,20 +52,17 @@ std::optional<core::Json> read_progress(const cv::Mat& image, int x, int y) {
   const long long ly = y;
   if (lx < kReelCropLeft || ly < kStripMinAnchorRow || lx + 250 > image.cols) return std::nullopt;
   if (ly - kStripTop + kStripRows > image.rows) return std::nullopt;
-  const cv::Mat strip =
-      image(cv::Rect(x - kReelCropLeft, y - kStripTop, kReelCropWidth, kStripRows));
+  const cv::Mat strip = image(cv::Rect(x - kReelCropLeft, y - kStripTop, kReelCropWidth, kStripRows));
   cv::Mat hsv;
   cv::cvtColor(strip, hsv, cv::COLOR_BGR2HSV);
   cv::Mat labels;
-  const std::vector<MaskComponent> components =
-      mask_components(coloured_mask(hsv, kStripMinSaturation), labels);
+  const std::vector<MaskComponent> components = mask_components(coloured_mask(hsv, kStripMinSaturation), labels);
 
   const MaskComponent* best = nullptr;
   for (const MaskComponent& c : components) {
-    const bool candidate =
-        c.left <= kSegmentMaxLeft && c.width >= kSegmentMinWidth && c.height >= kSegmentMinHeight &&
-        c.height <= kSegmentMaxHeight &&
-        static_cast<double>(c.area) / (static_cast<double>(c.width) * c.height) >= kSegmentMinFill;
+    const bool candidate = c.left <= kSegmentMaxLeft && c.width >= kSegmentMinWidth && c.height >= kSegmentMinHeight &&
+                           c.height <= kSegmentMaxHeight &&
+                           static_cast<double>(c.area) / (static_cast<double>(c.width) * c.height) >= kSegmentMinFill;
     if (candidate && (best == nullptr || c.width > best->width)) best = &c;
   }
   if (best == nullptr) return std::nullopt;
@@ -93,8 +90,8 @@ void ProgressMonitor::reset() {
   conflict_since_.reset();
 }
 
-std::optional<core::Json> ProgressMonitor::observe(const std::optional<core::Json>& observation,
-                                                   double now, const core::Json& geometry) {
+std::optional<core::Json> ProgressMonitor::observe(const std::optional<core::Json>& observation, double now,
+                                                   const core::Json& geometry) {
   if (!observation) return std::nullopt;
   const double fraction = required_number(*observation, "fraction");
   if (!samples_.empty() &&
@@ -111,10 +108,7 @@ std::optional<core::Json> ProgressMonitor::observe(const std::optional<core::Jso
     }
   }
   const double change = old ? fraction - old->second : 0.0;
-  const char* trend = change > kTrendStep    ? "rising"
-                      : change < -kTrendStep ? "falling"
-                      : old                  ? "stable"
-                                             : "measuring";
+  const char* trend = change > kTrendStep ? "rising" : change < -kTrendStep ? "falling" : old ? "stable" : "measuring";
 
   const double error = std::fabs(required_number(geometry, "error"));
   const bool inside = error <= core::json_num(geometry, "bar_width", kDefaultBarWidth) / 2.0;

@@ -17,8 +17,7 @@ constexpr double kHueTurn = 180.0;
 
 // Pixels of `hsv` with hue in [hue_low, hue_high], saturation >= min_saturation and
 // value >= 70, added (as 255) to `mask`.
-void add_hue_range(const cv::Mat& hsv, int hue_low, int hue_high, int min_saturation,
-                   cv::Mat& mask) {
+void add_hue_range(const cv::Mat& hsv, int hue_low, int hue_high, int min_saturation, cv::Mat& mask) {
   const cv::Scalar low(hue_low, min_saturation, kReelMinValue);
   const cv::Scalar high(hue_high, 255, 255);
   if (mask.empty()) {

@@ -21,8 +21,7 @@ inline constexpr int kProgressRunMinSaturation = 135;
 // Hue groups, always visited in this order: red (hue <= 10 or >= 170), yellow (10 < hue < 38),
 // green (38 <= hue <= 95). Together they are the coloured hues.
 enum class HueGroup { red, yellow, green };
-inline constexpr std::array<HueGroup, 3> kHueGroups{HueGroup::red, HueGroup::yellow,
-                                                    HueGroup::green};
+inline constexpr std::array<HueGroup, 3> kHueGroups{HueGroup::red, HueGroup::yellow, HueGroup::green};
 
 // Masks (CV_8U, 0 and 255) over an 8-bit HSV image. Every mask asks value >= 70.
 // Any hue:
@@ -65,8 +64,7 @@ std::vector<MaskComponent> mask_components(const cv::Mat& mask, cv::Mat& labels)
 // Marker-shaped components of the coloured pixels (saturation >= 100) of an HSV image, hue group by
 // hue group (red, yellow, green), each group in label order. `visit` gets the group, the component
 // and the group's label image.
-using MarkerVisitor =
-    std::function<void(HueGroup group, const MaskComponent& component, const cv::Mat& labels)>;
+using MarkerVisitor = std::function<void(HueGroup group, const MaskComponent& component, const cv::Mat& labels)>;
 void visit_marker_shapes(const cv::Mat& hsv, const MarkerVisitor& visit);
 
 }  // namespace vision

@@ -53,15 +53,13 @@ core::Json paired_attempt(const CropAnalysis& a, const ReelDetectOptions& option
   note_paired_search(diagnostic, search);
   if (!search.best || search.best->pixel_score < kLeastPixelScore) return core::Json::object();
   note_reel_geometry(diagnostic, a.colour, a.marker.icon, search.best->pixel_score);
-  return paired_reading(search, a.marker, a.colour, a.candidate_count, quantile,
-                        reel_stamp(a.crop));
+  return paired_reading(search, a.marker, a.colour, a.candidate_count, quantile, reel_stamp(a.crop));
 }
 
 // The paired-edge road. Red and yellow markers always use the default quantile; a green marker
 // whose first search at the default quantile fails is searched once more at the wider one (the
 // stem may hide part of the bar). That retry is the only second attempt.
-core::Json paired_road(const CropAnalysis& a, const ReelDetectOptions& options,
-                       core::Json& diagnostic) {
+core::Json paired_road(const CropAnalysis& a, const ReelDetectOptions& options, core::Json& diagnostic) {
   const bool green = a.colour == "green";
   const double quantile = green ? options.quantile : kDefaultQuantile;
   core::Json reading = paired_attempt(a, options, quantile, diagnostic);
@@ -72,8 +70,7 @@ core::Json paired_road(const CropAnalysis& a, const ReelDetectOptions& options,
 
 // The overlay road, with the paired-edge road as its fallback when the overlay reads nothing or
 // contradicts the marker colour. The fallback assumes the learnt width, or 50 without one.
-core::Json overlay_road(const CropAnalysis& a, const ReelDetectOptions& options,
-                        core::Json& diagnostic) {
+core::Json overlay_road(const CropAnalysis& a, const ReelDetectOptions& options, core::Json& diagnostic) {
   const std::optional<double> width =
       options.bar_width.has_value() ? std::optional(options.bar_width.width) : std::nullopt;
   OverlayContext context;
@@ -98,8 +95,7 @@ core::Json overlay_road(const CropAnalysis& a, const ReelDetectOptions& options,
 
 }  // namespace
 
-std::vector<MarkerCandidate> marker_candidates(const cv::Mat& crop, const cv::Mat& image, int x0,
-                                               int y0) {
+std::vector<MarkerCandidate> marker_candidates(const cv::Mat& crop, const cv::Mat& image, int x0, int y0) {
   cv::Mat hsv;
   cv::cvtColor(crop, hsv, cv::COLOR_BGR2HSV);
   std::vector<MarkerCandidate> candidates;
@@ -129,10 +125,8 @@ std::vector<MarkerCandidate> marker_candidates(const cv::Mat& crop, const cv::Ma
     m.height = c.height;
     m.index = c.label;
     m.icon = fish_icon_present(image, x0 + c.cx, y0 + c.cy);
-    m.hsv_value = {coloured_hue_median(hue), core::median_mean(saturation),
-                   core::median_mean(value)};
-    m.marker_quality = (m.icon ? kIconWeight : 0.0) + m.hsv_value[2] +
-                       kSaturationWeight * m.hsv_value[1] +
+    m.hsv_value = {coloured_hue_median(hue), core::median_mean(saturation), core::median_mean(value)};
+    m.marker_quality = (m.icon ? kIconWeight : 0.0) + m.hsv_value[2] + kSaturationWeight * m.hsv_value[1] +
                        kAreaWeight * std::min(c.area, kAreaCap) - kWidthCost * c.width;
     candidates.push_back(m);
   });
@@ -147,8 +141,7 @@ const MarkerCandidate* choose_marker(const std::vector<MarkerCandidate>& candida
   return best;
 }
 
-core::Json detect_reel(const cv::Mat& image, int x, int y, const ReelDetectOptions& options,
-                       core::Json* diagnostic) {
+core::Json detect_reel(const cv::Mat& image, int x, int y, const ReelDetectOptions& options, core::Json* diagnostic) {
   core::Json scratch;
   core::Json& diag = diagnostic != nullptr ? *diagnostic : scratch;
   start_reel_diagnostic(diag);

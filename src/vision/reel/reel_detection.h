@@ -38,8 +38,7 @@ core::Json detect_reel(const cv::Mat& image, int x, int y, const ReelDetectOptio
 // The marker candidates of a 60 x 300 reel crop in the order found (red, yellow, green; label order
 // within a group), with their quality, fish icon test and median HSV. `image` and (x0, y0), the
 // crop's top-left corner in it, locate the icon test.
-std::vector<MarkerCandidate> marker_candidates(const cv::Mat& crop, const cv::Mat& image, int x0,
-                                               int y0);
+std::vector<MarkerCandidate> marker_candidates(const cv::Mat& crop, const cv::Mat& image, int x0, int y0);
 
 // The chosen marker: greatest quality, the first on a tie; null when there is none.
 const MarkerCandidate* choose_marker(const std::vector<MarkerCandidate>& candidates);

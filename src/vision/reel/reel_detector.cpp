@@ -31,8 +31,7 @@ bool reading_confirms_marker(const core::Json& reading, int x, double marker_cx)
   if (!has_reading(reading)) return false;
   const double fish = core::json_num(reading, "fish", std::numeric_limits<double>::quiet_NaN());
   return std::fabs(x + fish - marker_cx) <= kFishTolerance &&
-         core::json_num(reading, "bar_score", 0.0) >= kLeastBarScore &&
-         color_consistent_or_missing(reading);
+         core::json_num(reading, "bar_score", 0.0) >= kLeastBarScore && color_consistent_or_missing(reading);
 }
 
 }  // namespace vision

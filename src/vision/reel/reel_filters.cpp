@@ -44,8 +44,7 @@ std::vector<double> neutral_levels(const cv::Mat& gray, const cv::Mat& color, bo
 // Marks every component of the closed bright mask that has a stripe's shape.
 cv::Mat stripe_mask(const cv::Mat& bright) {
   cv::Mat closed;
-  cv::morphologyEx(bright, closed, cv::MORPH_CLOSE,
-                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 1)));
+  cv::morphologyEx(bright, closed, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 1)));
   if (cv::countNonZero(closed) < kMinStripeArea) return {};  // no component can be a stripe
   cv::Mat labels, stats, centroids;
   const int count = label_components(closed, labels, stats, centroids);
@@ -56,8 +55,7 @@ cv::Mat stripe_mask(const cv::Mat& bright) {
     const int height = stats.at<int>(label, cv::CC_STAT_HEIGHT);
     const int area = stats.at<int>(label, cv::CC_STAT_AREA);
     const bool is_stripe = width >= kMinStripeWidth && height <= kMaxStripeHeight &&
-                           static_cast<double>(width) / std::max(1, height) > 3.0 &&
-                           area >= kMinStripeArea;
+                           static_cast<double>(width) / std::max(1, height) > 3.0 && area >= kMinStripeArea;
     stripe[static_cast<std::size_t>(label)] = is_stripe;
     any = any || is_stripe;
   }
@@ -115,8 +113,7 @@ StripeFilterResult suppress_bright_stripe(const cv::Mat& gray, const cv::Mat& co
   if (adaptive) {
     std::vector<double> levels = neutral_levels(gray, color, adaptive);
     if (levels.size() < static_cast<std::size_t>(kAdaptiveMinNeutral)) return {source, 0};
-    threshold = core::clamp_low_wins(0.85 * core::percentile_linear(std::move(levels), 95.0), 70.0,
-                                     kDefaultThreshold);
+    threshold = core::clamp_low_wins(0.85 * core::percentile_linear(std::move(levels), 95.0), 70.0, kDefaultThreshold);
   }
 
   cv::Mat bright(gray.size(), CV_8U);

@@ -22,8 +22,7 @@ struct StripeFilterResult {
 // is a stripe. Stripe pixels and their upper and lower neighbours are replaced by linear
 // interpolation down their column from the uncovered rows (ends held), in columns that keep more
 // than 5 uncovered rows.
-StripeFilterResult suppress_bright_stripe(const cv::Mat& gray, const cv::Mat& color,
-                                          bool adaptive = false,
+StripeFilterResult suppress_bright_stripe(const cv::Mat& gray, const cv::Mat& color, bool adaptive = false,
                                           const cv::Mat& signal = cv::Mat());
 
 }  // namespace vision

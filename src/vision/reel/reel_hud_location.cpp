@@ -73,24 +73,20 @@ std::optional<std::vector<int>> stem_columns(const cv::Mat& image, const Stem& s
   cv::Mat hsv, labels;
   cv::cvtColor(image(cv::Rect(left, top, right - left, bottom - top)), hsv, cv::COLOR_BGR2HSV);
   std::vector<int> columns;
-  for (const MaskComponent& c :
-       mask_components(saturated_mask(hsv, kProgressRunMinSaturation), labels)) {
-    if (progress_run_shaped(c.width, c.height, c.area))
-      columns.push_back(c.left + left + kReelCropLeft);
+  for (const MaskComponent& c : mask_components(saturated_mask(hsv, kProgressRunMinSaturation), labels)) {
+    if (progress_run_shaped(c.width, c.height, c.area)) columns.push_back(c.left + left + kReelCropLeft);
   }
   std::sort(columns.begin(), columns.end());
   columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-  std::stable_sort(columns.begin(), columns.end(), [hint_x](int a, int b) {
-    return std::fabs(a - hint_x) < std::fabs(b - hint_x);
-  });
+  std::stable_sort(columns.begin(), columns.end(),
+                   [hint_x](int a, int b) { return std::fabs(a - hint_x) < std::fabs(b - hint_x); });
   if (columns.size() > kColumnsTried) columns.resize(kColumnsTried);
   return columns;
 }
 
 }  // namespace
 
-AnchorSearch locate_reel_hud(const cv::Mat& image, double hint_x, double hint_y,
-                             const ReelDetector& detector) {
+AnchorSearch locate_reel_hud(const cv::Mat& image, double hint_x, double hint_y, const ReelDetector& detector) {
   CV_Assert(image.type() == CV_8UC3);
   const long long hx = truncate_coordinate(hint_x);
   const long long hy = truncate_coordinate(hint_y);
@@ -103,13 +99,12 @@ AnchorSearch locate_reel_hud(const cv::Mat& image, double hint_x, double hint_y,
     outside["reason"] = "hud_search_outside_frame";
     return {std::nullopt, std::move(outside)};
   }
-  const cv::Rect window(static_cast<int>(left), static_cast<int>(top),
-                        static_cast<int>(right - left), static_cast<int>(bottom - top));
+  const cv::Rect window(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                        static_cast<int>(bottom - top));
   std::vector<Stem> stems = iconic_stems(image, window);
   std::stable_sort(stems.begin(), stems.end(), [&](const Stem& a, const Stem& b) {
     const auto key = [&](const Stem& s) {
-      return std::fabs(s.cx - hint_x - kStemToHintColumns) +
-             std::fabs(s.cy + kStemToAnchorRows - hint_y);
+      return std::fabs(s.cx - hint_x - kStemToHintColumns) + std::fabs(s.cy + kStemToAnchorRows - hint_y);
     };
     return key(a) < key(b);
   });
@@ -123,8 +118,8 @@ AnchorSearch locate_reel_hud(const cv::Mat& image, double hint_x, double hint_y,
     if (!columns) continue;
     if (columns->empty()) columns->push_back(static_cast<int>(hx));
     for (int x : *columns) {
-      if (x < kReelCropLeft || static_cast<long long>(x) + 250 > image.cols || y < kReelCropTop ||
-          y >= image.rows || stem.cx < x - kReelCropLeft || stem.cx > x + 250)
+      if (x < kReelCropLeft || static_cast<long long>(x) + 250 > image.cols || y < kReelCropTop || y >= image.rows ||
+          stem.cx < x - kReelCropLeft || stem.cx > x + 250)
         continue;
       ++tried;
       core::Json reading = detector(image, x, y);

@@ -31,7 +31,9 @@ struct EdgeTerms {
   int positions() const { return std::max(0, last - first + 1); }
   std::size_t at(int row, int position, int channel) const {
     return (static_cast<std::size_t>(row) * static_cast<std::size_t>(positions()) +
-            static_cast<std::size_t>(position)) * 3 + static_cast<std::size_t>(channel);
+            static_cast<std::size_t>(position)) *
+               3 +
+           static_cast<std::size_t>(channel);
   }
 };
 
@@ -48,10 +50,8 @@ EdgeTerms edge_terms(const cv::Mat& color, int row_begin, int row_end) {
     for (int k = 0; k < n; ++k) {
       const int j = t.first + k;
       for (int ch = 0; ch < 3; ++ch) {
-        t.outer[t.at(r, k, ch)] =
-            (static_cast<float>(p[j - 3][ch]) + static_cast<float>(p[j - 2][ch])) / 2.0f;
-        t.inner[t.at(r, k, ch)] =
-            (static_cast<float>(p[j + 1][ch]) + static_cast<float>(p[j + 2][ch])) / 2.0f;
+        t.outer[t.at(r, k, ch)] = (static_cast<float>(p[j - 3][ch]) + static_cast<float>(p[j - 2][ch])) / 2.0f;
+        t.inner[t.at(r, k, ch)] = (static_cast<float>(p[j + 1][ch]) + static_cast<float>(p[j + 2][ch])) / 2.0f;
       }
     }
   }
@@ -79,9 +79,8 @@ std::vector<unsigned char> edge_classes(const EdgeTerms& t, std::span<const int>
 // Left-edge and right-edge ratios of every column at one opacity; -CLIP where no edge can lie.
 // Each sample's ratio is (step^2 - (step - predicted)^2) / (2 sigma^2), clipped to +-CLIP, in float;
 // a column's ratio is the mean over its rows and channels.
-void edge_ratios(const EdgeTerms& t, double amplitude, std::vector<float>& left,
-                 std::vector<float>& right, std::vector<float>& sum_left,
-                 std::vector<float>& sum_right) {
+void edge_ratios(const EdgeTerms& t, double amplitude, std::vector<float>& left, std::vector<float>& right,
+                 std::vector<float>& sum_left, std::vector<float>& sum_right) {
   left.assign(static_cast<std::size_t>(t.cols), static_cast<float>(-CLIP));
   right.assign(static_cast<std::size_t>(t.cols), static_cast<float>(-CLIP));
   const int n = t.positions();
@@ -103,9 +102,8 @@ void edge_ratios(const EdgeTerms& t, double amplitude, std::vector<float>& left,
     const float* inner = &t.inner[t.at(r, 0, 0)];
     std::size_t i = 0;
 #if CV_SIMD128
-    const cv::v_float32x4 va = cv::v_setall_f32(a), vn = cv::v_setall_f32(neutral),
-                          vs = cv::v_setall_f32(two_sigma2), vhi = cv::v_setall_f32(clip),
-                          vlo = cv::v_setall_f32(-clip);
+    const cv::v_float32x4 va = cv::v_setall_f32(a), vn = cv::v_setall_f32(neutral), vs = cv::v_setall_f32(two_sigma2),
+                          vhi = cv::v_setall_f32(clip), vlo = cv::v_setall_f32(-clip);
     const auto vratio = [&](const cv::v_float32x4& track, const cv::v_float32x4& rect) {
       const cv::v_float32x4 step = rect - track;
       const cv::v_float32x4 miss = step - va * (vn - track);
@@ -118,17 +116,15 @@ void edge_ratios(const EdgeTerms& t, double amplitude, std::vector<float>& left,
     }
 #endif
     for (; i < m; ++i) {
-      sum_left[i] += ratio(outer[i], inner[i]);    // track outside on the left, rectangle inside
-      sum_right[i] += ratio(inner[i], outer[i]);   // rectangle on the left, track on the right
+      sum_left[i] += ratio(outer[i], inner[i]);   // track outside on the left, rectangle inside
+      sum_right[i] += ratio(inner[i], outer[i]);  // rectangle on the left, track on the right
     }
   }
   const float samples = static_cast<float>(t.rows * 3);
   for (int k = 0; k < n; ++k) {
     const std::size_t i = static_cast<std::size_t>(k) * 3;
-    left[static_cast<std::size_t>(t.first + k)] =
-        (sum_left[i] + sum_left[i + 1] + sum_left[i + 2]) / samples;
-    right[static_cast<std::size_t>(t.first + k)] =
-        (sum_right[i] + sum_right[i + 1] + sum_right[i + 2]) / samples;
+    left[static_cast<std::size_t>(t.first + k)] = (sum_left[i] + sum_left[i + 1] + sum_left[i + 2]) / samples;
+    right[static_cast<std::size_t>(t.first + k)] = (sum_right[i] + sum_right[i + 1] + sum_right[i + 2]) / samples;
   }
 }
 
@@ -145,8 +141,8 @@ struct Buffers {
   std::vector<float> left_ratio, right_ratio, sum_left, sum_right;
 };
 
-void plan_candidates(const CandidateGrid& grid, const std::vector<unsigned char>& edges,
-                     int single_edge_width, const AllowedRule& allowed, Buffers& out) {
+void plan_candidates(const CandidateGrid& grid, const std::vector<unsigned char>& edges, int single_edge_width,
+                     const AllowedRule& allowed, Buffers& out) {
   const std::size_t cells = grid.inside.size();
   const float excluded = -std::numeric_limits<float>::infinity();
   out.bias.assign(cells, excluded);
@@ -192,8 +188,8 @@ int first_greatest(const float* scores, int j0, int j1) {
 }
 
 // scores[j] = 2 x min(left[j], right[j + width]) + bias[j] for j in [j0, j1].
-void both_edge_scores(const float* left, const float* right, const float* bias, int width, int j0,
-                      int j1, float* scores) {
+void both_edge_scores(const float* left, const float* right, const float* bias, int width, int j0, int j1,
+                      float* scores) {
   int j = j0;
 #if CV_SIMD128
   const cv::v_float32x4 two = cv::v_setall_f32(kBothEdges);
@@ -207,20 +203,15 @@ void both_edge_scores(const float* left, const float* right, const float* bias, 
 
 }  // namespace
 
-std::optional<OverlayRectangle> best_rectangle(const cv::Mat& color, int track_top,
-                                               int track_height, std::span<const int> widths,
-                                               std::span<const int> blocked,
-                                               const AllowedRule& allowed,
-                                               std::span<const double> amplitudes,
+std::optional<OverlayRectangle> best_rectangle(const cv::Mat& color, int track_top, int track_height,
+                                               std::span<const int> widths, std::span<const int> blocked,
+                                               const AllowedRule& allowed, std::span<const double> amplitudes,
                                                int single_edge_width) {
   CV_Assert(color.type() == CV_8UC3);
   // Rows [track_top + 2, track_top + track_height - 2), clipped to the crop.
-  const auto clip_row = [&](long long row) {
-    return std::max<long long>(0, std::min<long long>(row, color.rows));
-  };
+  const auto clip_row = [&](long long row) { return std::max<long long>(0, std::min<long long>(row, color.rows)); };
   const long long row_begin = clip_row(static_cast<long long>(track_top) + kTrackInset);
-  const long long row_end =
-      clip_row(static_cast<long long>(track_top) + track_height - kTrackInset);
+  const long long row_end = clip_row(static_cast<long long>(track_top) + track_height - kTrackInset);
   if (row_end <= row_begin) return std::nullopt;
   const EdgeTerms terms = edge_terms(color, static_cast<int>(row_begin), static_cast<int>(row_end));
   if (widths.empty()) return std::nullopt;
@@ -254,13 +245,11 @@ std::optional<OverlayRectangle> best_rectangle(const cv::Mat& color, int track_t
       const int j0 = std::max(0, -width);
       const int j1 = grid.cols - 1 - width;  // candidates j0..j1 lie inside the crop
       if (j1 < j0) continue;
-      both_edge_scores(left_ratio.data(), right_ratio.data(), &buffers.bias[row_start], width, j0,
-                       j1, scores);
+      both_edge_scores(left_ratio.data(), right_ratio.data(), &buffers.bias[row_start], width, j0, j1, scores);
       for (; single != buffers.singles.cend() && single->first < row_start + grid.cols; ++single) {
         const int j = static_cast<int>(single->first - row_start);
-        scores[j] = single->second == kLeftHidden
-                        ? kOneEdge * right_ratio[static_cast<std::size_t>(j + width)]
-                        : kOneEdge * left_ratio[static_cast<std::size_t>(j)];
+        scores[j] = single->second == kLeftHidden ? kOneEdge * right_ratio[static_cast<std::size_t>(j + width)]
+                                                  : kOneEdge * left_ratio[static_cast<std::size_t>(j)];
       }
       const int top = first_greatest(scores, j0, j1);
       const float row_best = scores[top];

@@ -39,11 +39,11 @@ inline constexpr int SINGLE_EDGE_WIDTH = 62;
 struct CandidateGrid {
   int rows = 0;
   int cols = 0;
-  std::vector<int> spans;               // the widths, in the order given
-  std::vector<int> right;               // right edge column: min(j + width, cols - 1)
-  std::vector<unsigned char> inside;    // j + width < cols (and the right edge not left of 0)
-  std::vector<double> centers;          // (left + right) / 2
-  std::vector<int> span_grid;           // the width of each candidate
+  std::vector<int> spans;             // the widths, in the order given
+  std::vector<int> right;             // right edge column: min(j + width, cols - 1)
+  std::vector<unsigned char> inside;  // j + width < cols (and the right edge not left of 0)
+  std::vector<double> centers;        // (left + right) / 2
+  std::vector<int> span_grid;         // the width of each candidate
 };
 
 // The grid of (widths, cols) from the process-wide cache, built on first use. Thread-safe.
@@ -55,20 +55,19 @@ std::size_t candidate_grid_builds();
 // as in CandidateGrid) and a grid of the same shape that arrives all true; it clears the entries
 // of the candidates that may not be chosen. Called once per search, before the opacities; it must
 // not start another search itself (the search keeps per-thread working buffers).
-using AllowedRule = std::function<void(std::span<const double> centers,
-                                       std::span<const int> widths,
+using AllowedRule = std::function<void(std::span<const double> centers, std::span<const int> widths,
                                        std::span<unsigned char> permitted)>;
 
 // The best rectangle of one search.
 struct OverlayRectangle {
-  double score = 0.0;      // 2 x the weaker edge ratio, or 1.6 x the visible one
-  int left = 0;            // left edge column
-  int right = 0;           // right edge column
-  double center = 0.0;     // (left + right) / 2
-  int width = 0;           // right - left
-  double amplitude = 0.0;  // opacity at which it was found
-  double left_gain = 0.0;  // left-edge ratio at `left` for that opacity
-  double right_gain = 0.0; // right-edge ratio at `right`
+  double score = 0.0;       // 2 x the weaker edge ratio, or 1.6 x the visible one
+  int left = 0;             // left edge column
+  int right = 0;            // right edge column
+  double center = 0.0;      // (left + right) / 2
+  int width = 0;            // right - left
+  double amplitude = 0.0;   // opacity at which it was found
+  double left_gain = 0.0;   // left-edge ratio at `left` for that opacity
+  double right_gain = 0.0;  // right-edge ratio at `right`
 };
 
 // Searches rows [track_top + 2, track_top + track_height - 2) of the 8-bit BGR `color`.
@@ -78,11 +77,10 @@ struct OverlayRectangle {
 // Within one opacity the choice subtracts 0.003 per pixel of width away from `single_edge_width`
 // (first in row-major order on ties); between opacities the raw scores compete and the earlier
 // opacity wins ties. Nothing when `widths` is empty, no row is sampled, or no candidate is left.
-std::optional<OverlayRectangle> best_rectangle(
-    const cv::Mat& color, int track_top, int track_height,
-    std::span<const int> widths = reel_overlay::WIDTHS, std::span<const int> blocked = {},
-    const AllowedRule& allowed = {},
-    std::span<const double> amplitudes = reel_overlay::AMPLITUDES,
-    int single_edge_width = reel_overlay::SINGLE_EDGE_WIDTH);
+std::optional<OverlayRectangle> best_rectangle(const cv::Mat& color, int track_top, int track_height,
+                                               std::span<const int> widths = reel_overlay::WIDTHS,
+                                               std::span<const int> blocked = {}, const AllowedRule& allowed = {},
+                                               std::span<const double> amplitudes = reel_overlay::AMPLITUDES,
+                                               int single_edge_width = reel_overlay::SINGLE_EDGE_WIDTH);
 
 }  // namespace vision

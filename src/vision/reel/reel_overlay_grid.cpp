@@ -30,15 +30,9 @@ struct GridKeyLess {
     if (a_cols != b_cols) return a_cols < b_cols;
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
   }
-  bool operator()(const GridKey& a, const GridKey& b) const {
-    return less(a.widths, a.cols, b.widths, b.cols);
-  }
-  bool operator()(const GridKey& a, const GridKeyView& b) const {
-    return less(a.widths, a.cols, b.widths, b.cols);
-  }
-  bool operator()(const GridKeyView& a, const GridKey& b) const {
-    return less(a.widths, a.cols, b.widths, b.cols);
-  }
+  bool operator()(const GridKey& a, const GridKey& b) const { return less(a.widths, a.cols, b.widths, b.cols); }
+  bool operator()(const GridKey& a, const GridKeyView& b) const { return less(a.widths, a.cols, b.widths, b.cols); }
+  bool operator()(const GridKeyView& a, const GridKey& b) const { return less(a.widths, a.cols, b.widths, b.cols); }
 };
 
 std::unique_ptr<const CandidateGrid> build_grid(std::span<const int> widths, int cols) {
@@ -73,8 +67,7 @@ const CandidateGrid& candidate_grid(std::span<const int> widths, int cols) {
   std::lock_guard lock(mutex);
   auto found = grids.find(GridKeyView{widths, cols});
   if (found == grids.end()) {
-    found = grids.emplace(GridKey{{widths.begin(), widths.end()}, cols}, build_grid(widths, cols))
-                .first;
+    found = grids.emplace(GridKey{{widths.begin(), widths.end()}, cols}, build_grid(widths, cols)).first;
   }
   return *found->second;
 }

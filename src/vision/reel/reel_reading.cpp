@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include <opencv2/core.hpp>
 #include <zlib.h>
+#include <opencv2/core.hpp>
 
 #include "core/json.h"
 
@@ -23,8 +23,7 @@ std::string text(std::string_view s) { return std::string(s); }
 core::Json int_list(int a, int b, int c, int d) { return core::Json::array({a, b, c, d}); }
 
 // "marker_bbox", "marker_hsv", "marker_color", "fish_icon", "marker_candidates".
-void add_marker(core::Json& reading, const MarkerCandidate& m, std::string_view color,
-                int marker_candidates) {
+void add_marker(core::Json& reading, const MarkerCandidate& m, std::string_view color, int marker_candidates) {
   reading["marker_bbox"] = int_list(m.left - kReelCropLeft, m.top - kReelCropTop, m.width, m.height);
   reading["marker_hsv"] = core::Json::array({m.hsv_value[0], m.hsv_value[1], m.hsv_value[2]});
   reading["marker_color"] = text(color);
@@ -74,9 +73,8 @@ bool overlay_color_consistent(std::string_view color, double fish, double center
   return true;
 }
 
-core::Json paired_reading(const PairedEdgeResult& search, const MarkerCandidate& marker,
-                          std::string_view color, int marker_candidates, double quantile,
-                          std::uint32_t stamp) {
+core::Json paired_reading(const PairedEdgeResult& search, const MarkerCandidate& marker, std::string_view color,
+                          int marker_candidates, double quantile, std::uint32_t stamp) {
   if (!search.best) return core::Json::object();
   const PairedEdgeRect& best = *search.best;
   core::Json reading = positions(marker.center_x, best.center);
@@ -84,38 +82,33 @@ core::Json paired_reading(const PairedEdgeResult& search, const MarkerCandidate&
   reading["bar_width"] = search.width;
   reading["bar_height"] = best.height;
   reading["bar_tracking_score"] = search.best_tracking_score;
-  reading["bar_rect"] = int_list(best.start - kReelCropLeft, best.top - kReelCropTop, search.width,
-                                 best.height);
+  reading["bar_rect"] = int_list(best.start - kReelCropLeft, best.top - kReelCropTop, search.width, best.height);
   reading["bar_horizontal_score"] = best.horizontal;
   reading["bar_left_edge"] = best.left_edge;
   reading["bar_right_edge"] = best.right_edge;
   reading["bar_pixel_support"] = best.support;
-  reading["bar_color_consistent"] =
-      paired_color_consistent(color, marker.center_x, best.center, search.width);
+  reading["bar_color_consistent"] = paired_color_consistent(color, marker.center_x, best.center, search.width);
   add_marker(reading, marker, color, marker_candidates);
   reading["bright_stripe_pixels"] = search.stripe_pixels;
   reading["adaptive_stripe_filter"] = search.adaptive_stripe;
-  add_road(reading, kSignalPaired, stamp, quantile,
-           quantile > 0.25 ? kMethodGreenRetry : kMethodPairedEdges);
+  add_road(reading, kSignalPaired, stamp, quantile, quantile > 0.25 ? kMethodGreenRetry : kMethodPairedEdges);
   return reading;
 }
 
-core::Json overlay_reading(const OverlayRectangle& best, int top, const MarkerCandidate& marker,
-                           std::string_view color, int marker_candidates, std::uint32_t stamp) {
+core::Json overlay_reading(const OverlayRectangle& best, int top, const MarkerCandidate& marker, std::string_view color,
+                           int marker_candidates, std::uint32_t stamp) {
   const double score = best.score * kOverlayScoreScale;
   core::Json reading = positions(marker.center_x, best.center);
   reading["bar_score"] = score;
   reading["bar_width"] = best.width;
   reading["bar_height"] = kOverlayBarHeight;
   reading["bar_tracking_score"] = score;
-  reading["bar_rect"] =
-      int_list(best.left - kReelCropLeft, top - kReelCropTop, best.width, kOverlayBarHeight);
+  reading["bar_rect"] = int_list(best.left - kReelCropLeft, top - kReelCropTop, best.width, kOverlayBarHeight);
   reading["bar_left_edge"] = best.left_gain;
   reading["bar_right_edge"] = best.right_gain;
   reading["overlay_amplitude"] = best.amplitude;
   reading["overlay_top"] = top;
-  reading["bar_color_consistent"] =
-      overlay_color_consistent(color, marker.center_x, best.center, best.width);
+  reading["bar_color_consistent"] = overlay_color_consistent(color, marker.center_x, best.center, best.width);
   add_marker(reading, marker, color, marker_candidates);
   add_road(reading, kSignalOverlay, stamp, kOverlayQuantile, kMethodOverlay);
   return reading;
@@ -143,15 +136,13 @@ void note_paired_search(core::Json& diagnostic, const PairedEdgeResult& search) 
   diagnostic["bright_stripe_pixels"] = search.stripe_pixels;
 }
 
-void note_overlay_search(core::Json& diagnostic, const std::optional<OverlayRectangle>& best,
-                         int marker_candidates) {
+void note_overlay_search(core::Json& diagnostic, const std::optional<OverlayRectangle>& best, int marker_candidates) {
   diagnostic["reason"] = text(kReasonRectangleUncertain);
   diagnostic["bar_score"] = best ? core::Json(best->score * kOverlayScoreScale) : core::Json();
   diagnostic["marker_candidates"] = marker_candidates;
 }
 
-void note_reel_geometry(core::Json& diagnostic, std::string_view color, bool icon,
-                        double bar_score) {
+void note_reel_geometry(core::Json& diagnostic, std::string_view color, bool icon, double bar_score) {
   diagnostic["reason"] = text(kReasonReelGeometry);
   diagnostic["marker_color"] = text(color);
   diagnostic["fish_icon"] = icon;

@@ -17,12 +17,12 @@ namespace {
 // Continuity: readings at most this far apart and anchors at most this far moved (each axis).
 constexpr double kContinuitySeconds = 0.18;
 constexpr int kContinuityPixels = 16;
-constexpr double kPredictionLimit = 12.0;      // |velocity x dt| added to the prediction
-constexpr int kRangeAfterFrames = 3;           // the range applies from this many stable frames
-constexpr double kTravelPerSecond = 450.0;     // allowed bar travel: 450 x dt + 3, at least 8
+constexpr double kPredictionLimit = 12.0;   // |velocity x dt| added to the prediction
+constexpr int kRangeAfterFrames = 3;        // the range applies from this many stable frames
+constexpr double kTravelPerSecond = 450.0;  // allowed bar travel: 450 x dt + 3, at least 8
 constexpr double kTravelSlack = 3.0;
 constexpr double kLeastTravel = 8.0;
-constexpr double kJumpConfirmSeconds = 0.12;   // a second sighting within this confirms a jump
+constexpr double kJumpConfirmSeconds = 0.12;  // a second sighting within this confirms a jump
 constexpr double kVelocityMinDt = 0.005;
 constexpr double kVelocityLimit = 600.0;
 constexpr double kVelocityTimeConstant = 0.05;
@@ -36,9 +36,7 @@ constexpr double kChallengeSeconds = 1.5;
 constexpr double kWidthAgreement = 4.0;
 constexpr std::size_t kChallengesNeeded = 3;
 
-double allowed_travel(double dt) {
-  return std::max(kLeastTravel, kTravelPerSecond * dt + kTravelSlack);
-}
+double allowed_travel(double dt) { return std::max(kLeastTravel, kTravelPerSecond * dt + kTravelSlack); }
 
 core::Json anchor_relative(const BarRange& range) {
   return core::Json::array({range.low - kReelCropLeft, range.high - kReelCropLeft});
@@ -54,11 +52,11 @@ ReelDetectOptions detection(std::optional<double> previous, std::optional<BarRan
 }  // namespace
 
 bool reliable_overlay_reading(const core::Json& reading) {
-  const double edge = std::min(core::json_num(reading, "bar_left_edge", 0.0),
-                               core::json_num(reading, "bar_right_edge", 0.0));
+  const double edge =
+      std::min(core::json_num(reading, "bar_left_edge", 0.0), core::json_num(reading, "bar_right_edge", 0.0));
   return has_reading(reading) && core::json_str(reading, "method") == kMethodOverlay &&
-         color_consistent_or_missing(reading) &&
-         core::json_num(reading, "bar_score", 0.0) >= kReliableScore && edge >= kReliableEdge;
+         color_consistent_or_missing(reading) && core::json_num(reading, "bar_score", 0.0) >= kReliableScore &&
+         edge >= kReliableEdge;
 }
 
 void ReelTracker::reset() {
@@ -94,8 +92,8 @@ ReelTracker::ReadPlan ReelTracker::plan_read(int x, int y, double now) {
     const double dt = now - plan.working->time;
     const int moved = std::max(std::abs(x - anchor->x), std::abs(y - anchor->y));
     if (dt > 0.0 && dt <= kContinuitySeconds && moved <= kContinuityPixels) {
-      plan.previous = plan.working->bar + kReelCropLeft +
-                      core::clamp_low_wins(velocity * dt, -kPredictionLimit, kPredictionLimit);
+      plan.previous =
+          plan.working->bar + kReelCropLeft + core::clamp_low_wins(velocity * dt, -kPredictionLimit, kPredictionLimit);
     } else {
       plan.working.reset();
       velocity = 0.0;
@@ -113,8 +111,7 @@ ReelTracker::ReadPlan ReelTracker::plan_read(int x, int y, double now) {
   return plan;
 }
 
-core::Json ReelTracker::detect_with_fallbacks(const cv::Mat& image, int x, int y, double now,
-                                              ReadPlan& plan) {
+core::Json ReelTracker::detect_with_fallbacks(const cv::Mat& image, int x, int y, double now, ReadPlan& plan) {
   ReelDetectOptions first = detection(plan.previous, plan.range);
   if (plan.width) first.bar_width = BarWidthArg::of(*plan.width);
   if (plan.working && hint) first.hint = OverlayHint{hint->overlay_top, hint->overlay_amplitude};
@@ -153,14 +150,12 @@ core::Json ReelTracker::detect_with_fallbacks(const cv::Mat& image, int x, int y
   return core::Json::object();
 }
 
-void ReelTracker::accept(core::Json& reading, const cv::Mat& image, int x, int y, double now,
-                         const ReadPlan& plan) {
+void ReelTracker::accept(core::Json& reading, const cv::Mat& image, int x, int y, double now, const ReadPlan& plan) {
   const double bar = core::json_num(reading, "bar", 0.0);
   if (plan.working) {
     const double dt = now - plan.working->time;
     if (dt >= kVelocityMinDt && dt <= kContinuitySeconds) {
-      const double v =
-          core::clamp_low_wins((bar - plan.working->bar) / dt, -kVelocityLimit, kVelocityLimit);
+      const double v = core::clamp_low_wins((bar - plan.working->bar) / dt, -kVelocityLimit, kVelocityLimit);
       const double alpha = 1.0 - std::exp(-dt / kVelocityTimeConstant);
       velocity += alpha * (v - velocity);
     }
@@ -203,16 +198,14 @@ ReelPreview ReelTracker::preview(const cv::Mat& image, int x, int y, double now)
   return result;
 }
 
-void ReelTracker::audit_width(const cv::Mat& image, int x, int y, double now,
-                              std::optional<double> width) {
+void ReelTracker::audit_width(const cv::Mat& image, int x, int y, double now, std::optional<double> width) {
   if (!width) return;
   ++audit_count;
   if (audit_count % kAuditEvery != 0) return;
   core::Json scratch = core::Json::object();
   const core::Json free_reading = detect_reel(image, x, y, {}, &scratch);
   if (!reliable_overlay_reading(free_reading)) return;
-  std::erase_if(width_challenges,
-                [now](const WidthChallenge& c) { return now - c.time > kChallengeSeconds; });
+  std::erase_if(width_challenges, [now](const WidthChallenge& c) { return now - c.time > kChallengeSeconds; });
   const double measured = core::json_num(free_reading, "bar_width", 0.0);
   if (std::fabs(measured - *width) <= kWidthAgreement) {
     width_challenges.clear();
@@ -220,9 +213,9 @@ void ReelTracker::audit_width(const cv::Mat& image, int x, int y, double now,
   }
   width_challenges.push_back({now, measured});
   if (width_challenges.size() < kChallengesNeeded) return;
-  const auto [low, high] = std::minmax_element(
-      width_challenges.begin(), width_challenges.end(),
-      [](const WidthChallenge& a, const WidthChallenge& b) { return a.width < b.width; });
+  const auto [low, high] =
+      std::minmax_element(width_challenges.begin(), width_challenges.end(),
+                          [](const WidthChallenge& a, const WidthChallenge& b) { return a.width < b.width; });
   if (high->width - low->width <= kWidthAgreement) {
     std::vector<double> measured_widths;
     for (const WidthChallenge& c : width_challenges) measured_widths.push_back(c.width);

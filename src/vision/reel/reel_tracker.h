@@ -67,15 +67,15 @@ class ReelTracker {
   void audit_width(const cv::Mat& image, int x, int y, double now, std::optional<double> width);
 
   // State, readable by the engine vision and the diagnostics.
-  std::optional<TimedBar> last;           // the last accepted reading
-  std::optional<Anchor> anchor;           // its anchor
-  double velocity = 0.0;                  // smoothed bar velocity, px/s
-  core::Json last_diagnostic;             // diagnostic map of the last read
+  std::optional<TimedBar> last;  // the last accepted reading
+  std::optional<Anchor> anchor;  // its anchor
+  double velocity = 0.0;         // smoothed bar velocity, px/s
+  core::Json last_diagnostic;    // diagnostic map of the last read
   ProgressMonitor progress;
-  int stable_frames = 0;                  // accepted readings in a row
-  std::optional<TimedBar> pending_jump;   // a bar outside the range awaiting confirmation
-  std::vector<double> widths;             // widths of reliable overlay readings, oldest first
-  std::optional<Hint> hint;               // row and opacity of the last overlay reading
+  int stable_frames = 0;                 // accepted readings in a row
+  std::optional<TimedBar> pending_jump;  // a bar outside the range awaiting confirmation
+  std::vector<double> widths;            // widths of reliable overlay readings, oldest first
+  std::optional<Hint> hint;              // row and opacity of the last overlay reading
   int audit_count = 0;
   std::vector<WidthChallenge> width_challenges;  // oldest first
 
@@ -92,8 +92,7 @@ class ReelTracker {
   // The constrained detection and its fallbacks; the empty map when none is accepted.
   core::Json detect_with_fallbacks(const cv::Mat& image, int x, int y, double now, ReadPlan& plan);
   // Velocity, last reading, widths, audit, hint and progress for an accepted reading.
-  void accept(core::Json& reading, const cv::Mat& image, int x, int y, double now,
-              const ReadPlan& plan);
+  void accept(core::Json& reading, const cv::Mat& image, int x, int y, double now, const ReadPlan& plan);
 };
 
 // An overlay reading good enough to learn the bar width from: "method" "overlay_edge_likelihood",

@@ -30,8 +30,8 @@ int round_even(double v) { return static_cast<int>(core::round_half_even(v)); }
 // The probe's grab of one reference region scaled into the window box; no minimum size.
 platform::Box grab_box(const platform::Box& box, const RefRegion& r) {
   const double sx = box.width / kRefWidth, sy = box.height / kRefHeight;
-  return {box.left + round_even(r.x1 * sx), box.top + round_even(r.y1 * sy),
-          round_even((r.x2 - r.x1) * sx), round_even((r.y2 - r.y1) * sy)};
+  return {box.left + round_even(r.x1 * sx), box.top + round_even(r.y1 * sy), round_even((r.x2 - r.x1) * sx),
+          round_even((r.y2 - r.y1) * sy)};
 }
 
 // Edge image of one grabbed region, brought to half its reference size.
@@ -83,8 +83,7 @@ std::vector<cv::Mat> half_patterns(const cv::Mat& bgr) {
   for (int top = 0; top < 2; ++top) {
     for (int left = 0; left < 2; ++left) {
       cv::Mat padded, half;
-      cv::copyMakeBorder(bgr, padded, top, (bgr.rows + top) % 2, left, (bgr.cols + left) % 2,
-                         cv::BORDER_REPLICATE);
+      cv::copyMakeBorder(bgr, padded, top, (bgr.rows + top) % 2, left, (bgr.cols + left) % 2, cv::BORDER_REPLICATE);
       cv::resize(padded, half, cv::Size(padded.cols / 2, padded.rows / 2), 0, 0, cv::INTER_AREA);
       patterns.push_back(edges(half));
     }
@@ -103,9 +102,9 @@ cv::Mat read_asset(std::string_view name, int flags, const std::filesystem::path
 
 double template_score(const cv::Mat& image, const cv::Mat& templ) {
   if (templ.empty() || templ.rows > image.rows || templ.cols > image.cols)
-    throw std::invalid_argument("template of " + std::to_string(templ.cols) + "x" +
-                                std::to_string(templ.rows) + " does not fit an image of " +
-                                std::to_string(image.cols) + "x" + std::to_string(image.rows));
+    throw std::invalid_argument("template of " + std::to_string(templ.cols) + "x" + std::to_string(templ.rows) +
+                                " does not fit an image of " + std::to_string(image.cols) + "x" +
+                                std::to_string(image.rows));
   cv::Mat map;
   cv::matchTemplate(image, templ, map, cv::TM_CCOEFF_NORMED);
   double low = 0.0, high = 0.0;
@@ -198,8 +197,7 @@ std::vector<std::pair<tasks::Part, cv::Rect>> RodVision::slots(const cv::Mat& fr
   boxes.reserve(contours.size());
   for (const auto& contour : contours) {
     const cv::Rect r = cv::boundingRect(contour);
-    if (r.width >= kSlotMin && r.width <= kSlotMax && r.height >= kSlotMin && r.height <= kSlotMax)
-      boxes.push_back(r);
+    if (r.width >= kSlotMin && r.width <= kSlotMax && r.height >= kSlotMin && r.height <= kSlotMax) boxes.push_back(r);
   }
   std::vector<std::pair<tasks::Part, cv::Rect>> found;
   for (tasks::Part part : tasks::PARTS) {
@@ -239,9 +237,8 @@ std::vector<tasks::Part> RodVision::missing_icons(const cv::Mat& frame) const {
     for (const auto& [icon_part, icons] : empty_) {
       if (icon_part != part) continue;
       const cv::Mat g = edges(frame(slot));
-      const bool seen = std::any_of(icons.begin(), icons.end(), [&](const cv::Mat& icon) {
-        return empty_icon_seen(template_score(g, icon));
-      });
+      const bool seen = std::any_of(icons.begin(), icons.end(),
+                                    [&](const cv::Mat& icon) { return empty_icon_seen(template_score(g, icon)); });
       if (seen) parts.push_back(part);
     }
   }

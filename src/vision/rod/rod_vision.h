@@ -28,8 +28,7 @@ namespace vision {
 
 // The expected centre of each part's slot, in part order.
 inline const std::array<cv::Point, tasks::PART_COUNT> EXPECTED = {
-    cv::Point{580, 610}, cv::Point{1003, 583}, cv::Point{1454, 556}, cv::Point{1578, 547},
-    cv::Point{1704, 541}};
+    cv::Point{580, 610}, cv::Point{1003, 583}, cv::Point{1454, 556}, cv::Point{1578, 547}, cv::Point{1704, 541}};
 
 // Regions as (x1, y1, x2, y2) with exclusive ends.
 struct RefRegion {
@@ -58,9 +57,9 @@ cv::Mat read_asset(std::string_view name, int flags, const std::filesystem::path
 double template_score(const cv::Mat& image, const cv::Mat& templ);
 
 // The decisions at their thresholds.
-bool warning_confirmed(double legacy, double header);      // legacy >= 0.72 or header >= 0.86
-bool trash_row(double trash_score);                        // > 0.7
-bool empty_icon_seen(double icon_score);                   // > 0.74
+bool warning_confirmed(double legacy, double header);  // legacy >= 0.72 or header >= 0.86
+bool trash_row(double trash_score);                    // > 0.7
+bool empty_icon_seen(double icon_score);               // > 0.74
 // Pairs sorted best first: the first name when above 0.83 and more than 0.1 above the second.
 std::optional<std::string> clear_bait(const std::vector<std::pair<double, std::string>>& sorted);
 

@@ -46,8 +46,7 @@ core::Json rounded_or_null(std::optional<double> v, int places) {
 std::uint32_t wave_stamp(std::span<const int> heights) {
   std::vector<Bytef> bytes(heights.size());
   for (std::size_t c = 0; c < heights.size(); ++c) bytes[c] = static_cast<Bytef>(heights[c]);
-  return static_cast<std::uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
 core::Json read_bite_wave(const cv::Mat& image, int x, int y, const WaveSettings& settings) {

@@ -65,8 +65,7 @@ std::vector<double> reference_bar_heights(const std::vector<Bar>& bars, double l
   return out;
 }
 
-int core_bar_count(const std::vector<Bar>& bars, double left, double right, double height,
-                   double needle_center) {
+int core_bar_count(const std::vector<Bar>& bars, double left, double right, double height, double needle_center) {
   int count = 0;
   for (const Bar& b : bars) {
     if (b.start < left || b.end > right) continue;
@@ -107,8 +106,7 @@ void recover_one(core::Json& peak, const std::vector<Bar>& bars, double needle_c
 
 }  // namespace
 
-void recover_dim_large_waves(core::Json& peaks, std::span<const double> heights,
-                             double needle_center) {
+void recover_dim_large_waves(core::Json& peaks, std::span<const double> heights, double needle_center) {
   if (!peaks.is_array() || !finite_profile(heights)) return;
   const std::vector<Bar> bars = profile_bars(heights);
   for (core::Json& peak : peaks) recover_one(peak, bars, needle_center);

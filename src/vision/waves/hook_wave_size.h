@@ -14,8 +14,7 @@ namespace vision {
 // true, small_pulse_height = that median, height_ratio (3 decimals), size_method
 // "relative_dim_pulses" and a new last key dim_reference_count. `peaks` is changed in place; a
 // profile that is not 300 finite values changes nothing.
-void recover_dim_large_waves(core::Json& peaks, std::span<const double> heights,
-                             double needle_center);
+void recover_dim_large_waves(core::Json& peaks, std::span<const double> heights, double needle_center);
 
 // Whether a wave that is not large is still big enough to hook on: height >= 12 and width >= 14,
 // then height / small_pulse_height >= 1.6 when that height is positive, else width >= 18.

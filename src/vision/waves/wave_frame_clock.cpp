@@ -12,8 +12,8 @@ void WaveFrameClock::reset() {
   changed_at_.reset();
 }
 
-WaveFrameObservation WaveFrameClock::observe(std::optional<std::uint32_t> stamp,
-                                             double captured_at, std::string_view phase) {
+WaveFrameObservation WaveFrameClock::observe(std::optional<std::uint32_t> stamp, double captured_at,
+                                             std::string_view phase) {
   if (phase != "hook" || !stamp) {
     reset();
     return {false, 0.0};

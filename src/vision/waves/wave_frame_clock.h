@@ -23,8 +23,7 @@ class WaveFrameClock {
   // Otherwise a stamp equal to the last distinct one is a duplicate aged from the capture time of
   // its first sighting; any other stamp starts a new picture at `captured_at`. Only the previous
   // distinct stamp is remembered, so A, B, A makes the second A new.
-  WaveFrameObservation observe(std::optional<std::uint32_t> stamp, double captured_at,
-                               std::string_view phase = "hook");
+  WaveFrameObservation observe(std::optional<std::uint32_t> stamp, double captured_at, std::string_view phase = "hook");
 
   std::optional<std::uint32_t> stamp() const { return stamp_; }
   std::optional<double> changed_at() const { return changed_at_; }

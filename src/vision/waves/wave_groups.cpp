@@ -8,8 +8,8 @@ namespace vision {
 namespace {
 
 constexpr int kMarkHeight = 5;
-constexpr int kCloseReach = 3;      // a 7-column window
-constexpr int kBridgeReach = 12;    // how far beside the needle zone a run may end
+constexpr int kCloseReach = 3;    // a 7-column window
+constexpr int kBridgeReach = 12;  // how far beside the needle zone a run may end
 constexpr int kBridgeMaxSpan = 20;
 constexpr int kBridgeSideReach = 6;
 constexpr int kMinGroupWidth = 2;
@@ -38,8 +38,7 @@ void bridge_needle_zone(const WaveStrip& strip, double min_height, Columns& enve
   for (int c = std::max(0, strip.needle_lo - kBridgeReach); c <= strip.needle_lo - 1; ++c)
     if (envelope[c]) a = c;
   int b = -1;
-  for (int c = std::min(kWaveStripColumns - 1, strip.needle_hi + kBridgeReach);
-       c >= strip.needle_hi + 1; --c)
+  for (int c = std::min(kWaveStripColumns - 1, strip.needle_hi + kBridgeReach); c >= strip.needle_hi + 1; --c)
     if (envelope[c]) b = c;
   if (a < 0 || b < 0 || b - a > kBridgeMaxSpan) return;
   const int side = std::max(max_height(strip, std::max(0, a - kBridgeSideReach), a),
@@ -51,8 +50,7 @@ void bridge_needle_zone(const WaveStrip& strip, double min_height, Columns& enve
 double group_shade(const WaveStrip& strip, int left, int width) {
   std::vector<double> values;
   for (int c = left; c < left + width; ++c)
-    if (c < strip.needle_lo - kShadeMargin || c > strip.needle_hi + kShadeMargin)
-      values.push_back(strip.contrast[c]);
+    if (c < strip.needle_lo - kShadeMargin || c > strip.needle_hi + kShadeMargin) values.push_back(strip.contrast[c]);
   return values.empty() ? 0.0 : core::percentile_linear(std::move(values), 80.0);
 }
 

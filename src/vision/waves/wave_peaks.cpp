@@ -23,9 +23,8 @@ bool clear_of_needle(const WaveGroup& g, const WaveStrip& strip) {
 
 // Low, narrow pulses that lie wholly inside the strip (2 columns of margin) and clear of the needle.
 bool pulse_like(const WaveGroup& g, const WaveStrip& strip, const WaveSettings& settings) {
-  return g.peak_height >= kPulseMinHeight && g.peak_height <= kPulseMaxHeight &&
-         g.width < settings.min_width && g.left >= 2 &&
-         g.left + g.width <= kWaveStripColumns - 2 && clear_of_needle(g, strip);
+  return g.peak_height >= kPulseMinHeight && g.peak_height <= kPulseMaxHeight && g.width < settings.min_width &&
+         g.left >= 2 && g.left + g.width <= kWaveStripColumns - 2 && clear_of_needle(g, strip);
 }
 
 std::optional<double> median_of_two_or_more(std::vector<double> values) {
@@ -75,9 +74,8 @@ bool is_large(const WaveGroup& g, std::optional<double> small_height, const Wave
   return g.peak_height >= s.large_fallback_height;
 }
 
-core::Json peak_record(const WaveGroup& g, double center, double needle_center,
-                       std::optional<double> shade_ratio, const WaveReferences& refs,
-                       const WaveSettings& settings) {
+core::Json peak_record(const WaveGroup& g, double center, double needle_center, std::optional<double> shade_ratio,
+                       const WaveReferences& refs, const WaveSettings& settings) {
   const double h = g.peak_height;
   const int entry = g.left + first_reaching(g, std::max(5.0, 0.6 * h));
   const int exit_point = g.left + last_reaching(g, std::max(5.0, 0.3 * h));
@@ -117,12 +115,11 @@ WaveReferences wave_references(const std::vector<WaveGroup>& groups, const WaveS
   return {median_of_two_or_more(std::move(shades)), median_of_two_or_more(std::move(heights))};
 }
 
-core::Json wave_peak_records(const std::vector<WaveGroup>& groups, const WaveStrip& strip,
-                             const WaveReferences& refs, const WaveSettings& settings) {
+core::Json wave_peak_records(const std::vector<WaveGroup>& groups, const WaveStrip& strip, const WaveReferences& refs,
+                             const WaveSettings& settings) {
   core::Json peaks = core::Json::array();
   std::optional<double> usable_reference;
-  if (refs.shade && *refs.shade != 0.0 && *refs.shade >= settings.shade_reference_min)
-    usable_reference = refs.shade;
+  if (refs.shade && *refs.shade != 0.0 && *refs.shade >= settings.shade_reference_min) usable_reference = refs.shade;
   for (const WaveGroup& g : groups) {
     if (g.width < settings.min_width || g.peak_height < settings.min_height) continue;
     const double center = weighted_center(g);

@@ -69,8 +69,7 @@ void white_heights(const cv::Mat& strip, std::array<int, kWaveStripColumns>& hei
     auto& count = r < 15 ? above : (r < 18 ? middle : below);
     for (int c = 0; c < kWaveStripColumns; ++c) count[c] += is_white(row[c]) ? 1 : 0;
   }
-  for (int c = 0; c < kWaveStripColumns; ++c)
-    heights[c] = 2 * std::min(above[c], below[c]) + middle[c];
+  for (int c = 0; c < kWaveStripColumns; ++c) heights[c] = 2 * std::min(above[c], below[c]) + middle[c];
 }
 
 // The needle columns become the straight line between their two neighbours, truncated.
@@ -78,8 +77,7 @@ void bridge_needle(std::array<int, kWaveStripColumns>& heights, int lo, int hi) 
   const int p = lo - 1;
   const int q = hi + 1;
   const double slope = static_cast<double>(heights[q] - heights[p]) / (q - p);
-  for (int c = lo; c <= hi; ++c)
-    heights[c] = static_cast<int>(slope * (c - p) + heights[p]);
+  for (int c = lo; c <= hi; ++c) heights[c] = static_cast<int>(slope * (c - p) + heights[p]);
 }
 
 // The five largest of a column's values, kept in descending order as they arrive.
@@ -106,8 +104,7 @@ void column_contrast(const cv::Mat& gray, std::array<double, kWaveStripColumns>&
       top[c].add(row[c] - background);
     }
   }
-  for (int c = 0; c < kWaveStripColumns; ++c)
-    contrast[c] = top[c].sum() / static_cast<double>(kContrastTop);
+  for (int c = 0; c < kWaveStripColumns; ++c) contrast[c] = top[c].sum() / static_cast<double>(kContrastTop);
 }
 
 }  // namespace
@@ -115,8 +112,7 @@ void column_contrast(const cv::Mat& gray, std::array<double, kWaveStripColumns>&
 std::optional<WaveStrip> measure_wave_strip(const cv::Mat& image, int x, int y) {
   if (image.type() != CV_8UC3) throw std::invalid_argument("wave strip: frame is not 8-bit BGR");
   const int cy = y - kCentreAboveAnchor;
-  if (cy < 18 || x < 0 || x > image.cols - kWaveStripColumns || cy + kHalfRows >= image.rows)
-    return std::nullopt;
+  if (cy < 18 || x < 0 || x > image.cols - kWaveStripColumns || cy + kHalfRows >= image.rows) return std::nullopt;
   const cv::Mat strip = image(cv::Rect(x, cy - kHalfRows, kWaveStripColumns, kWaveStripRows));
   cv::Mat gray;
   cv::cvtColor(strip, gray, cv::COLOR_BGR2GRAY);

@@ -221,8 +221,9 @@ FakeBotApi::FakeBotApi(std::string token, const CertifiedKey& identity)
   Impl& impl = *impl_;
   if (!impl.server.is_valid()) throw std::runtime_error("fake bot api: TLS set-up failed");
   impl.server.set_write_timeout(30, 0);
-  impl.server.Post(R"(/bot([^/]*)/([A-Za-z]+))",
-                   [&impl](const httplib::Request& request, httplib::Response& response) { impl.serve(request, response); });
+  impl.server.Post(R"(/bot([^/]*)/([A-Za-z]+))", [&impl](const httplib::Request& request, httplib::Response& response) {
+    impl.serve(request, response);
+  });
   impl.port = impl.server.bind_to_any_port("127.0.0.1");
   if (impl.port <= 0) throw std::runtime_error("fake bot api: no port");
   impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
@@ -283,8 +284,8 @@ long long FakeBotApi::push_button(long long user, const std::string& data) {
   Json message = impl_->message(person(1), private_chat(user), "menu", 0);
   message["date"] = static_cast<long long>(std::time(nullptr));
   const std::string id = "cb" + std::to_string(message["message_id"].get<long long>());
-  return push_update(
-      Json{{"callback_query", Json{{"id", id}, {"from", person(user)}, {"message", std::move(message)}, {"data", data}}}});
+  return push_update(Json{
+      {"callback_query", Json{{"id", id}, {"from", person(user)}, {"message", std::move(message)}, {"data", data}}}});
 }
 
 Json FakeBotApi::person(long long id, bool is_bot) {

@@ -21,10 +21,10 @@ class FakeBotApi {
  public:
   // One answer in place of the normal one. Unset parts keep the normal answer's.
   struct Fault {
-    double delay = 0.0;                      // seconds before anything is sent
-    int status = 0;                          // 0: the normal status
-    std::optional<std::string> body;         // the exact body
-    std::optional<std::size_t> drop_after;   // closes the connection after this many body bytes
+    double delay = 0.0;                     // seconds before anything is sent
+    int status = 0;                         // 0: the normal status
+    std::optional<std::string> body;        // the exact body
+    std::optional<std::size_t> drop_after;  // closes the connection after this many body bytes
 
     static Fault delayed(double seconds);
     // {"ok":false,"error_code":status,"description":...} with "parameters" when retry_after is set.
@@ -71,8 +71,8 @@ class FakeBotApi {
   // The methods called, in order.
   std::vector<std::string> methods() const;
   std::vector<Sent> sent() const;
-  int polls_held() const;          // polls being held right now
-  int most_polls_held() const;     // the most held at once so far
+  int polls_held() const;       // polls being held right now
+  int most_polls_held() const;  // the most held at once so far
   // Waits up to `seconds` until `count` messages were sent; returns whether they were.
   bool wait_for_sent(std::size_t count, double seconds) const;
 

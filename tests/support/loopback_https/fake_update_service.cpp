@@ -98,13 +98,14 @@ struct FakeUpdateService::Impl {
       response.status = 200;
     }
     if (fault == Fault::kOverlong) {
-      response.set_chunked_content_provider("application/octet-stream", [bytes, start](std::size_t, httplib::DataSink& sink) {
-        sink.write(bytes->data() + start, bytes->size() - start);
-        const std::string extra(4096, 'x');
-        sink.write(extra.data(), extra.size());
-        sink.done();
-        return true;
-      });
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [bytes, start](std::size_t, httplib::DataSink& sink) {
+                                              sink.write(bytes->data() + start, bytes->size() - start);
+                                              const std::string extra(4096, 'x');
+                                              sink.write(extra.data(), extra.size());
+                                              sink.done();
+                                              return true;
+                                            });
       return;
     }
     std::size_t length = size - start;

@@ -18,14 +18,14 @@ class FakeUpdateService {
  public:
   enum class Fault {
     kNone,
-    kDropAtHalf,      // declares the whole length, closes the connection after half the file
-    kStallAtHalf,     // sends half the file, then nothing until released
-    kSlowSteady,      // sends the file in small pieces with short pauses
-    kWrongLength,     // declares and sends one byte less than the answer needs
-    kOverlong,        // sends the file and more, without a declared length
-    kWrongRange,      // answers a Range request with a Content-Range that starts at 0
-    kStatus503,       // answers 503
-    kStatus404,       // answers 404
+    kDropAtHalf,   // declares the whole length, closes the connection after half the file
+    kStallAtHalf,  // sends half the file, then nothing until released
+    kSlowSteady,   // sends the file in small pieces with short pauses
+    kWrongLength,  // declares and sends one byte less than the answer needs
+    kOverlong,     // sends the file and more, without a declared length
+    kWrongRange,   // answers a Range request with a Content-Range that starts at 0
+    kStatus503,    // answers 503
+    kStatus404,    // answers 404
   };
 
   explicit FakeUpdateService(const CertifiedKey& identity = test_certificates().server());

@@ -31,9 +31,9 @@ class TestCertificates {
   TestCertificates();
 
   const CertifiedKey& ca() const { return ca_; }
-  const CertifiedKey& server() const { return server_; }                // 127.0.0.1, by the test CA
+  const CertifiedKey& server() const { return server_; }                  // 127.0.0.1, by the test CA
   const CertifiedKey& foreign_server() const { return foreign_server_; }  // 127.0.0.1, by a foreign CA
-  const CertifiedKey& wrong_host_server() const { return wrong_host_; }  // "wrong.invalid", by the test CA
+  const CertifiedKey& wrong_host_server() const { return wrong_host_; }   // "wrong.invalid", by the test CA
 
   // Writes the test CA's certificate to `folder`/test-ca.pem and returns that path.
   std::filesystem::path write_ca_file(const std::filesystem::path& folder) const;

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
-#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
+#include "platform/files.h"
 #include "settings_test_env.h"
 
 namespace {
@@ -47,9 +47,7 @@ class DesktopStatsTest : public ::testing::Test {
   core::FakeClock clock{500.0};
   core::FakeWallClock wall{kNow};
 
-  std::unique_ptr<app::DesktopStats> open() {
-    return std::make_unique<app::DesktopStats>(clock, wall, utc_plus_two);
-  }
+  std::unique_ptr<app::DesktopStats> open() { return std::make_unique<app::DesktopStats>(clock, wall, utc_plus_two); }
   fs::path statistics() const { return env.data_folder() / "statistics.json"; }
   fs::path trophy_file() const { return env.data_folder() / "trophies.json"; }
   std::string text(const fs::path& path) const { return fs::exists(path) ? platform::read_file(path) : "<missing>"; }
@@ -63,9 +61,8 @@ TEST_F(DesktopStatsTest, FirstCatchWritesBothStoresInTheirExactForm) {
   ASSERT_TRUE(stats->record_catch(event("улов-1", "release", "roach", 1.23456)));
 
   EXPECT_EQ(text(statistics()), R"({"caught": 1, "daily": {"2023-11-15": 1}, "release_actions": 1})");
-  EXPECT_EQ(text(trophy_file()),
-            R"({"items": [{"id": "\u0443\u043b\u043e\u0432-1", "species": "roach", "kg": 1.235, )"
-            R"("action": "release", "at": 1700000000}], "seen": ["\u0443\u043b\u043e\u0432-1"]})");
+  EXPECT_EQ(text(trophy_file()), R"({"items": [{"id": "\u0443\u043b\u043e\u0432-1", "species": "roach", "kg": 1.235, )"
+                                 R"("action": "release", "at": 1700000000}], "seen": ["\u0443\u043b\u043e\u0432-1"]})");
   EXPECT_FALSE(fs::exists(env.data_folder() / "statistics.tmp"));
   EXPECT_FALSE(fs::exists(env.data_folder() / "trophies.tmp"));
   EXPECT_EQ(core::dumps(stats->values()),
@@ -178,7 +175,8 @@ TEST_F(DesktopStatsTest, StoresKeepTheirBounds) {
   for (int i = 0; i < 2000; ++i) seen.push_back("id" + std::to_string(i));
   Json items = Json::array();
   for (int i = 0; i < 10000; ++i) {
-    items.push_back(Json{{"id", "t" + std::to_string(i)}, {"species", "roach"}, {"kg", 1.0}, {"action", "keep"}, {"at", 1}});
+    items.push_back(
+        Json{{"id", "t" + std::to_string(i)}, {"species", "roach"}, {"kg", 1.0}, {"action", "keep"}, {"at", 1}});
   }
   put(trophy_file(), core::dumps(Json{{"items", items}, {"seen", seen}}));
   put(statistics(), R"({"caught": 0, "daily": {}})");
@@ -230,14 +228,14 @@ TEST_F(DesktopStatsTest, LoadingFillsInCaughtAndRebuildsDailyFromTrophies) {
   const std::string written = text(statistics());
 
   auto stats = open();
-  EXPECT_EQ(core::dumps(stats->values(true)), R"({"keep_actions": 3, "release_actions": 2, "attempts": 9, "caught": 5})");
+  EXPECT_EQ(core::dumps(stats->values(true)),
+            R"({"keep_actions": 3, "release_actions": 2, "attempts": 9, "caught": 5})");
   EXPECT_EQ(core::dumps(stats->daily()), R"({"2023-11-15": 2, "2023-11-14": 1})");
   EXPECT_EQ(text(statistics()), written);  // nothing is written while loading
 
   stats->add("attempts");
-  EXPECT_EQ(text(statistics()),
-            R"({"keep_actions": 3, "release_actions": 2, "attempts": 10, "caught": 5, )"
-            R"("daily": {"2023-11-15": 2, "2023-11-14": 1}})");
+  EXPECT_EQ(text(statistics()), R"({"keep_actions": 3, "release_actions": 2, "attempts": 10, "caught": 5, )"
+                                R"("daily": {"2023-11-15": 2, "2023-11-14": 1}})");
 }
 
 TEST_F(DesktopStatsTest, DamagedStoresReadAsDefaults) {
@@ -310,8 +308,7 @@ TEST_F(DesktopStatsTest, ValuesNeverShowDailyAndTheSessionIsNotStored) {
   stats->add("custom", 5);
   EXPECT_FALSE(stats->values(true).contains("daily"));
   EXPECT_TRUE(stats->daily().contains("2023-11-15"));
-  EXPECT_EQ(text(statistics()),
-            R"({"caught": 1, "daily": {"2023-11-15": 1}, "keep_actions": 1, "custom": 5})");
+  EXPECT_EQ(text(statistics()), R"({"caught": 1, "daily": {"2023-11-15": 1}, "keep_actions": 1, "custom": 5})");
 
   auto reopened = open();
   EXPECT_EQ(core::dumps(reopened->values()),

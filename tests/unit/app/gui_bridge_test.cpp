@@ -35,8 +35,8 @@ struct BridgeOnPair {
     worker_end = std::make_shared<platform::Socket>(std::move(a));
     gui_end = std::move(b);
     gui_end.set_timeout(kWait);
-    bridge = std::make_unique<GuiBridge>(socket_line_reader(worker_end),
-                                         std::make_unique<LineWriter>(worker_end, "\r\n"));
+    bridge =
+        std::make_unique<GuiBridge>(socket_line_reader(worker_end), std::make_unique<LineWriter>(worker_end, "\r\n"));
   }
 
   // Sends raw bytes as the GUI, then ends the GUI's output so the reader meets the end.
@@ -95,8 +95,7 @@ TEST(GuiBridgeCommands, Table) {
        "gui_pipe_closed", false},
       {"observe_alerts without enabled", "{\"command\": \"observe_alerts\"}\n", true, "gui_pipe_closed", false},
       {"32767 characters and the line end are read", long_line_32767 + stop_telegram, false, "telegram", false},
-      {"32768 characters and the line end stop", long_line_32768 + stop_telegram, false, "invalid_gui_message",
-       false},
+      {"32768 characters and the line end stop", long_line_32768 + stop_telegram, false, "invalid_gui_message", false},
       {"end of the stream", "", false, "gui_pipe_closed", false},
       {"bytes that are not UTF-8", "\xFF\xFE\n" + stop_telegram, false, "gui_pipe_closed", false},
   };

@@ -6,8 +6,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/log.h"
 #include "app/hotkey_listener.h"
+#include "core/log.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -44,7 +44,8 @@ TEST(HotkeyEdge, FiresOnlyOnTheRisingEdgeOfAnUnchangedSet) {
 // A keyboard that moves to its next state at every poll (the listener asks `keys` once per poll).
 class ScriptedKeyboard {
  public:
-  ScriptedKeyboard(KeySet binding, std::vector<std::set<int>> states) : binding_(std::move(binding)), states_(std::move(states)) {}
+  ScriptedKeyboard(KeySet binding, std::vector<std::set<int>> states)
+      : binding_(std::move(binding)), states_(std::move(states)) {}
 
   KeySet keys() {
     std::lock_guard lock(mutex_);
@@ -78,7 +79,8 @@ class ScriptedKeyboard {
 class HotkeyListenerTest : public ::testing::Test {
  protected:
   // Runs the script to its end and returns the reported presses.
-  std::vector<KeySet> run(ScriptedKeyboard& keyboard, std::function<bool()> eligible = [] { return true; }) {
+  std::vector<KeySet> run(
+      ScriptedKeyboard& keyboard, std::function<bool()> eligible = [] { return true; }) {
     std::mutex mutex;
     std::vector<KeySet> emitted;
     HotkeyListener listener([&] { return keyboard.keys(); }, [&](int vk) { return keyboard.read_key(vk); }, eligible,
@@ -134,8 +136,8 @@ TEST_F(HotkeyListenerTest, FailingCallbackEndsTheThreadAndIsLogged) {
 }
 
 TEST_F(HotkeyListenerTest, CloseEndsTheWaitAtOnce) {
-  HotkeyListener listener([] { return KeySet{}; }, [](int) { return false; }, [] { return true; },
-                          [](const KeySet&) {}, log, 60.0);
+  HotkeyListener listener([] { return KeySet{}; }, [](int) { return false; }, [] { return true; }, [](const KeySet&) {},
+                          log, 60.0);
   listener.close();
   EXPECT_TRUE(test_support::wait_until([&] { return listener.finished(); }, 5.0, 0.001));
 }

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "platform/data_protection.h"
+#include "platform/files.h"
 #include "settings_test_env.h"
 
 namespace {
@@ -106,9 +106,7 @@ TEST_F(ProfileStoreTest, UnusableFilesReadAsEmptyAndStayUntouched) {
       {"random bytes", [] { return std::string("\x8a\x01\xfe\x00\x37garbage", 12); }},
       {"empty file", [] { return std::string(); }},
       {"another user's key",
-       [this] {
-         return platform::make_data_protection(env.root() / "other-user")->protect(R"({"lang": "ru"})");
-       }},
+       [this] { return platform::make_data_protection(env.root() / "other-user")->protect(R"({"lang": "ru"})"); }},
       {"array", [&] { return sealed("[1, 2]"); }},
       {"null", [&] { return sealed("null"); }},
       {"string", [&] { return sealed("\"text\""); }},

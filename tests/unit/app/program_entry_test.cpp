@@ -16,7 +16,7 @@ const std::string kToken32(32, 'A');
 
 TEST(ProgramEntry, ArgumentListsOtherThanNoneOrWorkerGive2) {
   const std::vector<std::vector<std::string>> refused = {
-      {"prog", "--worker", "x"}, {"prog", "--Worker"}, {"prog", "--WORKER"}, {"prog", "worker"},
+      {"prog", "--worker", "x"},        {"prog", "--Worker"}, {"prog", "--WORKER"}, {"prog", "worker"},
       {"prog", "--worker", "--worker"}, {"prog", ""}};
   for (const auto& arguments : refused) {
     bool gui_ran = false;

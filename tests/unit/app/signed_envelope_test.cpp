@@ -96,8 +96,8 @@ TEST(VerifyEnvelope, EveryFailureIsInvalidSignature) {
       {"keys not a map", good, Json::array({signer.public_text()})},
       {"key not text", good, Json{{"main", 5}}},
       {"key of 31 bytes", good, Json{{"main", crypto::b64url_encode(signer.pair.public_key.substr(1))}}},
-      {"signature of 63 bytes", with("signature", crypto::b64url_encode(
-                                                     crypto::ed25519_sign(signer.pair.private_key, good_payload).substr(1))),
+      {"signature of 63 bytes",
+       with("signature", crypto::b64url_encode(crypto::ed25519_sign(signer.pair.private_key, good_payload).substr(1))),
        signer.keys()},
       {"signature bad base64", with("signature", good["signature"].get<std::string>() + "A"), signer.keys()},
       {"signed by another key", stranger.envelope_of(good_json), signer.keys()},

@@ -134,8 +134,7 @@ TEST(Crypto, AesGcmRoundTripAndAuthentication) {
   EXPECT_EQ(error_code_of([&] { crypto::aes256gcm_open(key, nonce, sealed, "Context"); }), "crypto_auth");
   EXPECT_EQ(error_code_of([&] { crypto::aes256gcm_open(key, nonce, sealed, ""); }), "crypto_auth");
   EXPECT_EQ(error_code_of([&] { crypto::aes256gcm_open(other_key, nonce, sealed, "context"); }), "crypto_auth");
-  EXPECT_EQ(error_code_of([&] { crypto::aes256gcm_open(key, nonce, sealed.substr(0, 15), "context"); }),
-            "crypto_auth");
+  EXPECT_EQ(error_code_of([&] { crypto::aes256gcm_open(key, nonce, sealed.substr(0, 15), "context"); }), "crypto_auth");
   EXPECT_EQ(error_code_of([&] { crypto::aes256gcm_seal(key.substr(1), nonce, "x"); }), "crypto");
   EXPECT_EQ(error_code_of([&] { crypto::aes256gcm_seal(key, nonce + "x", "x"); }), "crypto");
 }
@@ -202,13 +201,13 @@ TEST(Unb64, MatchesThePaddedUrlsafeDecoder) {
       {"-_-_", "\xfb\xff\xbf"},
       {"+/+/", "\xfb\xff\xbf"},
       {"QQ\n==", "A"},
-      {"QUJD!!!", "ABC"},                      // skipped characters still count for the padding
-      {"QQ==QUJD", "A"},                       // decoding stops at a complete pad sequence
-      {"QQ=A=", std::string("A\0", 2)},        // a pad inside a quad is forgotten by the next data
+      {"QUJD!!!", "ABC"},                // skipped characters still count for the padding
+      {"QQ==QUJD", "A"},                 // decoding stops at a complete pad sequence
+      {"QQ=A=", std::string("A\0", 2)},  // a pad inside a quad is forgotten by the next data
       {"QUJ=D", "AB"},
-      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg", bytes_of(31)},     // 42 characters: two "="
-      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8", bytes_of(32)},    // 43 characters: one "="
-      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g", bytes_of(33)},   // 44 characters: none
+      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg", bytes_of(31)},    // 42 characters: two "="
+      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8", bytes_of(32)},   // 43 characters: one "="
+      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g", bytes_of(33)},  // 44 characters: none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -11,9 +11,9 @@ namespace {
 
 class JsonRead : public ::testing::Test {
  protected:
-  Json j = {{"i", 3},    {"u", std::numeric_limits<std::uint64_t>::max()},
-            {"f", 2.5},  {"b", true},
-            {"bf", false}, {"s", "text"},
+  Json j = {{"i", 3},       {"u", std::numeric_limits<std::uint64_t>::max()},
+            {"f", 2.5},     {"b", true},
+            {"bf", false},  {"s", "text"},
             {"n", nullptr}, {"a", Json::array()}};
 };
 
@@ -53,11 +53,21 @@ TEST_F(JsonRead, TextAndExactTrue) {
 
 TEST(JsonTruthy, FollowsPythonTruth) {
   const std::pair<Json, bool> cases[] = {
-      {nullptr, false},         {false, false},          {true, true},
-      {0, false},               {0u, false},             {-1, true},
-      {0.0, false},             {-0.0, false},           {std::nan(""), true},
-      {"", false},              {"0", true},             {Json::array(), false},
-      {Json::array({0}), true}, {Json::object(), false}, {Json{{"k", nullptr}}, true},
+      {nullptr, false},
+      {false, false},
+      {true, true},
+      {0, false},
+      {0u, false},
+      {-1, true},
+      {0.0, false},
+      {-0.0, false},
+      {std::nan(""), true},
+      {"", false},
+      {"0", true},
+      {Json::array(), false},
+      {Json::array({0}), true},
+      {Json::object(), false},
+      {Json{{"k", nullptr}}, true},
   };
   for (const auto& [value, truth] : cases) EXPECT_EQ(json_truthy(value), truth) << value.dump();
 }

@@ -91,14 +91,19 @@ TEST(PercentFormat, MatchesPython) {
       {"%x", {true}, "1"},
       {"%5s|", {std::string("\xC3\xA9")}, "    \xC3\xA9|"},
       {"%-4s|", {std::string("ab")}, "ab  |"},
-      {"%.1s", {std::string("\xC3\xA9""a")}, "\xC3\xA9"},
+      {"%.1s",
+       {std::string("\xC3\xA9"
+                    "a")},
+       "\xC3\xA9"},
       {"%5.2s|", {std::string("h\xC3\xA9llo")}, "   h\xC3\xA9|"},
       {"%05s", {std::string("a")}, "    a"},
       {"%*d|", {5LL, 3LL}, "    3|"},
       {"%-*d|", {-5LL, 3LL}, "3    |"},
       {"%.*f", {2LL, 1.0}, "1.00"},
       {"100%% sure %s", {std::string("x")}, "100% sure x"},
-      {"SESSION version=%s config=%s", {std::string("1.2.0"), std::string("{\"a\": 1}")}, "SESSION version=1.2.0 config={\"a\": 1}"},
+      {"SESSION version=%s config=%s",
+       {std::string("1.2.0"), std::string("{\"a\": 1}")},
+       "SESSION version=1.2.0 config={\"a\": 1}"},
       {"%s%s", {std::string(""), std::string("")}, ""},
   };
   for (const auto& c : cases) {
@@ -224,6 +229,5 @@ TEST(Logger, ExceptionAppendsDescriptionAndStack) {
       << records[0].trace;
   EXPECT_EQ(records[1].trace.rfind("NoneType: None", 0), 0u);
 }
-
 
 }  // namespace

@@ -46,7 +46,8 @@ inline std::string case_bytes(const Json& row) {
   if (row.contains("text")) return row["text"].get<std::string>();
   std::string hex = row["hex"].get<std::string>();
   std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
 }
 

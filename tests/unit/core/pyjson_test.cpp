@@ -139,9 +139,7 @@ TEST(PyJson, InvalidUtf8IsRefusedByDumps) {
   }
 }
 
-TEST(PyJson, BinaryValuesAreNotSerializable) {
-  EXPECT_THROW(dumps(Json::binary({1, 2})), CodedError);
-}
+TEST(PyJson, BinaryValuesAreNotSerializable) { EXPECT_THROW(dumps(Json::binary({1, 2})), CodedError); }
 
 }  // namespace
 }  // namespace core

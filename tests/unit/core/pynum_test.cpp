@@ -50,8 +50,7 @@ TEST(PyNumGolden, PercentFormatsAsPython) {
     EXPECT_EQ(got, row[2].get<std::string>()) << row;
   }
   for (const Json& row : py_golden()["format_fixed"]) {
-    EXPECT_EQ(format_fixed(hex_float(row[0].get<std::string>()), row[1].get<int>()), row[2].get<std::string>())
-        << row;
+    EXPECT_EQ(format_fixed(hex_float(row[0].get<std::string>()), row[1].get<int>()), row[2].get<std::string>()) << row;
   }
 }
 
@@ -100,10 +99,9 @@ TEST(PyNum, PercentileLinearInterpolatesBetweenRanks) {
     double expected;
   };
   const Case cases[] = {
-      {{4, 1, 3, 2}, 50, 2.5},      {{4, 1, 3, 2}, 0, 1},          {{4, 1, 3, 2}, 100, 4},
-      {{10}, 95, 10},               {{0, 10}, 95, 9.5},            {{1, 2, 3, 4, 5}, 25, 2},
-      {{0, 8, 16, 24, 32}, 70, 22.4}, {{5, 1}, 75, 4},             {{0, 100}, 150, 100},
-      {{0, 100}, -5, 0},            {{-1, -1, -1}, 37, -1},
+      {{4, 1, 3, 2}, 50, 2.5}, {{4, 1, 3, 2}, 0, 1},     {{4, 1, 3, 2}, 100, 4},         {{10}, 95, 10},
+      {{0, 10}, 95, 9.5},      {{1, 2, 3, 4, 5}, 25, 2}, {{0, 8, 16, 24, 32}, 70, 22.4}, {{5, 1}, 75, 4},
+      {{0, 100}, 150, 100},    {{0, 100}, -5, 0},        {{-1, -1, -1}, 37, -1},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(percentile_linear(c.values, c.q), c.expected) << c.q;

@@ -53,11 +53,11 @@ TEST(Normalize, FoldsRecognitionLookAlikes) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"ҐАНОК", "анок"},           // ґ is outside а-я after folding
-      {"PIВ", "рив"},              // Latin P, I and Cyrillic В
-      {"Гачок №2", "гачокn"},      // the 2 goes with the n
+      {"ҐАНОК", "анок"},       // ґ is outside а-я after folding
+      {"PIВ", "рив"},          // Latin P, I and Cyrillic В
+      {"Гачок №2", "гачокn"},  // the 2 goes with the n
       {"Гачок №12", "гачокn12"},
-      {"Straße", "strasse"},       // full folding, not simple
+      {"Straße", "strasse"},  // full folding, not simple
   };
   for (const auto& c : cases) EXPECT_EQ(core::normalize(c.in), c.out) << c.in;
 }
@@ -74,9 +74,16 @@ TEST(Text, SplitsLinesAsPython) {
       {"\n", {""}},
       {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
       {"a\n\nb", {"a", "", "b"}},
-      {"a\vb\fc\x1c" "d\x1d" "e\x1e" "f", {"a", "b", "c", "d", "e", "f"}},
+      {"a\vb\fc\x1c"
+       "d\x1d"
+       "e\x1e"
+       "f",
+       {"a", "b", "c", "d", "e", "f"}},
       {"a\u0085b\u2028c\u2029d", {"a", "b", "c", "d"}},
-      {"a\tb\x1f" "c\u00a0d", {"a\tb\x1f" "c\u00a0d"}},
+      {"a\tb\x1f"
+       "c\u00a0d",
+       {"a\tb\x1f"
+        "c\u00a0d"}},
   };
   for (const auto& c : cases) EXPECT_EQ(core::split_lines(c.in), c.lines) << c.in;
 }

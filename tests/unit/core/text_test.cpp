@@ -33,7 +33,10 @@ TEST(Utf8, DecodesStrictly) {
       {"truncated two", "\xC3", false, U""},
       {"truncated three", "x\xE2\x82", false, U""},
       {"truncated four", "\xF0\x9F\x90", false, U""},
-      {"continuation replaced by ascii", "\xE2\x82" "A", false, U""},
+      {"continuation replaced by ascii",
+       "\xE2\x82"
+       "A",
+       false, U""},
       {"FF byte", "\xFF", false, U""},
   };
   for (const auto& c : cases) {

@@ -59,8 +59,12 @@ TEST(BlockingQueue, WaitingConsumerGetsEveryItemFromProducers) {
   std::thread consumer([&] {
     for (int i = 0; i < 200; ++i) seen.push_back(*queue.pop());
   });
-  std::thread producer_a([&] { for (int i = 0; i < 100; ++i) queue.push(i); });
-  std::thread producer_b([&] { for (int i = 100; i < 200; ++i) queue.push(i); });
+  std::thread producer_a([&] {
+    for (int i = 0; i < 100; ++i) queue.push(i);
+  });
+  std::thread producer_b([&] {
+    for (int i = 100; i < 200; ++i) queue.push(i);
+  });
   producer_a.join();
   producer_b.join();
   consumer.join();

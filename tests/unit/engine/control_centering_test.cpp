@@ -39,9 +39,9 @@ TEST(ReelCentering, PulseDensityFollowsTheDesiredEffort) {
     const char* expected;
   };
   const Case cases[] = {
-      {0.0, "RLRLRLRL"},    // effort 0: alternate
-      {7.5, "RRLRRRLR"},    // effort 0.5: three of every four push right
-      {30.0, "RRRRRRRR"},   // effort 2 clamped to 1
+      {0.0, "RLRLRLRL"},   // effort 0: alternate
+      {7.5, "RRLRRRLR"},   // effort 0.5: three of every four push right
+      {30.0, "RRRRRRRR"},  // effort 2 clamped to 1
       {-30.0, "LLLLLLLL"},
   };
   for (const bool hold_moves_right : {true, false}) {
@@ -62,11 +62,10 @@ TEST(ReelCentering, SoftCentringDetails) {
   const ReelDecision r = ctl.step(in, 1.0, kSoft);
   std::vector<std::string> keys;
   for (const auto& [k, v] : r.details.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "method", "reason", "distance", "relative_velocity", "predicted_error",
-                      "prediction_ms", "desired_effort", "desired_hold_fraction", "effort_scale",
-                      "omega", "time_debt_ms", "interval_ms", "held", "centering_mode",
-                      "visual_interval"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"method", "reason", "distance", "relative_velocity", "predicted_error",
+                                            "prediction_ms", "desired_effort", "desired_hold_fraction", "effort_scale",
+                                            "omega", "time_debt_ms", "interval_ms", "held", "centering_mode",
+                                            "visual_interval"}));
   const core::Json& d = r.details;
   EXPECT_EQ(d["method"], "pulse_density_pd");
   EXPECT_EQ(d["reason"], "soft_centering");
@@ -76,8 +75,7 @@ TEST(ReelCentering, SoftCentringDetails) {
   EXPECT_DOUBLE_EQ(d["predicted_error"].get<double>(), 7.5 - 20.0 * 0.04);
   // (100 x 6.7 - 20 x 20 + 3 x 30) / 1500
   EXPECT_DOUBLE_EQ(d["desired_effort"].get<double>(), (670.0 - 400.0 + 90.0) / 1500.0);
-  EXPECT_DOUBLE_EQ(d["desired_hold_fraction"].get<double>(),
-                   (d["desired_effort"].get<double>() + 1.0) * 0.5);
+  EXPECT_DOUBLE_EQ(d["desired_hold_fraction"].get<double>(), (d["desired_effort"].get<double>() + 1.0) * 0.5);
   EXPECT_EQ(d["effort_scale"], 1500.0);
   EXPECT_EQ(d["omega"], 10.0);
   EXPECT_DOUBLE_EQ(d["interval_ms"].get<double>(), 1000.0 / 60.0);
@@ -96,13 +94,12 @@ TEST(ReelCentering, SampleIntervalPicksTheModulatorStep) {
     double interval_ms;
   };
   const Case cases[] = {{0.0, 1000.0 / 60.0}, {0.2, 1000.0 / 60.0}, {0.004, 1000.0 / 60.0},
-                        {0.12, 120.0},        {0.005, 5.0},          {0.03125, 31.25}};
+                        {0.12, 120.0},        {0.005, 5.0},         {0.03125, 31.25}};
   for (const Case& c : cases) {
     ReelCenteringController ctl;
     ReelInput in = at_rest(0.0);
     in.sample_dt = c.sample_dt;
-    EXPECT_DOUBLE_EQ(ctl.step(in, std::nullopt, kSoft).details["interval_ms"].get<double>(),
-                     c.interval_ms)
+    EXPECT_DOUBLE_EQ(ctl.step(in, std::nullopt, kSoft).details["interval_ms"].get<double>(), c.interval_ms)
         << c.sample_dt;
   }
 }
@@ -112,8 +109,7 @@ TEST(ReelCentering, VisualIntervalChoosesTheLaw) {
     std::optional<double> interval;
     bool soft;
   };
-  const Case cases[] = {{std::nullopt, false}, {0.049999, false}, {0.06, false},
-                        {0.0499, true},        {0.016, true}};
+  const Case cases[] = {{std::nullopt, false}, {0.049999, false}, {0.06, false}, {0.0499, true}, {0.016, true}};
   for (const Case& c : cases) {
     ReelCenteringController ctl;
     ReelInput in = at_rest(3.0);
@@ -130,8 +126,7 @@ TEST(ReelCentering, VisualIntervalChoosesTheLaw) {
     EXPECT_EQ(r.details["assumed_deceleration"], 2500.0);
     EXPECT_EQ(r.details["reaction_ms"], 65.0);  // the sample interval itself reaches the law
     EXPECT_EQ(r.details["centering_mode"], "original_low_or_unknown_visual_rate");
-    EXPECT_EQ(r.details["visual_interval"],
-              c.interval ? core::Json(*c.interval) : core::Json(nullptr));
+    EXPECT_EQ(r.details["visual_interval"], c.interval ? core::Json(*c.interval) : core::Json(nullptr));
     EXPECT_TRUE(r.held);
   }
 }
@@ -146,13 +141,11 @@ TEST(ReelCentering, RefusalsReleaseAndClearTheDebt) {
       ASSERT_NE(ctl.debt_seconds(), 0.0);
       ReelInput in = at_rest(0.0);
       in.frame_age = 0.5;  // also stale: the finite check comes first
-      double* slots[] = {&in.distance, &in.bar_velocity, &in.fish_velocity, &in.frame_age,
-                         &in.sample_dt};
+      double* slots[] = {&in.distance, &in.bar_velocity, &in.fish_velocity, &in.frame_age, &in.sample_dt};
       *slots[field] = bad;
       const ReelDecision r = ctl.step(in, 1.1, kSoft);
       EXPECT_FALSE(r.held);
-      EXPECT_EQ(r.details, (core::Json{{"method", "pulse_density_pd"},
-                                       {"reason", "invalid_geometry_no_control"}}));
+      EXPECT_EQ(r.details, (core::Json{{"method", "pulse_density_pd"}, {"reason", "invalid_geometry_no_control"}}));
       EXPECT_EQ(ctl.debt_seconds(), 0.0);
       EXPECT_FALSE(ctl.last_time());
     }
@@ -165,8 +158,7 @@ TEST(ReelCentering, RefusalsReleaseAndClearTheDebt) {
   in.frame_age = 0.1001;
   const ReelDecision stale = ctl.step(in, 1.015625, kSoft);
   EXPECT_FALSE(stale.held);
-  EXPECT_EQ(stale.details, (core::Json{{"method", "pulse_density_pd"},
-                                       {"reason", "stale_frame_no_control"}}));
+  EXPECT_EQ(stale.details, (core::Json{{"method", "pulse_density_pd"}, {"reason", "stale_frame_no_control"}}));
   EXPECT_EQ(ctl.debt_seconds(), 0.0);
 }
 
@@ -179,10 +171,10 @@ TEST(ReelCentering, TimeThatStallsOrJumpsRestartsTheModulator) {
   };
   const Case cases[] = {
       {1.0, 1.015625, "RL"},
-      {1.0, 1.15, "RL"},        // 0.15 s is still continuous
-      {1.0, 1.0, "RR"},         // no advance
-      {1.0, 0.9, "RR"},         // backwards
-      {1.0, 1.15625, "RR"},     // more than 0.15 s
+      {1.0, 1.15, "RL"},     // 0.15 s is still continuous
+      {1.0, 1.0, "RR"},      // no advance
+      {1.0, 0.9, "RR"},      // backwards
+      {1.0, 1.15625, "RR"},  // more than 0.15 s
       {std::nullopt, std::nullopt, "RL"},
       {1.0, std::nullopt, "RL"},  // none never restarts
   };
@@ -236,7 +228,7 @@ TEST(RenderCadence, MedianOfRecentChangeIntervals) {
     CadenceRun run;
     double t = 0.0;
     run.see(t, true);
-    for (int i = 0; i < 7; ++i) run.see(t += 0.125, true);   // slow redraws
+    for (int i = 0; i < 7; ++i) run.see(t += 0.125, true);     // slow redraws
     for (int i = 0; i < 7; ++i) run.see(t += 0.015625, true);  // then fast ones
     EXPECT_EQ(run.cadence.intervals().size(), 7u);
     EXPECT_EQ(run.see(t += 0.015625, true), 0.015625);

@@ -31,9 +31,9 @@ struct SimSettings {
   bool hold_moves_right = true;
   int redraw_min = 1;  // the game redraws every redraw_min..redraw_max engine frames
   int redraw_max = 3;
-  double push = 1500.0;   // px/s^2 while held, toward the push side
+  double push = 1500.0;          // px/s^2 while held, toward the push side
   double return_accel = 1500.0;  // px/s^2 while released, the other way
-  double drag = 3.0;  // 1/s, the slowing the controller's bar-velocity term makes up for
+  double drag = 3.0;             // 1/s, the slowing the controller's bar-velocity term makes up for
 };
 
 // Fish marker column (anchor-relative) at time t: still at 100 for 4 s, then a slow swing.
@@ -110,9 +110,8 @@ class ReelLoop {
     hud_.bar_left = static_cast<int>(std::lround(bar_ - kBarWidth / 2.0));
     hud_.bar_width = kBarWidth;
     hud_.marker_left = static_cast<int>(std::lround(fish_path(t) - hud_.marker_width / 2.0));
-    hud_.marker_colour = std::fabs(fish_path(t) - bar_) <= kBarWidth / 2.0
-                             ? scene::MarkerColour::green
-                             : scene::MarkerColour::red;
+    hud_.marker_colour =
+        std::fabs(fish_path(t) - bar_) <= kBarWidth / 2.0 ? scene::MarkerColour::green : scene::MarkerColour::red;
     picture_ = reel_test::painted(hud_, ++redraws_, water_);
   }
 
@@ -156,7 +155,7 @@ ErrorStats errors(const std::vector<Sample>& trace, double from, double to) {
 struct LoopCase {
   const char* name;
   SimSettings sim;
-  const char* method;  // the law in use once the cadence is known
+  const char* method;                        // the law in use once the cadence is known
   double still_mean, still_max, moving_max;  // px between the marker and the bar's centre
 };
 
@@ -182,14 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"HoldPushesRightFastRedraws", {true, 1, 3}, "pulse_density_pd", 3.0, 9.0, 12.0},
         LoopCase{"HoldPushesLeftFastRedraws", {false, 1, 3}, "pulse_density_pd", 3.0, 9.0, 12.0},
         // The PD law has no integral term: an uneven push leaves a steady offset of about 3 px.
-        LoopCase{"UnevenPushAndReturn", {true, 1, 3, 1800.0, 1200.0}, "pulse_density_pd", 4.5,
-                 9.0, 12.0},
+        LoopCase{"UnevenPushAndReturn", {true, 1, 3, 1800.0, 1200.0}, "pulse_density_pd", 4.5, 9.0, 12.0},
         // Every 3 to 5 frames (50 to 83 ms): the stopping-distance law, coarser, but the marker
         // stays well inside the 62 px bar.
-        LoopCase{"HoldPushesRightSlowRedraws", {true, 3, 5}, "velocity_and_stopping_distance", 7.0,
-                 20.0, 24.0},
-        LoopCase{"HoldPushesLeftSlowRedraws", {false, 3, 5}, "velocity_and_stopping_distance",
-                 7.0, 20.0, 24.0}),
+        LoopCase{"HoldPushesRightSlowRedraws", {true, 3, 5}, "velocity_and_stopping_distance", 7.0, 20.0, 24.0},
+        LoopCase{"HoldPushesLeftSlowRedraws", {false, 3, 5}, "velocity_and_stopping_distance", 7.0, 20.0, 24.0}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -47,8 +47,7 @@ TEST(FishChoiceController, ClicksOncePerAppearance) {
              {0.5, dialog(803, 818), std::nullopt}});
 
   FishChoiceController release("release");
-  run(release, {{0.0, dialog(800, 820), std::nullopt},
-                {0.25, dialog(800, 820), std::pair{1050.0, 820.0}}});
+  run(release, {{0.0, dialog(800, 820), std::nullopt}, {0.25, dialog(800, 820), std::pair{1050.0, 820.0}}});
 }
 
 TEST(FishChoiceController, SightingsMustAgree) {
@@ -59,8 +58,8 @@ TEST(FishChoiceController, SightingsMustAgree) {
     bool clicks;
   };
   const Case cases[] = {
-      {"0.6 s apart", 0.6, 0, 0, true},    {"0.65 s apart", 0.65, 0, 0, false},
-      {"5 px on both axes", 0.25, 5, -5, true}, {"6 px on one axis", 0.25, 0, 6, false},
+      {"0.6 s apart", 0.6, 0, 0, true},          {"0.65 s apart", 0.65, 0, 0, false},
+      {"5 px on both axes", 0.25, 5, -5, true},  {"6 px on one axis", 0.25, 0, 6, false},
       {"6 px on the other", 0.25, -6, 0, false},
   };
   for (const Case& k : cases) {
@@ -117,8 +116,7 @@ TEST(FishChoiceController, StaleProbesOnlyDropThePendingSighting) {
 
 TEST(FishChoiceController, RearmAsksAgainWithinTheSameAppearance) {
   FishChoiceController c("release");
-  run(c, {{0.0, dialog(800, 820), std::nullopt},
-          {0.25, dialog(800, 820), std::pair{1050.0, 820.0}}});
+  run(c, {{0.0, dialog(800, 820), std::nullopt}, {0.25, dialog(800, 820), std::pair{1050.0, 820.0}}});
   // The engine's click was not sent: two new agreeing sightings ask again, once.
   c.rearm();
   EXPECT_FALSE(c.clicked());
@@ -128,8 +126,7 @@ TEST(FishChoiceController, RearmAsksAgainWithinTheSameAppearance) {
           {1.0, dialog(800, 820), std::nullopt}});
   c.reset();
   EXPECT_FALSE(c.last_seen());
-  run(c, {{1.25, dialog(800, 820), std::nullopt},
-          {1.5, dialog(800, 820), std::pair{1050.0, 820.0}}});
+  run(c, {{1.25, dialog(800, 820), std::nullopt}, {1.5, dialog(800, 820), std::pair{1050.0, 820.0}}});
 }
 
 TEST(FishChoiceController, ModeMustBeKeepOrRelease) {

@@ -22,10 +22,21 @@ TEST(ParseLineLength, AcceptsTenthsOfAMetre) {
     double expected;
   };
   const Case cases[] = {
-      {"0", 0.0},       {" 3,5 ", 3.5},    {"3.50", 3.5},       {"3.5", 3.5},
-      {"40", 40.0},     {"+2.0", 2.0},     {".5", 0.5},         {"3.", 3.0},
-      {"1e1", 10.0},    {"35e-1", 3.5},    {"0.30000", 0.3},    {"1_0.5", 10.5},
-      {"\t12.3\n", 12.3}, {"-0", 0.0},     {"0e999999999999", 0.0},
+      {"0", 0.0},
+      {" 3,5 ", 3.5},
+      {"3.50", 3.5},
+      {"3.5", 3.5},
+      {"40", 40.0},
+      {"+2.0", 2.0},
+      {".5", 0.5},
+      {"3.", 3.0},
+      {"1e1", 10.0},
+      {"35e-1", 3.5},
+      {"0.30000", 0.3},
+      {"1_0.5", 10.5},
+      {"\t12.3\n", 12.3},
+      {"-0", 0.0},
+      {"0e999999999999", 0.0},
       {"123456789012345678901234567.8", 123456789012345678901234567.8},  // 28 digits
   };
   for (const Case& c : cases) {
@@ -35,11 +46,30 @@ TEST(ParseLineLength, AcceptsTenthsOfAMetre) {
 }
 
 TEST(ParseLineLength, RefusesEverythingElseWithTheRussianText) {
-  for (const char* text :
-       {"3.25", "-1", "-0.1", "nan", "NaN", "inf", "-Infinity", "", "  ", "abc", "3,5,0", "3.5m",
-        "1e", "e5", ".", "+", "1__0", "_1", "1_", "0.05", "1e-2", "1e99999999999",
-        "1234567890123456789012345678.9",  // 29 digits in tenths
-        "1e28"}) {
+  for (const char* text : {"3.25",
+                           "-1",
+                           "-0.1",
+                           "nan",
+                           "NaN",
+                           "inf",
+                           "-Infinity",
+                           "",
+                           "  ",
+                           "abc",
+                           "3,5,0",
+                           "3.5m",
+                           "1e",
+                           "e5",
+                           ".",
+                           "+",
+                           "1__0",
+                           "_1",
+                           "1_",
+                           "0.05",
+                           "1e-2",
+                           "1e99999999999",
+                           "1234567890123456789012345678.9",  // 29 digits in tenths
+                           "1e28"}) {
     try {
       parse_line_length(text);
       ADD_FAILURE() << "accepted " << text;
@@ -134,10 +164,8 @@ TEST(LineLockController, PairsMustAgree) {
 TEST(LineLockController, MessagesOfTheOtherOutcomes) {
   {
     LineLockController c(3.0);
-    run(c, {{0.0, reading(3.2, 40.0), false,
-             "Леска 3.2/40 м; цель 3 м — цель уже пройдена, жду следующего заброса"},
-            {0.1, reading(3.2, 40.0), false,
-             "Леска 3.2/40 м; цель 3 м — цель уже пройдена, жду следующего заброса"}});
+    run(c, {{0.0, reading(3.2, 40.0), false, "Леска 3.2/40 м; цель 3 м — цель уже пройдена, жду следующего заброса"},
+            {0.1, reading(3.2, 40.0), false, "Леска 3.2/40 м; цель 3 м — цель уже пройдена, жду следующего заброса"}});
   }
   {
     LineLockController c(3.0);
@@ -151,8 +179,7 @@ TEST(LineLockController, MessagesOfTheOtherOutcomes) {
             {0.1, reading(3.0, 40.0), false, kWaiting},
             {0.2, reading(3.0, 40.0), false, kWaiting}});
     EXPECT_EQ(c.sent_at(), 0.0);
-    run(c, {{0.3, std::nullopt, false, "", true, "reel"},
-            {0.4, reading(3.0, 40.0), false, "Леска 3/40 м; цель 3 м"}});
+    run(c, {{0.3, std::nullopt, false, "", true, "reel"}, {0.4, reading(3.0, 40.0), false, "Леска 3/40 м; цель 3 м"}});
   }
   {
     // Six significant digits at most.

@@ -29,9 +29,7 @@ struct HookScript {
 class RecordingHookTimer final : public HookTimer {
  public:
   explicit RecordingHookTimer(HookScript& script) : s_(script) {}
-  void on_phase(std::string_view phase, double now) override {
-    s_.calls.push_back("on_phase " + std::string(phase));
-  }
+  void on_phase(std::string_view phase, double now) override { s_.calls.push_back("on_phase " + std::string(phase)); }
   void clear_track() override { s_.calls.push_back("clear_track"); }
   std::string_view step(const vision::Detection& d, double now, double frame_age) override {
     s_.calls.push_back("step");
@@ -82,9 +80,7 @@ vision::Detection reel(double fish, double bar, core::Json extra = core::Json::o
   return detection("reel", std::move(info));
 }
 
-vision::Detection white_aim() {
-  return detection("cast", {{"aim_color", "white"}, {"cast_ready", true}});
-}
+vision::Detection white_aim() { return detection("cast", {{"aim_color", "white"}, {"cast_ready", true}}); }
 
 vision::Detection ring(bool green, std::optional<double> circle = std::nullopt,
                        std::optional<double> target = std::nullopt) {
@@ -105,11 +101,9 @@ TEST(PhaseController, StaleFramesRelease) {
   EXPECT_TRUE(rig.controller.hold());  // 10 px to the right: push right
 
   rig.take_calls();
-  const Action a = rig.controller.step(detection("cast", {{"aim_color", "white"}}), 1.0625,
-                                       0.1001);
+  const Action a = rig.controller.step(detection("cast", {{"aim_color", "white"}}), 1.0625, 0.1001);
   EXPECT_EQ(a, Action::release);
-  EXPECT_EQ(rig.controller.reel_control_details(),
-            (core::Json{{"reason", "stale_frame_no_control"}}));
+  EXPECT_EQ(rig.controller.reel_control_details(), (core::Json{{"reason", "stale_frame_no_control"}}));
   EXPECT_FALSE(rig.controller.previous_reel());
   EXPECT_FALSE(rig.controller.hold());
   EXPECT_EQ(rig.controller.phase(), Phase::reel);  // a stale frame shows no phase
@@ -149,8 +143,7 @@ TEST(PhaseController, SampleIntervalRange) {
     double reaction_ms;
     bool velocities_kept;
   };
-  const Case cases[] = {
-      {0.25, 75.0, true}, {0.005, 47.5, true}, {0.3, 45.0, false}, {0.004, 45.0, false}};
+  const Case cases[] = {{0.25, 75.0, true}, {0.005, 47.5, true}, {0.3, 45.0, false}, {0.004, 45.0, false}};
   for (const Case& c : cases) {
     Rig rig;
     rig.controller.step(reel(50.0, 10.0), 0.0);
@@ -166,9 +159,8 @@ TEST(PhaseController, BarScoreSetsTheObservationConfidence) {
     core::Json extra;
     std::size_t samples;
   };
-  const Case cases[] = {{core::Json{{"bar_score", 17.9}}, 0},
-                        {core::Json{{"bar_score", 18.0}}, 1},
-                        {core::Json::object(), 1}};
+  const Case cases[] = {
+      {core::Json{{"bar_score", 17.9}}, 0}, {core::Json{{"bar_score", 18.0}}, 1}, {core::Json::object(), 1}};
   for (const Case& c : cases) {
     Rig rig;
     rig.controller.step(reel(50.0, 10.0, c.extra), 1.0);
@@ -201,8 +193,7 @@ TEST(PhaseController, HookFramesGoToTheHookTimer) {
   // An empty hook reading is not shown to the timer; hook frames never clear its track.
   EXPECT_EQ(rig.controller.step(detection("hook"), 1.0), Action::release);
   EXPECT_EQ(rig.controller.step(wave(), 1.015625), Action::release);
-  EXPECT_EQ(rig.take_calls(),
-            (std::vector<std::string>{"on_phase hook", "on_phase hook", "step"}));
+  EXPECT_EQ(rig.take_calls(), (std::vector<std::string>{"on_phase hook", "on_phase hook", "step"}));
   EXPECT_TRUE(rig.controller.last_hook_details().empty());
 
   rig.script.answer = "hook_click";
@@ -282,14 +273,12 @@ struct Frame {
 
 void run(Rig& rig, const std::vector<Frame>& frames) {
   for (const Frame& f : frames) {
-    EXPECT_EQ(action_text(rig.controller.step(f.d, f.t)), action_text(f.expected))
-        << f.d.phase << " at " << f.t;
+    EXPECT_EQ(action_text(rig.controller.step(f.d, f.t)), action_text(f.expected)) << f.d.phase << " at " << f.t;
   }
 }
 
 TEST(PhaseController, CastReadyClick) {
-  const vision::Detection red_ready =
-      detection("cast", {{"aim_color", "red"}, {"cast_ready", true}});
+  const vision::Detection red_ready = detection("cast", {{"aim_color", "red"}, {"cast_ready", true}});
   {
     // White for 0.12 s (0.15 here) gives the click; a ready frame of another colour neither
     // clicks nor restarts the spell.
@@ -362,8 +351,7 @@ TEST(PhaseController, PowerClick) {
               {2.078125, ring(true, 55.0, 50.0), Action::release}});
     EXPECT_EQ(rig.controller.last_cast(), 2.0625);
   }
-  for (const auto& [circle, target] :
-       std::vector<std::pair<std::optional<double>, std::optional<double>>>{
+  for (const auto& [circle, target] : std::vector<std::pair<std::optional<double>, std::optional<double>>>{
            {55.0, 50.0}, {std::nullopt, 50.0}, {60.0, std::nullopt}}) {
     Rig rig;
     run(rig, {{2.0, ring(true, circle, target), Action::cast_click}});
@@ -375,7 +363,7 @@ TEST(PhaseController, PowerClick) {
               {1.5, ring(false), Action::release},
               {1.625, ring(false), Action::release},  // 0.125 dark, 0.625 since the click
               {1.6875, ring(true), Action::release},
-              {1.75, ring(false), Action::release},   // a new dark spell
+              {1.75, ring(false), Action::release},  // a new dark spell
               {1.8125, ring(false), Action::release},
               {1.875, ring(false), Action::release},  // 0.125 dark, 0.875 since the click
               {1.890625, ring(true), Action::cast_click}});
@@ -387,14 +375,12 @@ TEST(PhaseController, PowerClick) {
               {1.015625, detection("unknown"), Action::release},
               {1.03125, ring(true), Action::release}});
     EXPECT_TRUE(rig.controller.cast_power_clicked());
-    run(rig, {{1.046875, detection("cast"), Action::release},
-              {1.0625, ring(true), Action::cast_click}});
+    run(rig, {{1.046875, detection("cast"), Action::release}, {1.0625, ring(true), Action::cast_click}});
   }
   {
     // The engine did not deliver it: the next green frame clicks, the green spell remembered.
     Rig rig;
-    run(rig, {{1.0, ring(true, 60.0, 50.0), Action::release},
-              {1.0625, ring(true, 60.0, 50.0), Action::cast_click}});
+    run(rig, {{1.0, ring(true, 60.0, 50.0), Action::release}, {1.0625, ring(true, 60.0, 50.0), Action::cast_click}});
     rig.controller.cast_click_undelivered("cast_power");
     EXPECT_EQ(rig.controller.cast_green_since(), 1.0);
     run(rig, {{1.078125, ring(true, 60.0, 50.0), Action::cast_click}});

@@ -27,10 +27,9 @@ TEST(SteerReel, DetailsKeysInOrder) {
   const ReelDecision r = steer_reel(input(10.0));
   std::vector<std::string> keys;
   for (const auto& [k, v] : r.details.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"method", "distance", "relative_velocity",
-                                            "reaction_ms", "latency_motion_px",
-                                            "stopping_distance_px", "predicted_stop_error",
-                                            "assumed_deceleration", "held"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"method", "distance", "relative_velocity", "reaction_ms", "latency_motion_px",
+                                      "stopping_distance_px", "predicted_stop_error", "assumed_deceleration", "held"}));
   EXPECT_EQ(r.details["method"], "velocity_and_stopping_distance");
   EXPECT_EQ(r.details["held"], r.held);
 }
@@ -45,7 +44,7 @@ TEST(SteerReel, DeadbandKeepsTheInputInForce) {
   const Case cases[] = {
       {1.2, true, true, true},     {1.2, false, true, false},  // edge: current input continues
       {-1.2, true, true, true},    {-1.2, false, true, false},
-      {1.25, false, true, true},   {-1.25, true, true, false},  // outside: push towards the fish
+      {1.25, false, true, true},   {-1.25, true, true, false},    // outside: push towards the fish
       {100.0, true, false, false}, {-100.0, false, false, true},  // reversed push direction
   };
   for (const Case& c : cases) {
@@ -64,9 +63,7 @@ TEST(SteerReel, StoppingDistanceLaw) {
   EXPECT_DOUBLE_EQ(r.details["stopping_distance_px"].get<double>(), 20.0);
   EXPECT_DOUBLE_EQ(r.details["predicted_stop_error"].get<double>(), -19.0);
   // Following a fish that moves as fast as the bar: nothing to correct.
-  EXPECT_DOUBLE_EQ(
-      steer_reel(input(0.5, 200.0, 200.0, false)).details["predicted_stop_error"].get<double>(),
-      0.5);
+  EXPECT_DOUBLE_EQ(steer_reel(input(0.5, 200.0, 200.0, false)).details["predicted_stop_error"].get<double>(), 0.5);
 }
 
 TEST(SteerReel, ClampsEveryInput) {
@@ -103,8 +100,7 @@ struct Path {
 
 constexpr double kDt = 1.0 / 64.0;
 
-void feed(ReelMotionModel& m, const Path& path, double t0, int count, bool held = true,
-          bool hold_moves_right = true) {
+void feed(ReelMotionModel& m, const Path& path, double t0, int count, bool held = true, bool hold_moves_right = true) {
   for (int i = 0; i < count; ++i) {
     const double t = i * kDt;
     m.observe(path.position(t), t0 + t, held, hold_moves_right);
@@ -124,9 +120,9 @@ TEST(ReelMotionModel, ContinuityOfTheSampleWindow) {
     std::size_t expected;  // window size after the sample
   };
   const Case cases[] = {
-      {"6 px at a short gap", 0.0078125, 6.0, 2},   // limit max(6, 4.6875) = 6
+      {"6 px at a short gap", 0.0078125, 6.0, 2},  // limit max(6, 4.6875) = 6
       {"7 px at a short gap", 0.0078125, 7.0, 1},
-      {"9.375 px over 1/64 s", kDt, 9.375, 2},     // limit 600 x 1/64 = 9.375
+      {"9.375 px over 1/64 s", kDt, 9.375, 2},  // limit 600 x 1/64 = 9.375
       {"9.5 px over 1/64 s", kDt, 9.5, 1},
       {"same time", 0.0, 0.0, 1},
       {"earlier time", -kDt, 0.0, 1},

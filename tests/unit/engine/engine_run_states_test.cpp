@@ -24,6 +24,7 @@
 #include "engine/run/engine_constants.h"
 #include "engine/run/engine_entry.h"
 #include "engine/run/side_tasks.h"
+#include "engine_test_support.h"
 #include "platform/named_mutex.h"
 #include "reports/writer_factories.h"
 #include "support/fake_desktop.h"
@@ -33,7 +34,6 @@
 #include "support/fake_screen_grabber.h"
 #include "support/recording_channel.h"
 #include "support/test_env.h"
-#include "engine_test_support.h"
 
 namespace engine {
 namespace {
@@ -129,9 +129,7 @@ struct EngineHarness {
     EngineServices services{
         RunPlatform{clock, log, out, wall, UserAccess{desktop, injector, keys}, KernelAccess{processes},
                     WindowsInput::Options{false}, [] { return std::make_unique<test_support::FakeScreenGrabber>(); }},
-        errors,
-        [this] { return data.path(); },
-        root,
+        errors, [this] { return data.path(); }, root,
         EngineParts{writers, host,
                     [this](RunObjects& run) { return std::make_unique<FakeFrameWork>(frame, run, clock); }, instance}};
     engine_main(context, services);

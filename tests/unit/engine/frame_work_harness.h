@@ -21,6 +21,7 @@
 #include "engine/run/console.h"
 #include "engine/run/engine_config.h"
 #include "engine/run/engine_run.h"
+#include "engine_test_support.h"
 #include "reports/writer_factories.h"
 #include "support/fake_desktop.h"
 #include "support/fake_input_injector.h"
@@ -30,7 +31,6 @@
 #include "support/recording_channel.h"
 #include "support/side_task_host_double.h"
 #include "support/test_env.h"
-#include "engine_test_support.h"
 
 namespace engine::frame_test {
 

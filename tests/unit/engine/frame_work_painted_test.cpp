@@ -10,8 +10,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "frame_work_harness.h"
-#include "unit/vision/engine_vision_test_support.h"
 #include "scene/aim_rings.h"
+#include "unit/vision/engine_vision_test_support.h"
 #include "vision/cast/aim_rings.h"
 #include "vision/engine/vision.h"
 
@@ -125,9 +125,7 @@ TEST(FrameWorkPainted, AFishingCycleFromTheBiteToTheResult) {
     if (event == "attempt" || event == "outcome" || event == "result") sequence.push_back(event);
     if (event == "result") h.clock.at(h.clock.now() - kStart + 0.2, [&h] { h.channel.expire("cycle_done"); });
   };
-  h.open_screen = [&] {
-    return std::make_unique<PaintedGame>(h.clock, h.injector, clicked_at, presses);
-  };
+  h.open_screen = [&] { return std::make_unique<PaintedGame>(h.clock, h.injector, clicked_at, presses); };
   h.parts.vision = [&h, &rings](const Json& cfg) {
     vision::VisionServices services;
     services.clock = &h.clock;

@@ -39,7 +39,8 @@ struct InputFixture {
   test_support::FakeProcesses processes;
   core::FakeClock clock{1000.0};
   core::Logger log{"test"};
-  WindowsInput mouse{UserAccess{desktop, injector, keys}, KernelAccess{processes}, clock, log, WindowsInput::Options{false}};
+  WindowsInput mouse{UserAccess{desktop, injector, keys}, KernelAccess{processes}, clock, log,
+                     WindowsInput::Options{false}};
 };
 
 TEST(HookSequence, PressesAtThePlannedMomentAfterPollsOfAtMostTwoMilliseconds) {
@@ -61,8 +62,8 @@ TEST(HookSequence, PressesAtThePlannedMomentAfterPollsOfAtMostTwoMilliseconds) {
 TEST(HookSequence, AMomentAlreadyPassedNeedsOneGuardTestAndRecordsTheLateness) {
   InputFixture f;
   int tests = 0;
-  const std::optional<Json> timing = perform_hook_sequence(f.mouse, 1000.0 - 0.0123456, [&] { return ++tests > 0; },
-                                                           f.clock);
+  const std::optional<Json> timing = perform_hook_sequence(
+      f.mouse, 1000.0 - 0.0123456, [&] { return ++tests > 0; }, f.clock);
   ASSERT_TRUE(timing);
   EXPECT_EQ(tests, 1);
   EXPECT_EQ((*timing)["click_late_ms"], 12.35);
@@ -88,7 +89,8 @@ TEST(HookSequence, AFailingGuardCancelsWithinOnePollAndLetsTheButtonUp) {
 TEST(HookSequence, ARefusedPressGivesNothing) {
   InputFixture f;
   f.desktop.set_foreground(0x600001);  // the input object's own guard refuses
-  EXPECT_FALSE(perform_hook_sequence(f.mouse, 1000.0, [] { return true; }, f.clock));
+  EXPECT_FALSE(perform_hook_sequence(
+      f.mouse, 1000.0, [] { return true; }, f.clock));
   EXPECT_TRUE(f.injector.events().empty());
 }
 
@@ -130,9 +132,10 @@ TEST(PerfWindow, WaveCountersRestartWithEachPeriod) {
 }
 
 TEST(StatusText, TextsByPhaseWaveLineAndAge) {
-  const Json peaks = Json::array({Json{{"large_wave", true}, {"shade_ok", false}, {"distance", -2.0}, {"apex_distance", 3.46}},
-                                  Json{{"large_wave", true}, {"shade_ok", false}, {"distance", 2.0}},
-                                  Json{{"large_wave", false}, {"distance", 0.5}}});
+  const Json peaks =
+      Json::array({Json{{"large_wave", true}, {"shade_ok", false}, {"distance", -2.0}, {"apex_distance", 3.46}},
+                   Json{{"large_wave", true}, {"shade_ok", false}, {"distance", 2.0}},
+                   Json{{"large_wave", false}, {"distance", 0.5}}});
   const Json reason = Json{{"reason", "waiting_for_peak_window"}};
   struct Case {
     const char* name;
@@ -163,7 +166,8 @@ TEST(StatusText, TextsByPhaseWaveLineAndAge) {
        "Жду вершину крупной волны: только ЛКМ"},
       {"stale", vision::Detection("hook", 0.9, 1, 1, Json{{"peaks", peaks}}), false, 3.0, "Леска", 0.25,
        "Кадр устарел (250 мс) — ЛКМ отпущена"},
-      {"stale half to even", vision::Detection("reel", 0.9, 1, 1), false, 0, "", 0.1125, "Кадр устарел (112 мс) — ЛКМ отпущена"},
+      {"stale half to even", vision::Detection("reel", 0.9, 1, 1), false, 0, "", 0.1125,
+       "Кадр устарел (112 мс) — ЛКМ отпущена"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,15 +175,16 @@ TEST(StatusText, TextsByPhaseWaveLineAndAge) {
   }
   // Without an apex distance the distance is shown, with its sign.
   const Json one = Json::array({Json{{"large_wave", true}, {"distance", -0.04}}});
-  EXPECT_EQ(status_message(StatusInputs{vision::Detection("hook", 0.9, 1, 1, Json{{"peaks", one}}), reason, false, 0.0, "", 0.01, 0.1}),
+  EXPECT_EQ(status_message(StatusInputs{vision::Detection("hook", 0.9, 1, 1, Json{{"peaks", one}}), reason, false, 0.0,
+                                        "", 0.01, 0.1}),
             "Вершина крупной волны: -0.0px; waiting_for_peak_window");
 }
 
 TEST(NoticeThrottle, AtMostOneNoticePerTwoTenthsOfASecond) {
   NoticeThrottle throttle;
   // 0.45 - 0.25 is exactly the period in binary: not more than it.
-  const std::vector<std::pair<double, bool>> starts = {{0.25, true}, {0.45, false}, {0.4500001, true}, {0.55, false},
-                                                       {0.66, true}};
+  const std::vector<std::pair<double, bool>> starts = {
+      {0.25, true}, {0.45, false}, {0.4500001, true}, {0.55, false}, {0.66, true}};
   for (const auto& [started, due] : starts) EXPECT_EQ(throttle.due(started), due) << started;
 }
 

@@ -56,10 +56,11 @@ TEST_F(FrameWorkTest, TwoFreshProbesGiveOneClickOneResultAndTheStatusText) {
 
   const std::vector<Json> results = events_named("result");
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(core::dumps(results[0]), "{\"event\": \"result\", \"action\": \"keep\", \"catch_id\": \"" +
-                                         host.session() + ":1\"}");
+  EXPECT_EQ(core::dumps(results[0]),
+            "{\"event\": \"result\", \"action\": \"keep\", \"catch_id\": \"" + host.session() + ":1\"}");
   EXPECT_TRUE(contains(statuses(), "Забираю рыбу — нажата кнопка результата"));
-  EXPECT_EQ(log_messages("RESULT_CLICK"), (std::vector<std::string>{"RESULT_CLICK action=keep point=(850.5, 820.0) score=0.910"}));
+  EXPECT_EQ(log_messages("RESULT_CLICK"),
+            (std::vector<std::string>{"RESULT_CLICK action=keep point=(850.5, 820.0) score=0.910"}));
   ASSERT_EQ(report("result_button_clicked").size(), 1u);
   EXPECT_EQ(report("result_button_clicked")[0]["action"], "keep");
   const std::vector<Json> inputs_recorded = diagnostics("result_input");
@@ -131,7 +132,8 @@ TEST(FrameWorkRefusal, ARefusedClickIsAskedAgainOnlyAfterTheClientBoxChanged) {
     const std::vector<Json> records = h.diagnostics("result_input");
     ASSERT_EQ(records.size(), c.sent.size());
     for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i]["sent"], c.sent[i]);
-    EXPECT_EQ(h.log_messages("RESULT_CLICK cancelled"), (std::vector<std::string>{"RESULT_CLICK cancelled action=keep"}));
+    EXPECT_EQ(h.log_messages("RESULT_CLICK cancelled"),
+              (std::vector<std::string>{"RESULT_CLICK cancelled action=keep"}));
     const std::vector<Json> results = h.events_named("result");
     ASSERT_EQ(results.size(), c.change_box ? 1u : 0u);
     if (c.change_box) {
@@ -243,8 +245,8 @@ TEST_F(FrameWorkTest, AHookClickGoesOutAtItsMomentAndTheReelConfirmsIt) {
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0]["outcome"], "reel_observed");
   EXPECT_EQ(log_messages("HOOK_OBSERVATION"), (std::vector<std::string>{"HOOK_OBSERVATION reel_observed"}));
-  EXPECT_TRUE(contains(out.lines,
-                       "[07:08:09] После подсечки обнаружен переход к вытягиванию; улов ещё не подтверждён."));
+  EXPECT_TRUE(
+      contains(out.lines, "[07:08:09] После подсечки обнаружен переход к вытягиванию; улов ещё не подтверждён."));
   EXPECT_EQ(diagnostics("hook_outcome").size(), 1u);
 }
 
@@ -268,10 +270,10 @@ TEST_F(FrameWorkTest, AHookWaitIsCancelledWithinOnePollOfAFocusChange) {
   const std::vector<Json> hooks = diagnostics("hook_input");
   ASSERT_EQ(hooks.size(), 1u);
   EXPECT_EQ(core::dumps(hooks[0]), core::dumps(Json{{"time_utc", hooks[0]["time_utc"]},
-                                                     {"sequence", hooks[0]["sequence"]},
-                                                     {"event", "hook_input"},
-                                                     {"sent", false},
-                                                     {"reason", "input_guard_or_send_rejected"}}));
+                                                    {"sequence", hooks[0]["sequence"]},
+                                                    {"event", "hook_input"},
+                                                    {"sent", false},
+                                                    {"reason", "input_guard_or_send_rejected"}}));
   // The last poll of the wait ends no later than 2 ms after the focus went.
   double wait_end = 0.0;
   for (const auto& [at, seconds] : clock.sleep_log)
@@ -383,8 +385,9 @@ TEST(FrameWorkButton, TimedReleaseHoldAndReelRelease) {
     Action after;
     int frames_down;  // later frames captured with the button still down (about 19 ms apart)
   };
-  for (const Case& c : {Case{"release waits", "cast", Action::release, 5}, Case{"hold keeps", "cast", Action::hold, 100},
-                        Case{"reel lets up", "reel", Action::release, 1}}) {
+  for (const Case& c :
+       {Case{"release waits", "cast", Action::release, 5}, Case{"hold keeps", "cast", Action::hold, 100},
+        Case{"reel lets up", "reel", Action::release, 1}}) {
     SCOPED_TRACE(c.name);
     FrameHarness h;
     std::vector<bool> held;

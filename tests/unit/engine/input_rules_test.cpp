@@ -17,15 +17,9 @@ TEST(GameClientRule, NameDecides) {
     const char* name;
     bool game;
   } cases[] = {
-      {"NG_Client_GameProcess.exe", true},
-      {"ng_client_gameprocess.exe", true},
-      {"NG_GAMEPROCESS", true},
-      {"ng_sim_gameprocess", true},
-      {"ng_launcher.exe", false},
-      {"client_gameprocess.exe", false},
-      {"xng_gameprocess.exe", false},
-      {"ng_game_process.exe", false},
-      {"", false},
+      {"NG_Client_GameProcess.exe", true}, {"ng_client_gameprocess.exe", true}, {"NG_GAMEPROCESS", true},
+      {"ng_sim_gameprocess", true},        {"ng_launcher.exe", false},          {"client_gameprocess.exe", false},
+      {"xng_gameprocess.exe", false},      {"ng_game_process.exe", false},      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::is_game_client_image(c.name), c.game) << c.name;
 }
@@ -108,8 +102,8 @@ TEST(ReferencePoint, MapsIntoTheBoxWithTiesToEven) {
     double x, y;
     int px, py;
   } cases[] = {
-      {5, 2, 102, 51},   // 2.5 -> 2, 1.0 -> 1
-      {7, 0, 104, 50},   // 3.5 -> 4
+      {5, 2, 102, 51},  // 2.5 -> 2, 1.0 -> 1
+      {7, 0, 104, 50},  // 3.5 -> 4
       {0, 0, 100, 50},
       {1919, 1079, 1060, 590},  // 959.5 -> 960, 539.5 -> 540
   };

@@ -10,8 +10,8 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "engine/input/windows_input.h"
-#include "support/fake_input_gate.h"
 #include "support/fake_desktop.h"
+#include "support/fake_input_gate.h"
 #include "support/fake_input_injector.h"
 #include "support/fake_key_state.h"
 #include "support/fake_processes.h"
@@ -49,8 +49,8 @@ class WindowsInputTest : public ::testing::Test {
   core::Logger log{"engine"};
   std::shared_ptr<core::MemorySink> sink = std::make_shared<core::MemorySink>();
   test_support::FlagGate gate;
-  engine::WindowsInput input{engine::UserAccess{desktop, injector, keys}, engine::KernelAccess{processes}, clock,
-                             log, engine::WindowsInput::Options{false}};
+  engine::WindowsInput input{engine::UserAccess{desktop, injector, keys}, engine::KernelAccess{processes}, clock, log,
+                             engine::WindowsInput::Options{false}};
 };
 
 TEST_F(WindowsInputTest, LeftButtonSendsOnlyChanges) {
@@ -135,9 +135,9 @@ TEST_F(WindowsInputTest, RejectedKeyUpIsLoggedAndTheKeyForgotten) {
 }
 
 TEST_F(WindowsInputTest, ReleaseKeysTakesDueKeysInPressOrder) {
-  ASSERT_TRUE(input.tap_key(82, 0.08));   // R
-  ASSERT_TRUE(input.tap_key(78, 0.02));   // N
-  ASSERT_TRUE(input.tap_key(49, 0.2));    // 1
+  ASSERT_TRUE(input.tap_key(82, 0.08));  // R
+  ASSERT_TRUE(input.tap_key(78, 0.02));  // N
+  ASSERT_TRUE(input.tap_key(49, 0.2));   // 1
   injector.clear();
   input.release_keys(clock.now() + 0.08);
   EXPECT_THAT(injector.events(), ElementsAre("key 0x13 flags=0x000a", "key 0x31 flags=0x000a"));
@@ -166,7 +166,8 @@ TEST_F(WindowsInputTest, FocusLossAndShutGateReleaseEverything) {
     if (rule == 0) desktop.set_foreground(kOther);
     else gate.open = false;
     input.watchdog_pass();
-    EXPECT_THAT(injector.events(), ElementsAre("left down", "key 0x13 flags=0x0008", "left up", "key 0x13 flags=0x000a"));
+    EXPECT_THAT(injector.events(),
+                ElementsAre("left down", "key 0x13 flags=0x0008", "left up", "key 0x13 flags=0x000a"));
   }
 }
 

@@ -19,18 +19,18 @@ namespace gui_test {
 using core::Json;
 
 struct UpdateScript {
-  std::optional<Json> offer;           // what a check finds
-  std::vector<Json> progress;          // what a download reports before it ends
+  std::optional<Json> offer;   // what a check finds
+  std::vector<Json> progress;  // what a download reports before it ends
   Json pending = Json{{"envelope", Json{{"payload", "p"}}}, {"file", "/tmp/QUORVA_FISH-1805"}};
-  std::string fail_code;               // when set, check and download fail with it
-  std::string install_fail_code;       // when set, the hand-over fails with it
-  bool hold = false;                   // check and download wait for a cancel or `release`
+  std::string fail_code;          // when set, check and download fail with it
+  std::string install_fail_code;  // when set, the hand-over fails with it
+  bool hold = false;              // check and download wait for a cancel or `release`
   core::Event release;
 
   std::mutex lock;
-  std::vector<std::string> calls;      // "check", "download", "install", in order
-  std::vector<Json> installed;         // the pending updates handed over
-  std::atomic<int> running{0};         // calls not yet returned
+  std::vector<std::string> calls;  // "check", "download", "install", in order
+  std::vector<Json> installed;     // the pending updates handed over
+  std::atomic<int> running{0};     // calls not yet returned
   std::atomic<int> cancels{0};
 
   std::vector<std::string> call_list() {

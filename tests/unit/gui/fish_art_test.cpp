@@ -20,8 +20,8 @@ TEST(SizeClass, ComparesWholeGramsAgainstTheRecord) {
     std::optional<double> record;
     const char* kind;
   } cases[] = {
-      {2.4, 3.0, "large"},   {0.08, 0.1, "large"},     {3.0, 3.0, "large"},   {1.5, 3.0, "medium"},
-      {2.399, 3.0, "medium"}, {1.499, 3.0, "small"},   {0.2, 3.0, "small"},   {0.5, 0.0, "large"},
+      {2.4, 3.0, "large"},          {0.08, 0.1, "large"},      {3.0, 3.0, "large"}, {1.5, 3.0, "medium"},
+      {2.399, 3.0, "medium"},       {1.499, 3.0, "small"},     {0.2, 3.0, "small"}, {0.5, 0.0, "large"},
       {0.5, std::nullopt, "large"}, {0.0004, 0.0004, "large"},
   };
   for (const auto& c : cases) {
@@ -136,10 +136,10 @@ TEST_F(TrophyPictures, MemosKeepTheSixtyFourMostRecentlyUsedArgumentLists) {
   const qint64 a = fish_pixmap(roach, 10, 10).cacheKey();
   const qint64 b = fish_pixmap(roach, 11, 10).cacheKey();
   for (int width = 12; width < 74; ++width) fish_pixmap(roach, width, 10);  // 64 lists now
-  EXPECT_EQ(fish_pixmap(roach, 10, 10).cacheKey(), a);                         // used again: the newest
-  fish_pixmap(roach, 74, 10);                                                   // the 65th list
+  EXPECT_EQ(fish_pixmap(roach, 10, 10).cacheKey(), a);                      // used again: the newest
+  fish_pixmap(roach, 74, 10);                                               // the 65th list
   EXPECT_EQ(fish_pixmap(roach, 10, 10).cacheKey(), a);
-  EXPECT_NE(fish_pixmap(roach, 11, 10).cacheKey(), b);  // the least recently used was forgotten
+  EXPECT_NE(fish_pixmap(roach, 11, 10).cacheKey(), b);     // the least recently used was forgotten
   EXPECT_NE(fish_pixmap(roach, 10, 10, 0).cacheKey(), a);  // the medal is part of the key
 }
 

@@ -36,8 +36,11 @@ TEST(FishingPage, DefaultPreferences) {
 
 TEST(FishingPage, StoredChoicesAndTruthySwitches) {
   WindowFixture fixture;
-  fixture.store_prefs(core::Json{{"fish_action", "drop"}, {"fish_size", "any"}, {"lock_on", 1},
-                                 {"auto_cast", ""}, {"length", 12.5},
+  fixture.store_prefs(core::Json{{"fish_action", "drop"},
+                                 {"fish_size", "any"},
+                                 {"lock_on", 1},
+                                 {"auto_cast", ""},
+                                 {"length", 12.5},
                                  {"hotkey", {{"label", "Ctrl + Z"}, {"keys", {17, 90}}}}});
   OrlimWindow& window = fixture.make_window();
   EXPECT_EQ(kind_of(button_with_text(window, window.t("keep"))), "normal");

@@ -50,9 +50,8 @@ TEST(Themes, DisplayNamesByLanguage) {
   struct Case {
     std::string_view lang, theme, name;
   };
-  for (const Case& c : {Case{"uk", "ice", "Крига"}, Case{"ru", "ice", "Лёд"},
-                        Case{"uk", "green", "Смарагд"}, Case{"ru", "sunset", "Закат"},
-                        Case{"en", "ice", ""}, Case{"uk", "Ice", ""}}) {
+  for (const Case& c : {Case{"uk", "ice", "Крига"}, Case{"ru", "ice", "Лёд"}, Case{"uk", "green", "Смарагд"},
+                        Case{"ru", "sunset", "Закат"}, Case{"en", "ice", ""}, Case{"uk", "Ice", ""}}) {
     EXPECT_EQ(display_name(c.lang, c.theme), c.name) << c.lang << " " << c.theme;
   }
 }

@@ -91,9 +91,9 @@ TEST(HotkeyCapture, ResetStoresTheDefaultAndRebuilds) {
   WindowFixture fixture;
   OrlimWindow& window = fixture.make_window();
   const QFrame* before = window.frame;
-  during_capture(window, [&window] { window.open_capture(); }, [&window](QDialog& shown) {
-    button_with_text(shown, window.t("reset"))->click();
-  });
+  during_capture(
+      window, [&window] { window.open_capture(); },
+      [&window](QDialog& shown) { button_with_text(shown, window.t("reset"))->click(); });
   EXPECT_EQ(fixture.stored_prefs()["hotkey"], core::Json::parse(R"({"label": "Z", "keys": [90]})"));
   EXPECT_NE(window.frame, before);
 }
@@ -102,15 +102,19 @@ TEST(HotkeyCapture, CancelAndEscapeChangeNothingAndItOpensAgain) {
   WindowFixture fixture;
   fixture.store_prefs(core::Json{{"hotkey", {{"label", "X"}, {"keys", {88}}}}});
   OrlimWindow& window = fixture.make_window();
-  during_capture(window, [&window] { window.open_capture(); }, [&window](QDialog& shown) {
-    send_key(&shown, QEvent::KeyPress, Qt::Key_Q);
-    button_with_text(shown, window.t("cancel"))->click();
-  });
-  during_capture(window, [&window] { window.open_capture(); }, [](QDialog& shown) {
-    send_key(&shown, QEvent::KeyPress, Qt::Key_Q);
-    send_key(&shown, QEvent::KeyPress, Qt::Key_Escape);
-    EXPECT_FALSE(shown.isVisible());
-  });
+  during_capture(
+      window, [&window] { window.open_capture(); },
+      [&window](QDialog& shown) {
+        send_key(&shown, QEvent::KeyPress, Qt::Key_Q);
+        button_with_text(shown, window.t("cancel"))->click();
+      });
+  during_capture(
+      window, [&window] { window.open_capture(); },
+      [](QDialog& shown) {
+        send_key(&shown, QEvent::KeyPress, Qt::Key_Q);
+        send_key(&shown, QEvent::KeyPress, Qt::Key_Escape);
+        EXPECT_FALSE(shown.isVisible());
+      });
   EXPECT_EQ(window.hotkey["label"], "X");
   EXPECT_EQ(fixture.stored_prefs()["hotkey"]["label"], "X");
   EXPECT_EQ(window.capture, nullptr);
@@ -120,13 +124,15 @@ TEST(HotkeyCapture, RefusalsInTheWindowsLanguage) {
   WindowFixture fixture;
   fixture.store_prefs(core::Json{{"language", "ru"}});
   OrlimWindow& window = fixture.make_window();
-  during_capture(window, [&window] { window.open_capture(); }, [&window](QDialog& shown) {
-    QLabel* hint = hint_of(shown, window);
-    send_key(&shown, QEvent::KeyPress, Qt::Key_R);
-    send_key(&shown, QEvent::KeyRelease, Qt::Key_R);
-    EXPECT_EQ(hint->text(), capture_refusal("ru") + QStringLiteral(" (R)"));
-    EXPECT_TRUE(shown.isVisible());
-  });
+  during_capture(
+      window, [&window] { window.open_capture(); },
+      [&window](QDialog& shown) {
+        QLabel* hint = hint_of(shown, window);
+        send_key(&shown, QEvent::KeyPress, Qt::Key_R);
+        send_key(&shown, QEvent::KeyRelease, Qt::Key_R);
+        EXPECT_EQ(hint->text(), capture_refusal("ru") + QStringLiteral(" (R)"));
+        EXPECT_TRUE(shown.isVisible());
+      });
   EXPECT_TRUE(capture_refusal("ru").startsWith(QStringLiteral("Эта клавиша")));
   EXPECT_TRUE(capture_refusal("uk").startsWith(QStringLiteral("Ця клавіша")));
 }
@@ -139,24 +145,28 @@ TEST(HotkeyCapture, RefusedWhileAWorkerRunsOrADialogIsOpen) {
   EXPECT_EQ(window.capture, nullptr);
   fixture.worker->is_running = false;
   int nested = 0;
-  during_capture(window, [&window] { window.open_capture(); }, [&](QDialog& shown) {
-    window.open_capture();  // returns at once: the slot is taken
-    nested = window.findChildren<QDialog*>().size();
-    EXPECT_EQ(window.capture, &shown);
-  });
+  during_capture(
+      window, [&window] { window.open_capture(); },
+      [&](QDialog& shown) {
+        window.open_capture();  // returns at once: the slot is taken
+        nested = window.findChildren<QDialog*>().size();
+        EXPECT_EQ(window.capture, &shown);
+      });
   EXPECT_EQ(nested, 1);
 }
 
 TEST(HotkeyCapture, ARebuildDuringTheModalRunKeepsTheDialogAndTheBinding) {
   WindowFixture fixture;
   OrlimWindow& window = fixture.make_window();
-  during_capture(window, [&window] { window.open_capture(); }, [&](QDialog& shown) {
-    fixture.worker->is_running = true;  // a worker started by a remote command
-    window.render();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    send_key(&shown, QEvent::KeyPress, Qt::Key_Y);
-    send_key(&shown, QEvent::KeyRelease, Qt::Key_Y);
-  });
+  during_capture(
+      window, [&window] { window.open_capture(); },
+      [&](QDialog& shown) {
+        fixture.worker->is_running = true;  // a worker started by a remote command
+        window.render();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        send_key(&shown, QEvent::KeyPress, Qt::Key_Y);
+        send_key(&shown, QEvent::KeyRelease, Qt::Key_Y);
+      });
   EXPECT_EQ(window.hotkey, core::Json::parse(R"({"label": "Y", "keys": [89]})"));
 }
 

@@ -13,9 +13,7 @@
 
 namespace {
 
-QString text_of(std::string_view text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
+QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 QWidget* cell(const QPixmap& picture, const QString& caption) {
   auto* box = new QWidget;
@@ -45,8 +43,7 @@ TEST(Screens, IconSheet) {
     grid->addWidget(cell(icon.pixmap(QSize(48, 48)), name), index / kColumns, index % kColumns);
     ++index;
   }
-  grid->addWidget(cell(gui::icons::brand(48), QStringLiteral("mark")), index / kColumns,
-                  index % kColumns);
+  grid->addWidget(cell(gui::icons::brand(48), QStringLiteral("mark")), index / kColumns, index % kColumns);
   sheet.adjustSize();
 
   const QString path = test_support::save_screen(sheet, QStringLiteral("icons"));

@@ -26,9 +26,7 @@ namespace {
 
 const QString kRefusal = QStringLiteral("refused");
 
-core::Json binding(const char* label, std::vector<int> keys) {
-  return core::Json{{"label", label}, {"keys", keys}};
-}
+core::Json binding(const char* label, std::vector<int> keys) { return core::Json{{"label", label}, {"keys", keys}}; }
 
 struct MapCase {
   const char* what;
@@ -78,8 +76,8 @@ TEST(KeyCode, QtKeysStandInWhenTheNativeCodeIsUnusable) {
       {Qt::Key_F6, {}, 0, KeyCode{117, "F6"}},
       {Qt::Key_F24, {}, 0, KeyCode{135, "F24"}},
       {Qt::Key_Backtab, {}, 0, KeyCode{9, "Tab"}},
-      {Qt::Key_Q, {}, 91, KeyCode{81, "Q"}},    // a Windows-key code says nothing
-      {Qt::Key_Q, {}, 229, KeyCode{81, "Q"}},   // input-method processing
+      {Qt::Key_Q, {}, 91, KeyCode{81, "Q"}},   // a Windows-key code says nothing
+      {Qt::Key_Q, {}, 229, KeyCode{81, "Q"}},  // input-method processing
       {Qt::Key_4, Qt::KeypadModifier, 0x25, KeyCode{100, "Num 4"}},
       {Qt::Key_Meta, {}, 0x5B, std::nullopt},
       {Qt::Key_VolumeUp, {}, 0, std::nullopt},
@@ -92,7 +90,8 @@ TEST(KeyCode, QtKeysStandInWhenTheNativeCodeIsUnusable) {
 
 TEST(Compose, ModifiersFirstAtMostThreeKeys) {
   EXPECT_EQ(compose({{90, "Z"}, {17, "Ctrl"}}), binding("Ctrl + Z", {17, 90}));
-  EXPECT_EQ(compose({{16, "Shift"}, {90, "Z"}, {18, "Alt"}, {17, "Ctrl"}}), binding("Ctrl + Alt + Shift", {17, 18, 16}));
+  EXPECT_EQ(compose({{16, "Shift"}, {90, "Z"}, {18, "Alt"}, {17, "Ctrl"}}),
+            binding("Ctrl + Alt + Shift", {17, 18, 16}));
   EXPECT_EQ(compose({{90, "Z"}, {88, "X"}, {67, "C"}, {86, "V"}}), binding("Z + X + C", {90, 88, 67}));
   EXPECT_EQ(compose({{17, "Ctrl"}, {16, "Shift"}}), std::nullopt);
   EXPECT_EQ(compose({}), std::nullopt);
@@ -118,7 +117,8 @@ class CaptureRig {
     column->addWidget(hint);
     ok = new QPushButton(QStringLiteral("ok"));
     column->addWidget(ok);
-    capture = new BindingCapture(&dialog, [this](const core::Json& made) { accepted.push_back(made); }, hint, kRefusal);
+    capture = new BindingCapture(
+        &dialog, [this](const core::Json& made) { accepted.push_back(made); }, hint, kRefusal);
     QCoreApplication::instance()->installEventFilter(capture);
   }
   ~CaptureRig() { QCoreApplication::instance()->removeEventFilter(capture); }
@@ -155,29 +155,43 @@ TEST(BindingCapture, SequencesFromPressToBinding) {
   const std::vector<Case> cases = {
       {"Z alone", {down(kZ), up(kZ)}, {binding("Z", {90})}, QStringLiteral("Z + …")},
       {"Ctrl held over Z: handed over at Ctrl's release",
-       {down(kCtrl), down(kZ), up(kZ), up(kCtrl)}, {binding("Ctrl + Z", {17, 90})}, QStringLiteral("Ctrl + Z + …")},
+       {down(kCtrl), down(kZ), up(kZ), up(kCtrl)},
+       {binding("Ctrl + Z", {17, 90})},
+       QStringLiteral("Ctrl + Z + …")},
       {"Z then Ctrl: pressed order in the hint", {down(kZ), down(kCtrl)}, {}, QStringLiteral("Z + Ctrl + …")},
       {"Z then Ctrl, both released", {down(kZ), down(kCtrl), up(kCtrl), up(kZ)}, {binding("Ctrl + Z", {17, 90})}, {}},
       {"four keys keep the first three",
        {down(kZ), down(kX), down(kC), down(kV), up(kZ), up(kX), up(kC), up(kV)},
-       {binding("Z + X + C", {90, 88, 67})}, {}},
+       {binding("Z + X + C", {90, 88, 67})},
+       {}},
       {"a reserved fourth key refuses",
-       {down(kZ), down(kX), down(kC), down(kR), up(kZ), up(kX), up(kC), up(kR)}, {}, kRefusal + " (R)"},
+       {down(kZ), down(kX), down(kC), down(kR), up(kZ), up(kX), up(kC), up(kR)},
+       {},
+       kRefusal + " (R)"},
       {"Ctrl alone", {down(kCtrl), up(kCtrl)}, {}, kRefusal},
       {"Ctrl with R", {down(kCtrl), down(kR), up(kR), up(kCtrl)}, {}, kRefusal + " (R)"},
       {"F8 alone", {down(kF8), up(kF8)}, {}, kRefusal + " (F8)"},
       {"I and N", {down(kI), down(kN), up(kI), up(kN)}, {}, kRefusal + " (I, N)"},
       {"Shift, Alt and Ctrl", {down(kShift), down(kAlt), down(kCtrl), up(kShift), up(kAlt), up(kCtrl)}, {}, kRefusal},
       {"Ctrl, Alt, Shift and Z compose to modifiers only",
-       {down(kCtrl), down(kAlt), down(kShift), down(kZ), up(kZ), up(kShift), up(kAlt), up(kCtrl)}, {}, kRefusal},
+       {down(kCtrl), down(kAlt), down(kShift), down(kZ), up(kZ), up(kShift), up(kAlt), up(kCtrl)},
+       {},
+       kRefusal},
       {"mouse 4", {down(kMouse4), up(kMouse4)}, {binding("Mouse 4", {5})}, {}},
-      {"Ctrl with the middle button", {down(kCtrl), down(kMouse3), up(kMouse3), up(kCtrl)},
-       {binding("Ctrl + Mouse 3", {17, 4})}, {}},
+      {"Ctrl with the middle button",
+       {down(kCtrl), down(kMouse3), up(kMouse3), up(kCtrl)},
+       {binding("Ctrl + Mouse 3", {17, 4})},
+       {}},
       {"repeats are one press", {down(kZ), down(kZ), down(kZ), up(kZ)}, {binding("Z", {90})}, {}},
       {"a release without its press", {up(kZ)}, {}, QStringLiteral("press")},
       {"a lost release: the key's next press and release end it",
-       {down(kZ), down(kX), up(kX), down(kZ), up(kZ)}, {binding("Z + X", {90, 88})}, {}},
-      {"a refusal, then a new try", {down(kR), up(kR), down(kX), up(kX)}, {binding("X", {88})}, QStringLiteral("X + …")},
+       {down(kZ), down(kX), up(kX), down(kZ), up(kZ)},
+       {binding("Z + X", {90, 88})},
+       {}},
+      {"a refusal, then a new try",
+       {down(kR), up(kR), down(kX), up(kX)},
+       {binding("X", {88})},
+       QStringLiteral("X + …")},
   };
   for (const Case& c : cases) {
     CaptureRig rig;

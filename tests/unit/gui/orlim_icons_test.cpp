@@ -47,8 +47,7 @@ TEST(Icons, OnlyTheFishEyeTakesTheColourThroughCurrentColor) {
   for (const IconPath& path : PATHS) {
     const bool has = path.svg.find("currentColor") != std::string_view::npos;
     EXPECT_EQ(has, path.name == "fish") << path.name;
-    EXPECT_FALSE(icon_document(QString::fromLatin1(path.name.data(), qsizetype(path.name.size())),
-                               u"#123456")
+    EXPECT_FALSE(icon_document(QString::fromLatin1(path.name.data(), qsizetype(path.name.size())), u"#123456")
                      .contains("currentColor"));
   }
 }

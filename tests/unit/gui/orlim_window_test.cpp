@@ -111,9 +111,9 @@ TEST(OrlimWindow, ClickedButtonsOutliveTheRebuildTheyCause) {
 TEST(OrlimWindow, KindsMarkTheCurrentPageAndLanguage) {
   WindowFixture fixture;
   OrlimWindow& window = fixture.make_window();
-  const QStringList pages{QStringLiteral("Риболовля"), QStringLiteral("Вудка"), QStringLiteral("Пастка"),
-                          window.t("telegram"), QStringLiteral("Налаштування"),
-                          QStringLiteral("Статистика"), QStringLiteral("Інструкція")};
+  const QStringList pages{QStringLiteral("Риболовля"), QStringLiteral("Вудка"),        QStringLiteral("Пастка"),
+                          window.t("telegram"),        QStringLiteral("Налаштування"), QStringLiteral("Статистика"),
+                          QStringLiteral("Інструкція")};
   EXPECT_EQ(kinds_of(window, pages), (QStringList{"nav_active", "nav", "nav", "nav", "nav", "nav", "nav"}));
   EXPECT_EQ(kinds_of(window, {"UA", "RU"}), (QStringList{"selected", "chrome"}));
 
@@ -162,8 +162,7 @@ TEST(OrlimWindow, VersionAndTitleInTheAccent) {
   EXPECT_EQ(fixture.stored_prefs()["theme"], "red");
 }
 
-void send_mouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button,
-                Qt::MouseButtons held) {
+void send_mouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
   QMouseEvent event(type, QPointF(5, 5), QPointF(global), button, held, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &event);
 }

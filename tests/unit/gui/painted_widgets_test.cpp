@@ -66,9 +66,9 @@ TEST(Backdrop, WideStripsShowThePictureFromTheTopOthersCentred) {
     int width, height, probe_y;
     QColor colour;
   };
-  for (const Case& c : {Case{400, 100, 50, Qt::blue},    // exactly 4:1: centred
-                        Case{401, 100, 50, Qt::red},     // wider: from the top
-                        Case{600, 76, 70, Qt::red},      // the banner
+  for (const Case& c : {Case{400, 100, 50, Qt::blue},      // exactly 4:1: centred
+                        Case{401, 100, 50, Qt::red},       // wider: from the top
+                        Case{600, 76, 70, Qt::red},        // the banner
                         Case{760, 520, 100, Qt::blue}}) {  // the window: centred
     Backdrop panel(picture, nullptr, false);
     panel.resize(c.width, c.height);

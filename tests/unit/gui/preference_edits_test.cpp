@@ -24,13 +24,34 @@ TEST(LineLength, TypedLengths) {
   };
   const std::string digits27(27, '9');
   const Case cases[] = {
-      {"2,5", 2.5},    {"2.50", 2.5},  {"25e-1", 2.5},  {" 2.5\t", 2.5}, {"100", 100.0}, {".5", 0.5},
-      {"5.", 5.0},     {"+0.1", 0.1},  {"1e26", 1e26},  {"0.10", 0.1},   {digits27 + ".5", 1e27},
-      {"1e27", std::nullopt},  {digits27 + "9.5", std::nullopt}, {"0", std::nullopt},
-      {"-1", std::nullopt},    {"-0", std::nullopt},  {"0.05", std::nullopt},  {"2.55", std::nullopt},
-      {"abc", std::nullopt},   {"", std::nullopt},    {"nan", std::nullopt},   {"inf", std::nullopt},
-      {"1_0", std::nullopt},   {"1e", std::nullopt},  {".", std::nullopt},     {"2,5,0", std::nullopt},
-      {"٣", std::nullopt},     {"1e-999999999999999999999", std::nullopt},
+      {"2,5", 2.5},
+      {"2.50", 2.5},
+      {"25e-1", 2.5},
+      {" 2.5\t", 2.5},
+      {"100", 100.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"+0.1", 0.1},
+      {"1e26", 1e26},
+      {"0.10", 0.1},
+      {digits27 + ".5", 1e27},
+      {"1e27", std::nullopt},
+      {digits27 + "9.5", std::nullopt},
+      {"0", std::nullopt},
+      {"-1", std::nullopt},
+      {"-0", std::nullopt},
+      {"0.05", std::nullopt},
+      {"2.55", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"1_0", std::nullopt},
+      {"1e", std::nullopt},
+      {".", std::nullopt},
+      {"2,5,0", std::nullopt},
+      {"٣", std::nullopt},
+      {"1e-999999999999999999999", std::nullopt},
       {"1e999999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_length(c.typed), c.stored) << c.typed;
@@ -42,11 +63,16 @@ TEST(LineLength, StoredLengths) {
     double metres;
   };
   const Case cases[] = {
-      {core::Json{{"length", 2.5}}, 2.5},       {core::Json{{"length", 4}}, 4.0},
-      {core::Json{{"length", " 7.5 "}}, 7.5},   {core::Json{{"length", 0.0}}, 0.0},
-      {core::Json{{"length", -2.0}}, -2.0},     {core::Json{{"length", "abc"}}, 3.0},
-      {core::Json{{"length", "nan"}}, 3.0},     {core::Json{{"length", "inf"}}, 3.0},
-      {core::Json{{"length", nullptr}}, 3.0},   {core::Json{{"length", core::Json::array()}}, 3.0},
+      {core::Json{{"length", 2.5}}, 2.5},
+      {core::Json{{"length", 4}}, 4.0},
+      {core::Json{{"length", " 7.5 "}}, 7.5},
+      {core::Json{{"length", 0.0}}, 0.0},
+      {core::Json{{"length", -2.0}}, -2.0},
+      {core::Json{{"length", "abc"}}, 3.0},
+      {core::Json{{"length", "nan"}}, 3.0},
+      {core::Json{{"length", "inf"}}, 3.0},
+      {core::Json{{"length", nullptr}}, 3.0},
+      {core::Json{{"length", core::Json::array()}}, 3.0},
       {core::Json::object(), 3.0},
   };
   for (const Case& c : cases) EXPECT_EQ(stored_length(c.prefs), c.metres) << c.prefs.dump();
@@ -62,8 +88,8 @@ TEST(PreferenceEdits, TypedLengthStoresOrPutsTheStoredOneBack) {
     const char* field;  // the entry afterwards
   };
   const Case cases[] = {
-      {"2,5", 2.5, "2,5"},    {"2.50", 2.5, "2.50"}, {"100", 100.0, "100"}, {"0", 3.0, "3"},
-      {"2.55", 3.0, "3"},     {"nan", 3.0, "3"},     {"", 3.0, "3"},
+      {"2,5", 2.5, "2,5"}, {"2.50", 2.5, "2.50"}, {"100", 100.0, "100"}, {"0", 3.0, "3"},
+      {"2.55", 3.0, "3"},  {"nan", 3.0, "3"},     {"", 3.0, "3"},
   };
   for (const Case& c : cases) {
     WindowFixture fixture;

@@ -83,8 +83,8 @@ TEST(WeekChartLayout, FollowsTheWorkedExampleAt700By150) {
 
 TEST(WeekChartLayout, SmallCountsPokeBelowTheBaselineAndNarrowWidgetsNarrowTheBars) {
   const QDate today(2026, 3, 2);
-  const ChartLayout low = chart_layout(QSizeF(700, 150), week_of({100, 1, 0, 0, 0, 0, 0}, today), today,
-                                       QColor("#00F578"), "uk");
+  const ChartLayout low =
+      chart_layout(QSizeF(700, 150), week_of({100, 1, 0, 0, 0, 0, 0}, today), today, QColor("#00F578"), "uk");
   EXPECT_DOUBLE_EQ(low.days[1].bar.top(), 124 - 1.02);
   EXPECT_DOUBLE_EQ(low.days[1].bar.height(), 6);
 

@@ -34,7 +34,8 @@ class StatsPage : public ::testing::Test {
  protected:
   OrlimWindow& open(const core::Json& statistics, const core::Json& trophies, const std::string& tab = "session") {
     std::filesystem::create_directories(fixture_.data_folder());
-    if (!statistics.is_null()) platform::write_atomic(fixture_.data_folder() / "statistics.json", core::dumps(statistics));
+    if (!statistics.is_null())
+      platform::write_atomic(fixture_.data_folder() / "statistics.json", core::dumps(statistics));
     if (!trophies.is_null())
       platform::write_atomic(fixture_.data_folder() / "trophies.json",
                              core::dumps(core::Json{{"items", trophies}, {"seen", core::Json::array()}}));

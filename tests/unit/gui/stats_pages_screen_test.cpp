@@ -38,10 +38,9 @@ std::string day(int back) { return QDate::currentDate().addDays(-back).toString(
 // 121 trophies of all four species, heaviest first: the first rows hold every size class and the
 // medals, the rest are small.
 core::Json many_trophies() {
-  const std::pair<const char*, double> top[] = {{"roach", 6.0},   {"roach", 4.5},    {"rudd", 3.2},
-                                                {"roach", 2.5},   {"herring", 2.4},  {"rudd", 2.0},
-                                                {"herring", 1.3}, {"gudgeon", 1.2},  {"rudd", 1.1},
-                                                {"herring", 0.9}, {"gudgeon", 0.7},  {"gudgeon", 0.35}};
+  const std::pair<const char*, double> top[] = {
+      {"roach", 6.0},   {"roach", 4.5},   {"rudd", 3.2}, {"roach", 2.5},   {"herring", 2.4}, {"rudd", 2.0},
+      {"herring", 1.3}, {"gudgeon", 1.2}, {"rudd", 1.1}, {"herring", 0.9}, {"gudgeon", 0.7}, {"gudgeon", 0.35}};
   core::Json items = core::Json::array();
   for (int i = 0; i < 121; ++i) {
     const auto [species, kg] = i < 12 ? top[i] : std::pair<const char*, double>{"roach", 0.3 - i * 0.001};
@@ -73,7 +72,10 @@ TEST(Screens, StatisticsPages) {
   }
   WindowFixture fixture;
   write_store(fixture,
-              {{"caught", 143}, {"release_actions", 37}, {"attempts", 198}, {"seconds", 443045},
+              {{"caught", 143},
+               {"release_actions", 37},
+               {"attempts", 198},
+               {"seconds", 443045},
                {"daily", {{day(0), 24}, {day(1), 6}, {day(2), 11}, {day(4), 1}, {day(5), 15}, {day(6), 3}}}},
               many_trophies());
   OrlimWindow& window = fixture.make_window();

@@ -25,9 +25,8 @@ TEST(WidgetKit, LabelDefaultsAndSizes) {
   EXPECT_EQ(plain->font().pointSize(), 14);
   EXPECT_EQ(plain->font().weight(), QFont::Normal);
   EXPECT_FALSE(plain->wordWrap());
-  EXPECT_EQ(plain->styleSheet(),
-            QStringLiteral("color:#F4F7F9;background:transparent;border:none;font-family:Inter;"
-                           "font-size:14px;font-weight:400;"));
+  EXPECT_EQ(plain->styleSheet(), QStringLiteral("color:#F4F7F9;background:transparent;border:none;font-family:Inter;"
+                                                "font-size:14px;font-weight:400;"));
 
   std::unique_ptr<QLabel> title(label(QStringLiteral("T"), 26, kAccent, true, true));
   EXPECT_EQ(title->font().pointSize(), 26);
@@ -52,8 +51,7 @@ TEST(WidgetKit, ButtonWithoutArgumentsIsAPlainNormalButton) {
 TEST(WidgetKit, ButtonIconColourFollowsTheKind) {
   int clicks = 0;
   std::unique_ptr<QPushButton> primary(
-      button({QStringLiteral("Встановити"), [&clicks] { ++clicks; }, QStringLiteral("download"), true, 0},
-             kAccent));
+      button({QStringLiteral("Встановити"), [&clicks] { ++clicks; }, QStringLiteral("download"), true, 0}, kAccent));
   EXPECT_EQ(primary->property("kind").toString(), QStringLiteral("primary"));
   EXPECT_EQ(primary->icon().cacheKey(),
             icons::icon(QStringLiteral("download"), QStringLiteral("#052014"), 20).cacheKey());
@@ -69,8 +67,7 @@ TEST(WidgetKit, ButtonIconColourFollowsTheKind) {
 }
 
 TEST(WidgetKit, GlyphLabelDefaultsToTheAccent) {
-  const QImage expected =
-      icons::icon(QStringLiteral("clock"), kAccent, 22).pixmap(QSize(22, 22)).toImage();
+  const QImage expected = icons::icon(QStringLiteral("clock"), kAccent, 22).pixmap(QSize(22, 22)).toImage();
   for (const QString& colour : {QString(), kAccent}) {
     std::unique_ptr<QLabel> glyph(glyph_label(QStringLiteral("clock"), kAccent, colour));
     EXPECT_EQ(glyph->size(), QSize(22, 22));
@@ -115,9 +112,8 @@ TEST(WidgetKit, HeadingWithAndWithoutTheBanner) {
   EXPECT_EQ(badge->parentWidget(), banner_header);
   EXPECT_EQ(badge->text(), QStringLiteral("ГОТОВО"));
   EXPECT_EQ(badge->font().weight(), QFont::DemiBold);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                  "^color:#00F578;background:#0A2422;border:1px solid #[0-9a-f]{6};"
-                  "border-radius:5px;padding:4px 10px;$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^color:#00F578;background:#0A2422;border:1px solid #[0-9a-f]{6};"
+                                                "border-radius:5px;padding:4px 10px;$"))
                   .match(badge->styleSheet())
                   .hasMatch())
       << badge->styleSheet().toStdString();

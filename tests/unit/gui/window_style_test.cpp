@@ -33,9 +33,9 @@ TEST(WindowStyle, SheetTakesEveryColourFromItsTheme) {
     EXPECT_TRUE(ocean_sheet.contains(text_of(ocean.at(i)))) << themes::KEYS[i];
     EXPECT_FALSE(ocean_sheet.contains(text_of(green.at(i)))) << themes::KEYS[i];
   }
-  EXPECT_TRUE(green_sheet.contains(
-      u"QFrame#card{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #0D1B22,stop:1 #071217);"
-      "border:1px solid #1D353A;border-radius:11px;}"));
+  EXPECT_TRUE(
+      green_sheet.contains(u"QFrame#card{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #0D1B22,stop:1 #071217);"
+                           "border:1px solid #1D353A;border-radius:11px;}"));
   // Derived colours are Qt colour names (lower case) and differ from their sources.
   const QRegularExpression primary(QStringLiteral(
       R"(QPushButton\[kind="primary"\]\{background:qlineargradient\(x1:0,y1:0,x2:0,y2:1,stop:0 #2EC5FF,stop:1 (#[0-9a-f]{6})\);)"));

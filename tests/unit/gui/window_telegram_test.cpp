@@ -91,7 +91,8 @@ TEST(WindowTelegram, AGearNoticeNamesThePartTheProfileItemAndTheReason) {
   ASSERT_EQ(fixture.bot->notices.size(), 2u);
   EXPECT_EQ(fixture.bot->notices[0].kind, "missing_gear");
   EXPECT_EQ(fixture.bot->notices[0].text,
-            "🧰 Проверь снасти: удочка не собрана.\nКатушка: Котушка «Мрія»\nВ списке нет доступных "
+            "🧰 Проверь снасти: удочка не собрана.\nКатушка: Котушка «Мрія»\nВ списке нет "
+            "доступных "
             "предметов.");
   EXPECT_EQ(fixture.bot->notices[1].text, "⏳ Бот застрял: 4 мин нет заброса или интерфейса рыбалки. Проверь игру.");
 }

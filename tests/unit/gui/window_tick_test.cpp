@@ -16,8 +16,8 @@ TEST(RunningTime, HoursMinutesSecondsWithUncappedHours) {
     double seconds;
     const char* text;
   };
-  for (const Case& c : {Case{0, "00:00:00"}, Case{59.9, "00:00:59"}, Case{3725, "01:02:05"},
-                        Case{360000, "100:00:00"}, Case{-5, "00:00:00"}, Case{1e300, "277777777777:46:40"}}) {
+  for (const Case& c : {Case{0, "00:00:00"}, Case{59.9, "00:00:59"}, Case{3725, "01:02:05"}, Case{360000, "100:00:00"},
+                        Case{-5, "00:00:00"}, Case{1e300, "277777777777:46:40"}}) {
     EXPECT_EQ(format_running_time(c.seconds), c.text) << c.seconds;
   }
 }

@@ -89,22 +89,22 @@ Json progress(const std::string& stage, double received, double total) {
 
 TEST_F(WindowUpdatesTest, ReactionsToTheUpdateEvents) {
   const std::vector<Reaction> rows = {
-      {"an offer starts the download", "checking", false, "update_result", Json{{"offer", kOffer}},
-       "downloading", "Завантажую перевірене оновлення…", true, false},
+      {"an offer starts the download", "checking", false, "update_result", Json{{"offer", kOffer}}, "downloading",
+       "Завантажую перевірене оновлення…", true, false},
       {"an offer while one is ready", "checking", true, "update_result", Json{{"offer", kOffer}}, "idle",
        "Доступна нова версія", true, true},
       {"no newer build", "checking", false, "update_result", Json{{"offer", nullptr}}, "idle",
        "У тебе актуальна версія.", false, false},
-      {"an error keeps the update ready", "installing", true, "update_error", Json{{"code", "network_timeout"}},
-       "idle", update::update_error_text("network_timeout", "uk"), false, true},
+      {"an error keeps the update ready", "installing", true, "update_error", Json{{"code", "network_timeout"}}, "idle",
+       update::update_error_text("network_timeout", "uk"), false, true},
       {"an error without a code", "checking", false, "update_error", Json::object(), "idle",
        update::update_error_text("update_failed", "uk"), false, false},
-      {"progress line", "downloading", false, "update_progress", progress("download", 1258291, 3 * kMiB),
-       "downloading", "Завантаження 40% · 1.2/3.0 MB", false, false},
-      {"12.5 % rounds to even", "downloading", false, "update_progress", progress("download", 125, 1000),
-       "downloading", "Завантаження 12% · 0.0/0.0 MB", false, false},
-      {"13.5 % rounds to even", "downloading", false, "update_progress", progress("download", 135, 1000),
-       "downloading", "Завантаження 14% · 0.0/0.0 MB", false, false},
+      {"progress line", "downloading", false, "update_progress", progress("download", 1258291, 3 * kMiB), "downloading",
+       "Завантаження 40% · 1.2/3.0 MB", false, false},
+      {"12.5 % rounds to even", "downloading", false, "update_progress", progress("download", 125, 1000), "downloading",
+       "Завантаження 12% · 0.0/0.0 MB", false, false},
+      {"13.5 % rounds to even", "downloading", false, "update_progress", progress("download", 135, 1000), "downloading",
+       "Завантаження 14% · 0.0/0.0 MB", false, false},
       {"total 0 counts as 1", "downloading", false, "update_progress", progress("download", 2, 0), "downloading",
        "Завантаження 200% · 0.0/0.0 MB", false, false},
       {"retry", "downloading", false, "update_progress",
@@ -146,7 +146,8 @@ TEST_F(WindowUpdatesTest, ADownloadedUpdateShowsTheHeaderInstallButtonAndInstall
   window.update_state = "downloading";
   window.on_update_event("update_downloaded", Json{{"pending", kPending}});
   bool install_shown = false;
-  for (QPushButton* button : window.frame->findChildren<QPushButton*>()) install_shown |= button->text() == "Встановити";
+  for (QPushButton* button : window.frame->findChildren<QPushButton*>())
+    install_shown |= button->text() == "Встановити";
   EXPECT_TRUE(install_shown);
   window.on_update_event("update_install_ready", Json::object());
   EXPECT_FALSE(window.isVisible());

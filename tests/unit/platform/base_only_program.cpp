@@ -14,7 +14,7 @@ int main() {
   const auto processes = platform::make_processes();
   const auto protection = platform::make_data_protection(platform::default_key_folder());
   const bool parent = platform::parent_runs_same_program();
-  std::printf("%s %ld %d %d\n", platform::process_executable().c_str(), processes->current_pid(),
-              protection != nullptr, parent);
+  std::printf("%s %ld %d %d\n", platform::process_executable().c_str(), processes->current_pid(), protection != nullptr,
+              parent);
   return platform::is_game_client_image("ng_gameprocess.exe") ? 0 : 1;
 }

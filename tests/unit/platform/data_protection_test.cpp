@@ -59,8 +59,8 @@ class DataProtectionTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(DataProtectionTest, RoundTripsAnyBytes) {
-  for (const std::string& data : {std::string(), std::string("{\"a\": 1}"), std::string("\0\xff\x80 zero", 8),
-                                 std::string(100000, 'x')}) {
+  for (const std::string& data :
+       {std::string(), std::string("{\"a\": 1}"), std::string("\0\xff\x80 zero", 8), std::string(100000, 'x')}) {
     const std::string blob = protection_->protect(data);
     EXPECT_EQ(blob.size(), data.size() + kOverhead);
     EXPECT_EQ(blob.substr(0, 5), "QFDP1");
@@ -197,7 +197,8 @@ TEST(DataProtectionKeyFolder, FollowsXdgConfigHome) {
     ScopedEnv config("XDG_CONFIG_HOME", "/xdg/config");
     EXPECT_EQ(platform::default_key_folder(), "/xdg/config/QUORVA_FISH");
   }
-  for (const std::optional<std::string>& ignored : {std::optional<std::string>("relative"), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& ignored :
+       {std::optional<std::string>("relative"), std::optional<std::string>()}) {
     ScopedEnv config("XDG_CONFIG_HOME", ignored);
     EXPECT_EQ(platform::default_key_folder(), "/home/tester/.config/QUORVA_FISH");
   }

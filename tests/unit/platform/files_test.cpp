@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-
   // The text of the std::system_error thrown by `action` (empty when nothing is thrown).
   template <class Action>
   static std::string system_error_text(Action action) {
@@ -125,16 +124,16 @@ TEST_F(FilesTest, OutputFileTruncatesAndReportsWritesAfterClose) {
   file.close();  // once only
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(platform::read_file(path), "new");
-  EXPECT_EQ(system_error_text([&] { file.write_all("x"); }), "write to closed file '" + path.string() + "': " +
-                                                                  std::system_category().message(EBADF));
+  EXPECT_EQ(system_error_text([&] { file.write_all("x"); }),
+            "write to closed file '" + path.string() + "': " + std::system_category().message(EBADF));
 }
 
 TEST(DrivePath, IsNeverARelativeFolder) {
   const struct {
     const char* text;
     bool drive;
-  } cases[] = {{"D:/reports", true}, {"d:\\reports", true}, {"Z:", true},    {"D", false},
-               {"1:/x", false},      {"/D:/x", false},       {"reports", false}, {"", false}};
+  } cases[] = {{"D:/reports", true}, {"d:\\reports", true}, {"Z:", true},       {"D", false},
+               {"1:/x", false},      {"/D:/x", false},      {"reports", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(platform::is_drive_path(c.text), c.drive) << c.text;
 }
 

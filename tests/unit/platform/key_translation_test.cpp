@@ -17,8 +17,8 @@ namespace {
 struct Case {
   const char* what;
   unsigned keycode;
-  unsigned long keysym;                  // of the event: active group and level
-  std::vector<unsigned long> groups;     // unshifted symbol of each group of the map
+  unsigned long keysym;               // of the event: active group and level
+  std::vector<unsigned long> groups;  // unshifted symbol of each group of the map
   int vk;
 };
 

@@ -39,8 +39,8 @@ TEST_F(LogFileTest, LinesCarryStampLevelAndChosenLineEnd) {
   platform::FileSink crlf_sink(crlf.string(), {.with_time_stamp = true, .with_level = false, .line_end = "\r\n"});
   platform::FileSink bare_sink((dir_ / "bare.log").string(), {.with_time_stamp = false, .with_level = false});
 
-  core::LogRecord record{core::LogLevel::info, "root", "caught %s \xF0\x9F\x90\x9F", {std::string("pike")}, {},
-                         1700000000.5};
+  core::LogRecord record{core::LogLevel::info,  "root", "caught %s \xF0\x9F\x90\x9F",
+                         {std::string("pike")}, {},     1700000000.5};
   for (core::LogSink* sink : {static_cast<core::LogSink*>(&plain_sink), static_cast<core::LogSink*>(&crlf_sink),
                               static_cast<core::LogSink*>(&bare_sink)}) {
     sink->write(record);

@@ -36,7 +36,8 @@ TEST_F(NamedMutexTest, LivesInThePrivateRuntimeFolderUnderASafeName) {
 }
 
 TEST_F(NamedMutexTest, UsesTheFallbackFolderWithoutAnAbsoluteRuntimeFolder) {
-  for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("relative")}) {
+  for (const std::optional<std::string>& value :
+       {std::optional<std::string>(), std::optional<std::string>("relative")}) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", value);
     platform::NamedMutex mutex(kName, data_ / "data");
     EXPECT_TRUE(mutex.acquired());

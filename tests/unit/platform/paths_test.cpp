@@ -32,8 +32,8 @@ TEST(LocalAppData, FollowsTheEnvironment) {
   for (const Case& c : cases) {
     ScopedEnv local("LOCALAPPDATA", c.local_app_data);
     ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
-    EXPECT_EQ(platform::local_app_data(), c.expected)
-        << "LOCALAPPDATA=" << c.local_app_data.value_or("(unset)") << " XDG_DATA_HOME=" << c.xdg_data_home.value_or("(unset)");
+    EXPECT_EQ(platform::local_app_data(), c.expected) << "LOCALAPPDATA=" << c.local_app_data.value_or("(unset)")
+                                                      << " XDG_DATA_HOME=" << c.xdg_data_home.value_or("(unset)");
   }
 }
 

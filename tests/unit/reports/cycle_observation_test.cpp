@@ -24,8 +24,8 @@ std::string tail(const Json& record) {
 class Observation : public ::testing::Test {
  protected:
   Observation() : setup(false), frame(1080, 1920, CV_8UC3, cv::Scalar(0, 0, 0)) {
-    recorder = std::make_unique<CycleDiagnostics>(dir.path(), Json::object(), "0.18.4", DEFAULT_IMAGE_BUDGET_BYTES,
-                                                  setup.env);
+    recorder =
+        std::make_unique<CycleDiagnostics>(dir.path(), Json::object(), "0.18.4", DEFAULT_IMAGE_BUDGET_BYTES, setup.env);
     ctrl.cfg = &cfg;
   }
   void observe(const vision::Detection& d, double now, std::string_view action = "release",
@@ -56,18 +56,22 @@ class Observation : public ::testing::Test {
 };
 
 TEST_F(Observation, HookScanRecordMergesTheTimersExplanation) {
-  vision::Detection d("hook", 0.123456, 900, 480, Json{{"peaks", Json::array({Json::array({1, 2})})},
-                                                       {"needle_center", Json::array({900, 500})}});
-  Json hook{{"mode", "peak"}, {"action", "hold"}, {"track_id", 3}, {"frame_age_ms", 12.5},
+  vision::Detection d("hook", 0.123456, 900, 480,
+                      Json{{"peaks", Json::array({Json::array({1, 2})})}, {"needle_center", Json::array({900, 500})}});
+  Json hook{{"mode", "peak"},
+            {"action", "hold"},
+            {"track_id", 3},
+            {"frame_age_ms", 12.5},
             {"reason", "waiting_for_peak_window"}};
   observe(d, 1.0, "hook_plan", hook);
   std::vector<Json> records = finish("hook_scan");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(tail(records[0]),
-            "\"event\": \"hook_scan\", \"monotonic\": 1.0, \"phase\": \"hook\", \"score\": 0.1235, \"action\": \"hold\", "
-            "\"capture_age_ms\": 16.667, \"motion_age_ms\": 30.0, \"duplicate_wave\": false, \"mouse_held\": false, "
-            "\"mode\": \"peak\", \"track_id\": 3, \"frame_age_ms\": 12.5, \"reason\": \"waiting_for_peak_window\", "
-            "\"peaks\": [[1, 2]], \"needle_center\": [900, 500]}");
+  EXPECT_EQ(
+      tail(records[0]),
+      "\"event\": \"hook_scan\", \"monotonic\": 1.0, \"phase\": \"hook\", \"score\": 0.1235, \"action\": \"hold\", "
+      "\"capture_age_ms\": 16.667, \"motion_age_ms\": 30.0, \"duplicate_wave\": false, \"mouse_held\": false, "
+      "\"mode\": \"peak\", \"track_id\": 3, \"frame_age_ms\": 12.5, \"reason\": \"waiting_for_peak_window\", "
+      "\"peaks\": [[1, 2]], \"needle_center\": [900, 500]}");
 }
 
 TEST_F(Observation, HookReasonOfRepeatedWaveAndRateLimit) {
@@ -152,8 +156,8 @@ TEST_F(Observation, ReelRecords) {
   ctrl.reel_control_details = &steering;
   Json info{{"fish", 410}, {"bar", 406.5}, {"error", 3.5}, {"bar_score", 0.7}};
   observe(vision::Detection("reel", 0.8, 700, 900, info), 1.05, "hold");
-  observe(vision::Detection("reel", 0.8, 700, 900, info), 1.1, "hold");   // same key within 0.1 s
-  observe(vision::Detection("reel", 0.8, 700, 900, info), 1.2, "hold");   // period elapsed
+  observe(vision::Detection("reel", 0.8, 700, 900, info), 1.1, "hold");  // same key within 0.1 s
+  observe(vision::Detection("reel", 0.8, 700, 900, info), 1.2, "hold");  // period elapsed
   std::vector<Json> records = finish("reel_control");
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(tail(records[0]),
@@ -202,7 +206,8 @@ TEST_F(Observation, LineReadReasonTable) {
   const Case cases[] = {
       {nullptr, 3.0, false, false, std::nullopt, "line_ocr_not_recognized"},
       {open_line, 3.0, false, false, std::nullopt, "stale_line_frame"},
-      {Json{{"current", 3.0}, {"maximum", 5.0}, {"locked", true}}, 3.0, true, true, std::nullopt, "line_already_locked"},
+      {Json{{"current", 3.0}, {"maximum", 5.0}, {"locked", true}}, 3.0, true, true, std::nullopt,
+       "line_already_locked"},
       {open_line, 3.0, true, true, std::nullopt, "r_selected"},
       {Json{{"current", 1.0}, {"maximum", 2.9}, {"locked", false}}, 3.0, true, false, std::nullopt,
        "target_exceeds_maximum"},

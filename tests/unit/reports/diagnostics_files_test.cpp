@@ -78,19 +78,40 @@ TEST_P(DiagnosticsFiles, ReadmeTimelineAndSummaryBytes) {
               Json{{"version", "0.18.4"}, {"config", Json::object()}, {"image_budget_bytes", 100}, {"note", "n"}}));
   push(record(2, "input_state", Json{{"state", "stopped"}, {"source", "hotkey"}}));
   push(record(3, "reel_control",
-              Json{{"monotonic", 1.0}, {"phase", "reel"}, {"score", 0.8}, {"action", "hold"}, {"capture_age_ms", 16.5},
-                   {"motion_age_ms", 20.0}, {"duplicate_wave", false}, {"mouse_held", true}, {"fish", 410},
-                   {"bar", 406.5}, {"error", 3.5}, {"reason", "valid_reel_geometry"}}));
+              Json{{"monotonic", 1.0},
+                   {"phase", "reel"},
+                   {"score", 0.8},
+                   {"action", "hold"},
+                   {"capture_age_ms", 16.5},
+                   {"motion_age_ms", 20.0},
+                   {"duplicate_wave", false},
+                   {"mouse_held", true},
+                   {"fish", 410},
+                   {"bar", 406.5},
+                   {"error", 3.5},
+                   {"reason", "valid_reel_geometry"}}));
   push(record(4, "line_read",
-              Json{{"monotonic", 2.0}, {"observation", Json{{"current", 3.1}, {"maximum", 5.0}, {"locked", false}}},
-                   {"target", 3.0}, {"fresh", true}, {"requested", false}, {"reason", "waiting_for_target_length"}}));
+              Json{{"monotonic", 2.0},
+                   {"observation", Json{{"current", 3.1}, {"maximum", 5.0}, {"locked", false}}},
+                   {"target", 3.0},
+                   {"fresh", true},
+                   {"requested", false},
+                   {"reason", "waiting_for_target_length"}}));
   push(record(5, "cast_input",
-              Json{{"sent", true}, {"phase", "cast"}, {"score", 0.93}, {"green", Json{{"a", 1}}}, {"aim_color", "white"},
+              Json{{"sent", true},
+                   {"phase", "cast"},
+                   {"score", 0.93},
+                   {"green", Json{{"a", 1}}},
+                   {"aim_color", "white"},
                    {"cast_ready", true}}));
   push(record(6, "hook_input", Json{{"sent", false}, {"reason", "input_guard_or_send_rejected"}}));
   push(record(7, "engine_exception", Json{{"traceback", "Traceback:\n  line 1\nValueError: bad, worse"}}));
-  push(record(8, "hook_scan", Json{{"reason", "waiting_for_peak_window"}, {"track_id", 2}, {"apex_distance", 12.5},
-                                   {"current_height", 30}, {"width", 8}}));
+  push(record(8, "hook_scan",
+              Json{{"reason", "waiting_for_peak_window"},
+                   {"track_id", 2},
+                   {"apex_distance", 12.5},
+                   {"current_height", 30},
+                   {"width", 8}}));
   push(record(9, "hook_scan", Json{{"track_id", 3}}));
   push(record(10, "diagnostics_end", Json{{"dropped_snapshots", 0}, {"cancelled_followups", 0}}));
   run();
@@ -99,25 +120,50 @@ TEST_P(DiagnosticsFiles, ReadmeTimelineAndSummaryBytes) {
   EXPECT_EQ(file("КАК_ЧИТАТЬ_ЛОГИ.txt"), setup.text_file(readme_text()));
   EXPECT_EQ(std::count(readme_text().begin(), readme_text().end(), '\n'), 24);
 
-  const std::string timeline =
-      "\xEF\xBB\xBF" + kTimelineHeader + timeline_row({{"time_utc", kT}, {"event", "diagnostics_session"}}) +
-      timeline_row({{"time_utc", kT}, {"event", "input_state"}, {"reason", "hotkey"}}) +
-      timeline_row({{"time_utc", kT}, {"event", "reel_control"}, {"phase", "reel"}, {"action", "hold"},
-                    {"reason", "valid_reel_geometry"}, {"score", "0.8"}, {"fish_px", "410"}, {"bar_px", "406.5"},
-                    {"error_px", "3.5"}, {"mouse_held", "True"}, {"capture_age_ms", "16.5"},
-                    {"motion_age_ms", "20.0"}}) +
-      timeline_row({{"time_utc", kT}, {"event", "line_read"}, {"reason", "waiting_for_target_length"},
-                    {"current_m", "3.1"}, {"target_m", "3.0"}, {"locked", "False"}}) +
-      timeline_row({{"time_utc", kT}, {"event", "cast_input"}, {"phase", "cast"}, {"score", "0.93"},
-                    {"aim_color", "white"}, {"cast_ready", "True"}, {"input_sent", "True"}}) +
-      timeline_row({{"time_utc", kT}, {"event", "hook_input"}, {"reason", "input_guard_or_send_rejected"},
-                    {"input_sent", "False"}}) +
-      timeline_row({{"time_utc", kT}, {"event", "engine_exception"},
-                    {"error", "\"Traceback:\n  line 1\nValueError: bad, worse\""}}) +
-      timeline_row({{"time_utc", kT}, {"event", "hook_scan"}, {"reason", "waiting_for_peak_window"}, {"track_id", "2"},
-                    {"apex_px", "12.5"}, {"height_px", "30"}, {"width_px", "8"}}) +
-      timeline_row({{"time_utc", kT}, {"event", "hook_scan"}, {"track_id", "3"}}) +
-      timeline_row({{"time_utc", kT}, {"event", "diagnostics_end"}});
+  const std::string timeline = "\xEF\xBB\xBF" + kTimelineHeader +
+                               timeline_row({{"time_utc", kT}, {"event", "diagnostics_session"}}) +
+                               timeline_row({{"time_utc", kT}, {"event", "input_state"}, {"reason", "hotkey"}}) +
+                               timeline_row({{"time_utc", kT},
+                                             {"event", "reel_control"},
+                                             {"phase", "reel"},
+                                             {"action", "hold"},
+                                             {"reason", "valid_reel_geometry"},
+                                             {"score", "0.8"},
+                                             {"fish_px", "410"},
+                                             {"bar_px", "406.5"},
+                                             {"error_px", "3.5"},
+                                             {"mouse_held", "True"},
+                                             {"capture_age_ms", "16.5"},
+                                             {"motion_age_ms", "20.0"}}) +
+                               timeline_row({{"time_utc", kT},
+                                             {"event", "line_read"},
+                                             {"reason", "waiting_for_target_length"},
+                                             {"current_m", "3.1"},
+                                             {"target_m", "3.0"},
+                                             {"locked", "False"}}) +
+                               timeline_row({{"time_utc", kT},
+                                             {"event", "cast_input"},
+                                             {"phase", "cast"},
+                                             {"score", "0.93"},
+                                             {"aim_color", "white"},
+                                             {"cast_ready", "True"},
+                                             {"input_sent", "True"}}) +
+                               timeline_row({{"time_utc", kT},
+                                             {"event", "hook_input"},
+                                             {"reason", "input_guard_or_send_rejected"},
+                                             {"input_sent", "False"}}) +
+                               timeline_row({{"time_utc", kT},
+                                             {"event", "engine_exception"},
+                                             {"error", "\"Traceback:\n  line 1\nValueError: bad, worse\""}}) +
+                               timeline_row({{"time_utc", kT},
+                                             {"event", "hook_scan"},
+                                             {"reason", "waiting_for_peak_window"},
+                                             {"track_id", "2"},
+                                             {"apex_px", "12.5"},
+                                             {"height_px", "30"},
+                                             {"width_px", "8"}}) +
+                               timeline_row({{"time_utc", kT}, {"event", "hook_scan"}, {"track_id", "3"}}) +
+                               timeline_row({{"time_utc", kT}, {"event", "diagnostics_end"}});
   EXPECT_EQ(file("timeline.csv"), timeline);
 
   EXPECT_EQ(file("diagnostic_summary.md"),
@@ -182,8 +228,8 @@ TEST_P(DiagnosticsFiles, SnapshotsBudgetNamesAndFailures) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "ui"), fs::directory_iterator()), 1);
 
   std::string timeline = file("timeline.csv");
-  EXPECT_NE(timeline.find(timeline_row({{"time_utc", kT}, {"event", "snapshot_write_error"},
-                                        {"error", "CodedError: JPEG encoding failed"}})),
+  EXPECT_NE(timeline.find(timeline_row(
+                {{"time_utc", kT}, {"event", "snapshot_write_error"}, {"error", "CodedError: JPEG encoding failed"}})),
             std::string::npos);
   EXPECT_NE(timeline.find(timeline_row({{"time_utc", kT}, {"event", "after"}, {"error", "not a reel record"}})),
             std::string::npos);

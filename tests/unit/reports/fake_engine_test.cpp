@@ -27,13 +27,16 @@ struct FakeRun {
   Json cfg{{"max_frame_age_seconds", 0.1}, {"auto_cast", true}, {"item", "Карась"}};
 
   static vision::Detection detect(double t) {
-    if (t < 2.0) return vision::Detection("cast", 0.8, 940, 520, Json{{"aim_color", t < 1.0 ? "red" : "white"},
-                                                                       {"cast_ready", t >= 1.0}});
-    if (t < 3.0) return vision::Detection("cast_power", 0.7, 900, 500, Json{{"green_ring", t > 2.5}, {"green_sectors", 3}});
+    if (t < 2.0)
+      return vision::Detection("cast", 0.8, 940, 520,
+                               Json{{"aim_color", t < 1.0 ? "red" : "white"}, {"cast_ready", t >= 1.0}});
+    if (t < 3.0)
+      return vision::Detection("cast_power", 0.7, 900, 500, Json{{"green_ring", t > 2.5}, {"green_sectors", 3}});
     if (t < 5.0) return vision::Detection("hook", 0.9, 860, 610, Json{{"peaks", Json::array({int(t * 10) % 7})}});
     if (t < 9.0)
-      return vision::Detection("reel", 0.85, 700, 900,
-                               Json{{"fish", 400 + int(t * 20) % 50}, {"bar", 410.5}, {"error", -3.5}, {"bar_score", 0.8}});
+      return vision::Detection(
+          "reel", 0.85, 700, 900,
+          Json{{"fish", 400 + int(t * 20) % 50}, {"bar", 410.5}, {"error", -3.5}, {"bar_score", 0.8}});
     return vision::Detection("unknown", 0.1, 0, 0, Json{{"candidate", "reel"}, {"reason", "low_score"}});
   }
 
@@ -62,8 +65,8 @@ struct FakeRun {
       if (d.phase == "hook" && t >= 4.0 && !hook_sent) {
         hook_sent = true;
         action = "hook_click";
-        Json details{{"position", 0.42}, {"shade_kind", "dark"}, {"click_late_ms", 0.5}, {"wheel_pulses", 0},
-                     {"click_pulses", 1}, {"click_hold_ms", 80.0}};
+        Json details{{"position", 0.42},  {"shade_kind", "dark"}, {"click_late_ms", 0.5},
+                     {"wheel_pulses", 0}, {"click_pulses", 1},    {"click_hold_ms", 80.0}};
         report.attempt(now, details, d.info);
         long long id = report.next_id() - 1;
         diagnostics.hook_sent(now, id);
@@ -114,9 +117,10 @@ TEST(FakeEngine, TenSecondsOfFramesGiveACompleteSealedSession) {
   }
 
   std::vector<std::string> kinds;
-  for (const Json& e : json_lines(setup.content(session / "events.jsonl"))) kinds.push_back(e["event"].get<std::string>());
-  EXPECT_EQ(kinds, (std::vector<std::string>{"session", "click_sent", "performance", "reel_transition", "attempt_result",
-                                             "result_button_clicked", "performance", "session_end"}));
+  for (const Json& e : json_lines(setup.content(session / "events.jsonl")))
+    kinds.push_back(e["event"].get<std::string>());
+  EXPECT_EQ(kinds, (std::vector<std::string>{"session", "click_sent", "performance", "reel_transition",
+                                             "attempt_result", "result_button_clicked", "performance", "session_end"}));
   std::string attempts = setup.content(session / "attempts.csv");
   EXPECT_EQ(std::count(attempts.begin(), attempts.end(), '\n'), 2);
   EXPECT_NE(attempts.find("\r\n1,2024-05-01T07:08:09.123+00:00,reel_observed,"), std::string::npos);
@@ -144,8 +148,8 @@ TEST(FakeEngine, TenSecondsOfFramesGiveACompleteSealedSession) {
   }
   EXPECT_GT(snapshots, 10);
   std::string summary = setup.content(session / "diagnostic_summary.md");
-  for (const char* line : {"Кликов заброса отправлено: 1\n", "Подсечек отправлено: 1\n", "Кнопок результата нажато: 1\n",
-                           "\"duplicate_visual_frame\": ", "\"stale_visual_frame\": "})
+  for (const char* line : {"Кликов заброса отправлено: 1\n", "Подсечек отправлено: 1\n",
+                           "Кнопок результата нажато: 1\n", "\"duplicate_visual_frame\": ", "\"stale_visual_frame\": "})
     EXPECT_NE(summary.find(line), std::string::npos) << line;
 }
 

@@ -47,7 +47,8 @@ class ReportFiles : public ::testing::TestWithParam<bool> {
  protected:
   ReportFiles() : setup(GetParam()) {}
   std::unique_ptr<FishingReport> make() {
-    return std::make_unique<FishingReport>(Json{{"target_fps", 60}, {"item", "Карась"}}, "0.18.4", dir.path(), setup.env);
+    return std::make_unique<FishingReport>(Json{{"target_fps", 60}, {"item", "Карась"}}, "0.18.4", dir.path(),
+                                           setup.env);
   }
   std::string file(const FishingReport& report, const char* name) { return setup.content(report.path() / name); }
 
@@ -57,8 +58,8 @@ class ReportFiles : public ::testing::TestWithParam<bool> {
 
 TEST_P(ReportFiles, ScriptedRunGivesExactFiles) {
   auto report = make();
-  Json details{{"position", 0.5},     {"shade_kind", "dark, deep"}, {"click_late_ms", 1.25},
-               {"wheel_pulses", 0},   {"click_pulses", 1},          {"click_hold_ms", 80.0}};
+  Json details{{"position", 0.5},   {"shade_kind", "dark, deep"}, {"click_late_ms", 1.25},
+               {"wheel_pulses", 0}, {"click_pulses", 1},          {"click_hold_ms", 80.0}};
   report->attempt(10.0, details, Json{{"peaks", Json::array({1, 2})}});
   report->observe("reel", true, 10.2);
   report->observe("reel", true, 10.4);
@@ -73,22 +74,24 @@ TEST_P(ReportFiles, ScriptedRunGivesExactFiles) {
 
   const std::string t = std::string("{\"time_utc\": \"") + kStamp + "\", \"event\": ";
   const std::string events =
-      t + "\"session\", \"version\": \"0.18.4\", \"config\": {\"target_fps\": 60, \"item\": \"Карась\"}}\n" +
-      t + "\"click_sent\", \"attempt_id\": 1, \"sent_at\": 10.0, \"details\": {\"position\": 0.5, \"shade_kind\": "
-          "\"dark, deep\", \"click_late_ms\": 1.25, \"wheel_pulses\": 0, \"click_pulses\": 1, \"click_hold_ms\": "
-          "80.0}, \"info\": {\"peaks\": [1, 2]}}\n" +
-      t + "\"reel_transition\", \"candidate_attempt_ids\": [1], \"attribution\": \"single\"}\n" +
-      t + "\"attempt_result\", \"attempt_id\": 1, \"result\": \"reel_observed\", \"after_click_ms\": 400.0, "
-          "\"candidate_attempt_ids\": [1]}\n" +
-      t + "\"result_button_clicked\", \"action\": \"keep\", \"note\": \"Button sent; server fish award is not "
-          "independently verified.\"}\n" +
-      t + "\"performance\", \"reader_fps\": 59.5, \"dropped_ui_snapshots\": 0}\n" +
-      t + "\"click_sent\", \"attempt_id\": 2, \"sent_at\": 20.0, \"details\": {}, \"info\": {}}\n" +
-      t + "\"attempt_result\", \"attempt_id\": 2, \"result\": \"unconfirmed_timeout\", \"after_click_ms\": 5010.0}\n" +
-      t + "\"click_sent\", \"attempt_id\": 3, \"sent_at\": 30.0, \"details\": {\"size_method\": \"peak\"}, "
-          "\"info\": {}}\n" +
-      t + "\"attempt_result\", \"attempt_id\": 3, \"result\": \"stopped_before_confirmation\", "
-          "\"after_click_ms\": 1500.0}\n" +
+      t + "\"session\", \"version\": \"0.18.4\", \"config\": {\"target_fps\": 60, \"item\": \"Карась\"}}\n" + t +
+      "\"click_sent\", \"attempt_id\": 1, \"sent_at\": 10.0, \"details\": {\"position\": 0.5, \"shade_kind\": "
+      "\"dark, deep\", \"click_late_ms\": 1.25, \"wheel_pulses\": 0, \"click_pulses\": 1, \"click_hold_ms\": "
+      "80.0}, \"info\": {\"peaks\": [1, 2]}}\n" +
+      t + "\"reel_transition\", \"candidate_attempt_ids\": [1], \"attribution\": \"single\"}\n" + t +
+      "\"attempt_result\", \"attempt_id\": 1, \"result\": \"reel_observed\", \"after_click_ms\": 400.0, "
+      "\"candidate_attempt_ids\": [1]}\n" +
+      t +
+      "\"result_button_clicked\", \"action\": \"keep\", \"note\": \"Button sent; server fish award is not "
+      "independently verified.\"}\n" +
+      t + "\"performance\", \"reader_fps\": 59.5, \"dropped_ui_snapshots\": 0}\n" + t +
+      "\"click_sent\", \"attempt_id\": 2, \"sent_at\": 20.0, \"details\": {}, \"info\": {}}\n" + t +
+      "\"attempt_result\", \"attempt_id\": 2, \"result\": \"unconfirmed_timeout\", \"after_click_ms\": 5010.0}\n" + t +
+      "\"click_sent\", \"attempt_id\": 3, \"sent_at\": 30.0, \"details\": {\"size_method\": \"peak\"}, "
+      "\"info\": {}}\n" +
+      t +
+      "\"attempt_result\", \"attempt_id\": 3, \"result\": \"stopped_before_confirmation\", "
+      "\"after_click_ms\": 1500.0}\n" +
       t + "\"session_end\"}\n";
   EXPECT_EQ(file(*report, "events.jsonl"), setup.text_file(events));
 
@@ -101,15 +104,13 @@ TEST_P(ReportFiles, ScriptedRunGivesExactFiles) {
            "\"\"wheel_pulses\"\": 0, \"\"click_pulses\"\": 1, \"\"click_hold_ms\"\": 80.0}\"",
            "\"{\"\"peaks\"\": [1, 2]}\""}) +
       row({"2", kStamp, "unconfirmed_timeout", "5010.0"}, {}, {"[]", "{}", "{}"}) +
-      row({"3", kStamp, "stopped_before_confirmation", "1500.0"},
-          {"", "", "", "", "", "", "", "", "", "", "peak"},
+      row({"3", kStamp, "stopped_before_confirmation", "1500.0"}, {"", "", "", "", "", "", "", "", "", "", "peak"},
           {"[]", "\"{\"\"size_method\"\": \"\"peak\"\"}\"", "{}"});
   EXPECT_EQ(file(*report, "attempts.csv"), attempts);
 
-  EXPECT_EQ(file(*report, "summary.md"),
-            setup.text_file(summary(3, 1, 1,
-                                    "{\"reel_observed\": 1, \"unconfirmed_timeout\": 1, "
-                                    "\"stopped_before_confirmation\": 1}")));
+  EXPECT_EQ(file(*report, "summary.md"), setup.text_file(summary(3, 1, 1,
+                                                                 "{\"reel_observed\": 1, \"unconfirmed_timeout\": 1, "
+                                                                 "\"stopped_before_confirmation\": 1}")));
   EXPECT_FALSE(setup.exists(report->path() / "summary.tmp"));
 }
 
@@ -132,7 +133,9 @@ TEST(ReportSealed, SealedFilesHoldOneRecordPerLineAndRow) {
   auto report = std::make_unique<FishingReport>(Json::object(), "0.18.4", dir.path(), setup.env);
   report->attempt(1.0, Json::object(), Json::object());
   report->close(2.0);
-  auto records = [&](const char* name) { return setup.reader.open(report->path() / (std::string(name) + ".qvr")).records; };
+  auto records = [&](const char* name) {
+    return setup.reader.open(report->path() / (std::string(name) + ".qvr")).records;
+  };
   EXPECT_EQ(records("events.jsonl").size(), 4u);  // session, click_sent, attempt_result, session_end
   std::vector<std::string> rows = records("attempts.csv");
   ASSERT_EQ(rows.size(), 2u);
@@ -174,8 +177,10 @@ TEST_P(ReportFiles, StreamsAreHandedOnAtMilestonesAndEveryRow) {
   };
   writer.push(event("session"));
   writer.push(event("performance"));
-  writer.push(event("click_sent", Json{{"attempt_id", 1}, {"sent_at", 1.0}, {"details", Json::object()}, {"info", Json::object()}}));
-  writer.push(event("attempt_result", Json{{"attempt_id", 1}, {"result", "unconfirmed_timeout"}, {"after_click_ms", 5001.0}}));
+  writer.push(event("click_sent",
+                    Json{{"attempt_id", 1}, {"sent_at", 1.0}, {"details", Json::object()}, {"info", Json::object()}}));
+  writer.push(
+      event("attempt_result", Json{{"attempt_id", 1}, {"result", "unconfirmed_timeout"}, {"after_click_ms", 5001.0}}));
   writer.push(event("performance"));
   writer.push(event("session_end"));
   writer.push_end();
@@ -255,12 +260,24 @@ TEST(ReportAttribution, ClickConfirmationTable) {
       FishingReport report(Json::object(), "0.18.4", dir.path(), setup.env);
       for (const Step& s : c.steps) {
         switch (s.kind) {
-          case 'a': report.attempt(s.now, Json::object(), Json::object()); break;
-          case 'o': report.observe("reel", true, s.now); break;
-          case 's': report.observe("reel", true, s.now, false); break;
-          case 'n': report.observe("hook", false, s.now); break;
-          case 'i': report.observe("reel", false, s.now); break;
-          case 'c': report.close(s.now); break;
+          case 'a':
+            report.attempt(s.now, Json::object(), Json::object());
+            break;
+          case 'o':
+            report.observe("reel", true, s.now);
+            break;
+          case 's':
+            report.observe("reel", true, s.now, false);
+            break;
+          case 'n':
+            report.observe("hook", false, s.now);
+            break;
+          case 'i':
+            report.observe("reel", false, s.now);
+            break;
+          case 'c':
+            report.close(s.now);
+            break;
         }
       }
       events = json_lines(setup.content(report.path() / "events.jsonl"));

@@ -152,7 +152,9 @@ class RecordingPath final : public reports::OutputPath {
   std::unique_ptr<reports::OutputStream> open(const reports::OpenOptions& options) const override {
     return std::make_unique<Stream>(inner_->open(options), log_, plain().filename().string());
   }
-  void write_text(std::string_view text, std::string_view encoding) const override { inner_->write_text(text, encoding); }
+  void write_text(std::string_view text, std::string_view encoding) const override {
+    inner_->write_text(text, encoding);
+  }
   void write_bytes(std::string_view bytes) const override { inner_->write_bytes(bytes); }
   void replace(const reports::OutputPath& target) const override { inner_->replace(target); }
 
@@ -211,7 +213,8 @@ inline reports::FolderView failing_view() {
     }
     fs::path path_;
   };
-  return [](const fs::path& folder) -> std::unique_ptr<reports::OutputPath> { return std::make_unique<Failing>(folder); };
+  return
+      [](const fs::path& folder) -> std::unique_ptr<reports::OutputPath> { return std::make_unique<Failing>(folder); };
 }
 
 inline std::string sealed_label(bool sealed) { return sealed ? "sealed" : "plain"; }

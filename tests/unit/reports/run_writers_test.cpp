@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 TEST(RunWriters, DriveRootFallsBackToTheDataFolder) {
   TempDir data;
   WriterSetup setup(false);
-  RunWriters run = open_run_writers(plain_writer_factories(setup.env), Json::object(), "0.18.4", data.path(), setup.logger);
+  RunWriters run =
+      open_run_writers(plain_writer_factories(setup.env), Json::object(), "0.18.4", data.path(), setup.logger);
   EXPECT_EQ(run.report->path().parent_path(), data.path() / "reports");
   EXPECT_EQ(run.diagnostics->path(), run.report->path());
   EXPECT_EQ(fs::status(data.path() / "reports").permissions() & fs::perms::all, fs::perms::owner_all);
@@ -82,8 +83,8 @@ TEST(RunWriters, BothEndMarkersAreQueuedBeforeWaiting) {
   report_env.view = GatedPath::view(open, report_done);
   WriterEnv diagnostics_env = setup.env;
   diagnostics_env.view = GatedPath::view(diagnostics_gate, diagnostics_done);
-  RunWriters run = open_run_writers(split_factories(report_env, diagnostics_env), Json::object(), "0.18.4",
-                                    data.path(), setup.logger, data.path() / "r");
+  RunWriters run = open_run_writers(split_factories(report_env, diagnostics_env), Json::object(), "0.18.4", data.path(),
+                                    setup.logger, data.path() / "r");
   run.report->attempt(1.0, Json::object(), Json::object());
 
   std::thread closer([&] { close_run_writers(run, 2.0, 60.0); });
@@ -107,8 +108,8 @@ TEST(RunWriters, CloseReturnsAtTheSharedDeadline) {
   auto gate = std::make_shared<core::Event>();
   WriterEnv diagnostics_env = setup.env;
   diagnostics_env.view = GatedPath::view(gate, std::make_shared<core::Event>());
-  RunWriters run = open_run_writers(split_factories(setup.env, diagnostics_env), Json::object(), "0.18.4",
-                                    data.path(), setup.logger, data.path() / "r");
+  RunWriters run = open_run_writers(split_factories(setup.env, diagnostics_env), Json::object(), "0.18.4", data.path(),
+                                    setup.logger, data.path() / "r");
   close_run_writers(run, 2.0, 0.0);  // returns although the diagnostics writer is held
   gate->set();
   run.diagnostics.reset();  // joins the writer, which drops what it had not written

@@ -113,8 +113,13 @@ TEST_F(SealedFileTest, AnyChangedOrMissingByteFailsTheOpening) {
     const char* what;
     std::size_t offset;
   };
-  const Case flips[] = {{"magic", 0},          {"ephemeral key", 20}, {"salt", 45},      {"length", 59},
-                        {"nonce", 62},         {"ciphertext", 73},    {"tag", 56 + 16 + 12 + 3},
+  const Case flips[] = {{"magic", 0},
+                        {"ephemeral key", 20},
+                        {"salt", 45},
+                        {"length", 59},
+                        {"nonce", 62},
+                        {"ciphertext", 73},
+                        {"tag", 56 + 16 + 12 + 3},
                         {"second record", good.size() - 1}};
   for (const Case& c : flips) {
     std::string bad = good;

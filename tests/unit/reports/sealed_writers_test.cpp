@@ -26,7 +26,7 @@ TEST(SealedWriters, RefusesAMissingOrBadKeyAndLeavesTheLogAlone) {
       {Json{{"diagnostics_key", ""}}, "protected_diagnostics_not_configured"},
       {Json{{"diagnostics_key", nullptr}}, "protected_diagnostics_not_configured"},
       {Json{{"diagnostics_key", key.substr(0, 42)}}, "invalid_diagnostics_key"},  // 31 bytes
-      {Json{{"diagnostics_key", key + "AAA"}}, "invalid_diagnostics_key"},       // 34 bytes
+      {Json{{"diagnostics_key", key + "AAA"}}, "invalid_diagnostics_key"},        // 34 bytes
       {Json{{"diagnostics_key", "ключ"}}, "invalid_base64"},
       {Json{{"diagnostics_key", 5}}, "invalid_diagnostics_key"},
   };

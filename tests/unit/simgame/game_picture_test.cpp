@@ -48,9 +48,9 @@ TEST_P(PaintedStages, TheEngineSeesEachStage) {
     const char* phase;  // what the frame search gives; "dialog": the keep-or-release dialog
   };
   const Case cases[] = {
-      {Stage::ready, false, "cast"},      {Stage::water, false, "unknown"}, {Stage::cast_power, false, "cast_power"},
-      {Stage::waiting, false, "hook"},    {Stage::bite, false, "hook"},     {Stage::reel, false, "reel"},
-      {Stage::result, false, "dialog"},   {Stage::result, true, "dialog"},
+      {Stage::ready, false, "cast"},    {Stage::water, false, "unknown"}, {Stage::cast_power, false, "cast_power"},
+      {Stage::waiting, false, "hook"},  {Stage::bite, false, "hook"},     {Stage::reel, false, "reel"},
+      {Stage::result, false, "dialog"}, {Stage::result, true, "dialog"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(stage_name(c.stage)) + (c.inventory_full ? " full" : ""));

@@ -139,13 +139,23 @@ struct Game {
   int clicked_apex = 0;  // apex minus needle in the view at the hook click
 };
 
-const std::vector<std::string> kCaughtCycle{
-    "state water start",     "state cast_power start",  "cast good",
-    "state water good_cast", "state waiting good_cast", "line_lock",
-    "state bite bite",       "hook hooked",             "state water hooked",
-    "state reel hooked",     "reel_end caught",         "state water caught",
-    "state result caught",   "choice keep",             "cycle_end caught",
-    "state water choice",    "state ready choice"};
+const std::vector<std::string> kCaughtCycle{"state water start",
+                                            "state cast_power start",
+                                            "cast good",
+                                            "state water good_cast",
+                                            "state waiting good_cast",
+                                            "line_lock",
+                                            "state bite bite",
+                                            "hook hooked",
+                                            "state water hooked",
+                                            "state reel hooked",
+                                            "reel_end caught",
+                                            "state water caught",
+                                            "state result caught",
+                                            "choice keep",
+                                            "cycle_end caught",
+                                            "state water choice",
+                                            "state ready choice"};
 
 TEST(GameRules, PerfectPlayerCatchesEveryFish) {
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
@@ -197,9 +207,9 @@ TEST(GameRules, ReelMarkerIsGreenOnlyUnderTheBar) {
 
 struct FailCase {
   const char* name;
-  Stage reach;                    // played perfectly up to this stage
+  Stage reach;                      // played perfectly up to this stage
   std::function<void(Game&)> play;  // then this
-  std::vector<std::string> tail;  // the events from reaching the stage until ready
+  std::vector<std::string> tail;    // the events from reaching the stage until ready
   std::function<void(const Recorder&, std::size_t)> check;
 };
 
@@ -222,7 +232,9 @@ TEST_P(GameRulesFailing, EndsTheCycleAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Plays, GameRulesFailing,
     ::testing::Values(
-        FailCase{"PressOnOrangeRing", Stage::cast_power, [](Game& g) { g.click(kAim); },
+        FailCase{"PressOnOrangeRing",
+                 Stage::cast_power,
+                 [](Game& g) { g.click(kAim); },
                  {"cast bad", "cycle_end bad_cast", "state water bad_cast", "state ready bad_cast"},
                  [](const Recorder& r, std::size_t from) {
                    const Json cast = r.named("cast", from).at(0);
@@ -230,38 +242,43 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_LT(cast["radius"].get<int>(), 34);
                    EXPECT_EQ(r.named("cycle_end", from).at(0)["cycles"], 1);
                  }},
-        FailCase{"NoPressOnTheRings", Stage::cast_power, [](Game& g) { g.rules.advance(g.t += 3.0); },
+        FailCase{"NoPressOnTheRings",
+                 Stage::cast_power,
+                 [](Game& g) { g.rules.advance(g.t += 3.0); },
                  {"cast bad", "cycle_end bad_cast", "state water no_press", "state ready no_press"},
-                 [](const Recorder& r, std::size_t from) {
-                   EXPECT_EQ(r.named("cast", from).at(0)["radius"], 100);
-                 }},
-        FailCase{"PressWhileWaiting", Stage::waiting, [](Game& g) { g.click(kAim); },
-                 {"hook missed", "cycle_end missed_bite", "state water missed_bite",
-                  "state ready missed_bite"},
+                 [](const Recorder& r, std::size_t from) { EXPECT_EQ(r.named("cast", from).at(0)["radius"], 100); }},
+        FailCase{"PressWhileWaiting",
+                 Stage::waiting,
+                 [](Game& g) { g.click(kAim); },
+                 {"hook missed", "cycle_end missed_bite", "state water missed_bite", "state ready missed_bite"},
                  [](const Recorder& r, std::size_t from) {
                    EXPECT_TRUE(r.named("hook", from).at(0)["apex_offset"].is_null());
                  }},
-        FailCase{"PressWithTheApexFarFromTheNeedle", Stage::bite, [](Game& g) { g.click(kAim); },
-                 {"hook missed", "cycle_end missed_bite", "state water missed_bite",
-                  "state ready missed_bite"},
+        FailCase{"PressWithTheApexFarFromTheNeedle",
+                 Stage::bite,
+                 [](Game& g) { g.click(kAim); },
+                 {"hook missed", "cycle_end missed_bite", "state water missed_bite", "state ready missed_bite"},
                  [](const Recorder& r, std::size_t from) {
                    EXPECT_GT(r.named("hook", from).at(0)["apex_offset"].get<double>(), 100.0);
                  }},
-        FailCase{"NoPressInTheBite", Stage::bite, [](Game& g) { g.rules.advance(g.t += 10.0); },
+        FailCase{"NoPressInTheBite",
+                 Stage::bite,
+                 [](Game& g) { g.rules.advance(g.t += 10.0); },
                  {"cycle_end missed_bite", "state water waves_passed", "state ready waves_passed"},
                  {}},
-        FailCase{"NeverHoldingInTheReel", Stage::reel,
+        FailCase{
+            "NeverHoldingInTheReel",
+            Stage::reel,
+            [](Game& g) {
+              while (g.view().stage == Stage::reel && g.t < 120.0) g.frame();
+            },
+            {"reel_end lost", "cycle_end lost", "state water lost", "state ready lost"},
+            [](const Recorder& r, std::size_t from) { EXPECT_EQ(r.named("reel_end", from).at(0)["progress"], 0.0); }},
+        FailCase{"ClicksBesideTheButtonsAreIgnored",
+                 Stage::result,
                  [](Game& g) {
-                   while (g.view().stage == Stage::reel && g.t < 120.0) g.frame();
-                 },
-                 {"reel_end lost", "cycle_end lost", "state water lost", "state ready lost"},
-                 [](const Recorder& r, std::size_t from) {
-                   EXPECT_EQ(r.named("reel_end", from).at(0)["progress"], 0.0);
-                 }},
-        FailCase{"ClicksBesideTheButtonsAreIgnored", Stage::result,
-                 [](Game& g) {
-                   for (const cv::Point2d p : {cv::Point2d{100, 100}, cv::Point2d{1000, 835},
-                                               cv::Point2d{878, 811}, cv::Point2d{966, 835}}) {
+                   for (const cv::Point2d p :
+                        {cv::Point2d{100, 100}, cv::Point2d{1000, 835}, cv::Point2d{878, 811}, cv::Point2d{966, 835}}) {
                      g.click(p);
                      g.frame();
                      EXPECT_EQ(g.view().stage, Stage::result);
@@ -348,9 +365,9 @@ TEST(GameRules, LongGapsStepThroughEveryTimeoutInOrder) {
   EXPECT_EQ(rules.view().rings.target_radius, 40);
   rules.advance(10.0);  // the ring ends at 2.3, water until 2.6
   EXPECT_EQ(rules.stage(), Stage::ready);
-  EXPECT_EQ(rec.lines(), (std::vector<std::string>{"state water start", "state cast_power start",
-                                                   "cast bad", "cycle_end bad_cast",
-                                                   "state water no_press", "state ready no_press"}));
+  EXPECT_EQ(rec.lines(),
+            (std::vector<std::string>{"state water start", "state cast_power start", "cast bad", "cycle_end bad_cast",
+                                      "state water no_press", "state ready no_press"}));
   rules.left_button(false, kAim, 10.0);
 
   // From a good cast straight through the bite and the passing waves in one call.
@@ -359,11 +376,10 @@ TEST(GameRules, LongGapsStepThroughEveryTimeoutInOrder) {
   rules.lock_key(11.1 + 2.5);  // before the bite, which comes 2.8 to 4.0 s into waiting
   rules.advance(60.0);
   EXPECT_EQ(rules.stage(), Stage::ready);
-  EXPECT_EQ(rec.lines(from),
-            (std::vector<std::string>{"state water start", "state cast_power start", "cast good",
-                                      "state water good_cast", "state waiting good_cast",
-                                      "line_lock", "state bite bite", "cycle_end missed_bite",
-                                      "state water waves_passed", "state ready waves_passed"}));
+  EXPECT_EQ(rec.lines(from), (std::vector<std::string>{"state water start", "state cast_power start", "cast good",
+                                                       "state water good_cast", "state waiting good_cast", "line_lock",
+                                                       "state bite bite", "cycle_end missed_bite",
+                                                       "state water waves_passed", "state ready waves_passed"}));
   // Input while the water shows is ignored.
   rules.left_button(true, kAim, 60.0);
   rules.lock_key(60.1);
@@ -488,8 +504,7 @@ TEST(GameRules, ReelPhysicsDoesNotDependOnTheAdvanceRate) {
       }
       r.game.rules.advance(t);
       ASSERT_EQ(r.game.rules.stage(), Stage::reel);
-      if (k % per_frame == 0)
-        r.samples.emplace_back(r.game.view().reel.bar_left, r.game.view().reel.marker_left);
+      if (k % per_frame == 0) r.samples.emplace_back(r.game.view().reel.bar_left, r.game.view().reel.marker_left);
     }
     r.progress = r.game.view().reel.progress;
   };

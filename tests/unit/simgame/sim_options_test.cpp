@@ -18,12 +18,45 @@ std::optional<SimOptions> parse(const std::vector<std::string>& args) {
 }
 
 TEST(SimOptions, PlayOptionsReachTheirFields) {
-  const auto o = parse({"--play", "--seed", "18446744073709551615", "--noise", "3.000000", "--jitter-ms", "8",
-                        "--distractors", "12", "--inventory-full", "--ring-speed", "41.5", "--cast-tolerance", "7",
-                        "--wave-speed-min", "150", "--wave-speed-max", "250.5", "--hook-tolerance", "19",
-                        "--bite-delay-min", "1.25", "--bite-delay-max", "1.5", "--line-speed", "2",
-                        "--marker-speed", "33", "--progress-fill", "0.45", "--progress-drain", "0.05",
-                        "--screenshots", "shots", "--stats", "--width", "1920", "--height", "1080"});
+  const auto o = parse({"--play",
+                        "--seed",
+                        "18446744073709551615",
+                        "--noise",
+                        "3.000000",
+                        "--jitter-ms",
+                        "8",
+                        "--distractors",
+                        "12",
+                        "--inventory-full",
+                        "--ring-speed",
+                        "41.5",
+                        "--cast-tolerance",
+                        "7",
+                        "--wave-speed-min",
+                        "150",
+                        "--wave-speed-max",
+                        "250.5",
+                        "--hook-tolerance",
+                        "19",
+                        "--bite-delay-min",
+                        "1.25",
+                        "--bite-delay-max",
+                        "1.5",
+                        "--line-speed",
+                        "2",
+                        "--marker-speed",
+                        "33",
+                        "--progress-fill",
+                        "0.45",
+                        "--progress-drain",
+                        "0.05",
+                        "--screenshots",
+                        "shots",
+                        "--stats",
+                        "--width",
+                        "1920",
+                        "--height",
+                        "1080"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->play);
   EXPECT_TRUE(o->stats);
@@ -66,10 +99,40 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
   EXPECT_EQ(plain->fps, 60);
   EXPECT_LT(plain->scene_change_at, 0.0);
 
-  const auto o = parse({"--needs", "--food-rate", "2.5", "--water", "0", "--offers-at", "5,60.5", "--traps-at", "9",
-                        "--catch-titles", "--lose-every", "4", "--bag", "--bag-full-at", "7", "--backpack-free", "2", "--pocket-fish", "5", "--rod", "--bait", "3", "--line-snaps-at", "2",
-                        "--stock", "hook=Гачок №6|Гачок №12", "--stock", "bait=", "--trash-rows", "0",
-                        "--fps", "240", "--scene-change-at", "30"});
+  const auto o = parse({"--needs",
+                        "--food-rate",
+                        "2.5",
+                        "--water",
+                        "0",
+                        "--offers-at",
+                        "5,60.5",
+                        "--traps-at",
+                        "9",
+                        "--catch-titles",
+                        "--lose-every",
+                        "4",
+                        "--bag",
+                        "--bag-full-at",
+                        "7",
+                        "--backpack-free",
+                        "2",
+                        "--pocket-fish",
+                        "5",
+                        "--rod",
+                        "--bait",
+                        "3",
+                        "--line-snaps-at",
+                        "2",
+                        "--stock",
+                        "hook=Гачок №6|Гачок №12",
+                        "--stock",
+                        "bait=",
+                        "--trash-rows",
+                        "0",
+                        "--fps",
+                        "240",
+                        "--scene-change-at",
+                        "30"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->chores.needs.on);
   EXPECT_EQ(o->chores.needs.food_rate, 2.5);
@@ -108,23 +171,42 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
 
 TEST(SimOptions, RefusesBadValues) {
   const std::vector<std::vector<std::string>> refused = {
-      {"--noise", "nan"},          {"--noise", "-0.5"},        {"--noise", "3x"},
-      {"--noise", ""},             {"--jitter-ms", "inf"},     {"--jitter-ms", "1001"},
-      {"--seed", "-1"},            {"--seed", "1e3"},          {"--distractors", "2.5"},
-      {"--distractors", "-1"},     {"--ring-speed", "0"},      {"--line-speed", "-2"},
-      {"--cast-tolerance", "-1"},  {"--hook-tolerance", "x"},  {"--progress-fill", "0x1"},
+      {"--noise", "nan"},
+      {"--noise", "-0.5"},
+      {"--noise", "3x"},
+      {"--noise", ""},
+      {"--jitter-ms", "inf"},
+      {"--jitter-ms", "1001"},
+      {"--seed", "-1"},
+      {"--seed", "1e3"},
+      {"--distractors", "2.5"},
+      {"--distractors", "-1"},
+      {"--ring-speed", "0"},
+      {"--line-speed", "-2"},
+      {"--cast-tolerance", "-1"},
+      {"--hook-tolerance", "x"},
+      {"--progress-fill", "0x1"},
       {"--wave-speed-min", "400"},  // above the default maximum
       {"--bite-delay-max", "1"},    // below the default minimum
       {"--render", "fishing", "--out", "a.png"},
-      {"--render", "ready"},        // no output file
+      {"--render", "ready"},  // no output file
       {"--out", "a.png"},
-      {"--marker-speed"},           // no value
+      {"--marker-speed"},  // no value
       {"--plays"},
-      {"--offers-at", "5,"},       {"--offers-at", "-1"},      {"--traps-at", ""},
-      {"--lose-every", "0"},       {"--fps", "0"},             {"--backpack-free", "61"},
-      {"--need-low", "101"},       {"--scene-change-at", "-1"},
-      {"--stock", "rod=Гачок №6"}, {"--stock", "hook"},        {"--stock", "hook=Гачок №6|"},
-      {"--stock", "hook=|Гачок №6"}, {"--stock", "hook=a||b"}, {"--trash-rows", "-1"},
+      {"--offers-at", "5,"},
+      {"--offers-at", "-1"},
+      {"--traps-at", ""},
+      {"--lose-every", "0"},
+      {"--fps", "0"},
+      {"--backpack-free", "61"},
+      {"--need-low", "101"},
+      {"--scene-change-at", "-1"},
+      {"--stock", "rod=Гачок №6"},
+      {"--stock", "hook"},
+      {"--stock", "hook=Гачок №6|"},
+      {"--stock", "hook=|Гачок №6"},
+      {"--stock", "hook=a||b"},
+      {"--trash-rows", "-1"},
   };
   for (const auto& args : refused) {
     std::string error;

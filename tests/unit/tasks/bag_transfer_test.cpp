@@ -12,8 +12,8 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "core/pyjson.h"
 #include "core/log.h"
+#include "core/pyjson.h"
 #include "engine/input/windows_input.h"
 #include "platform/screen_grabber.h"
 #include "scene/scene.h"
@@ -222,8 +222,8 @@ TEST(BagTransfer, TheNormalTimelineMovesTheFishAndHandsTheStepBack) {
   rig.run(bag);
   const double handed_back = rig.clock.now() - kLoop;
 
-  EXPECT_EQ(rig.bag_events(), (std::vector<std::string>{"rod_away", "open_inventory", "pockets_full",
-                                                        "close_inventory", "rod_back"}));
+  EXPECT_EQ(rig.bag_events(),
+            (std::vector<std::string>{"rod_away", "open_inventory", "pockets_full", "close_inventory", "rod_back"}));
   expect_wait(taken, rig.times["rod_away"][0], 4.0, "X");
   expect_wait(rig.times["rod_away"][0], rig.times["open_inventory"][0], 3.0, "I");
   expect_wait(rig.times["open_inventory"][0], rig.times["pockets_full"][0], 0.9, "look");
@@ -231,8 +231,10 @@ TEST(BagTransfer, TheNormalTimelineMovesTheFishAndHandsTheStepBack) {
   expect_wait(rig.times["rod_back"][0], handed_back, 1.5, "hand back");
   EXPECT_EQ(bag.state(), "idle");
 
-  EXPECT_EQ(core::dumps(rig.last("pockets_full")), R"({"event": "bag", "event_name": "pockets_full", "pockets": [12.5, 40.0]})");
-  EXPECT_EQ(core::dumps(rig.last("close_inventory")), R"({"event": "bag", "event_name": "close_inventory", "reason": "done", "moved": 1})");
+  EXPECT_EQ(core::dumps(rig.last("pockets_full")),
+            R"({"event": "bag", "event_name": "pockets_full", "pockets": [12.5, 40.0]})");
+  EXPECT_EQ(core::dumps(rig.last("close_inventory")),
+            R"({"event": "bag", "event_name": "close_inventory", "reason": "done", "moved": 1})");
   EXPECT_EQ(rig.count(kX + kDown), 1);
   EXPECT_EQ(rig.count(kI + kDown), 2) << "open and close";
   EXPECT_EQ(rig.count(kRod + kDown), 1);
@@ -266,7 +268,8 @@ TEST(BagTransfer, RequestsWaitOutsideBusyPhasesAndRefusedKeysAreRetried) {
   for (int i = 0; i < 1000; ++i) ASSERT_FALSE(rig.step(bag, i % 2 ? "reel" : "cast_power"));
   EXPECT_TRUE(rig.times.empty());
   rig.injector.set_key_result(false);
-  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(rig.step(bag, i < 10 ? "unknown" : "reel")) << "taken: the phase no longer counts";
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_TRUE(rig.step(bag, i < 10 ? "unknown" : "reel")) << "taken: the phase no longer counts";
   EXPECT_TRUE(rig.times.empty()) << "X refused again and again";
   rig.injector.set_key_result(true);
   ASSERT_TRUE(rig.step(bag, "hook"));
@@ -295,8 +298,8 @@ TEST(BagTransfer, NoBackpackPausesTheTransfersForTheRun) {
   bag.request();
   rig.run(bag, 20.0);
   EXPECT_TRUE(bag.paused());
-  EXPECT_EQ(rig.bag_events(), (std::vector<std::string>{"rod_away", "open_inventory", "pockets_full", "no_backpack",
-                                                        "bag_full"}));
+  EXPECT_EQ(rig.bag_events(),
+            (std::vector<std::string>{"rod_away", "open_inventory", "pockets_full", "no_backpack", "bag_full"}));
   EXPECT_EQ(core::dumps(rig.last("no_backpack")),
             R"({"event": "bag", "event_name": "no_backpack", "moved": 0, "backpack": null})");
   EXPECT_EQ(core::dumps(rig.last("bag_full")), R"({"event": "bag_full", "moved": 0, "reason": "no_backpack"})");
@@ -318,7 +321,8 @@ std::string transfer_once(Rig& rig, BagTransfer& bag, const std::vector<std::pai
   for (const std::string& e : rig.bag_events())
     if (e != "rod_away" && e != "open_inventory" && e != "pockets_full" && e != "rod_back" && e != "close_inventory")
       ends += e + " ";
-  if (const core::Json close = rig.last("close_inventory"); !close.is_null()) ends += close["reason"].get<std::string>();
+  if (const core::Json close = rig.last("close_inventory"); !close.is_null())
+    ends += close["reason"].get<std::string>();
   return ends;
 }
 

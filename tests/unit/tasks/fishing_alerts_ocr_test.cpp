@@ -57,8 +57,8 @@ TEST(FishingAlertsTesseract, ReportsTheGameLossMessagesOnly) {
       {"Леска оборвалась", true},
       {"Риба втекла", true},
       {"Рыба ускользнула", true},
-      {"Плотва 0,35 кг", false},                 // a catch title
-      {"Игрок: на что клюёт лещ?", false},       // a chat line
+      {"Плотва 0,35 кг", false},            // a catch title
+      {"Игрок: на что клюёт лещ?", false},  // a chat line
   };
   const std::vector<platform::Box> clients = {{0, 0, 1920, 1080}, {100, 50, 1280, 720}};
   std::uint64_t seed = 1;

@@ -90,7 +90,8 @@ TEST_F(FishingAlertsTest, SamplesOnlyWhileArmedOnceASecondWithinTwentySecondsOfR
         {"observe", 1002, "result", 1, false},
         {"tick", 1003, "hook", 1, false},
         {"tick", 1004, "unknown", 1, false}}},
-      {"exactly 20 s after the reel still samples", {{"tick", 1000, "reel", 0, true}, {"tick", 1020, "unknown", 1, true}}},
+      {"exactly 20 s after the reel still samples",
+       {{"tick", 1000, "reel", 0, true}, {"tick", 1020, "unknown", 1, true}}},
       {"20.001 s after the reel does not", {{"tick", 1000, "reel", 0, true}, {"tick", 1020.001, "unknown", 0, true}}},
       {"reel_observed starts the window at the clock's time",
        {{"observe", 1000, "outcome=reel_observed", 0, true},
@@ -135,9 +136,8 @@ TEST_F(FishingAlertsTest, SamplesOnlyWhileArmedOnceASecondWithinTwentySecondsOfR
         clock.set(step.time);
         const auto equals = step.arg.find('=');
         const std::string event = step.arg.substr(0, equals);
-        alerts->observe(event, equals == std::string::npos
-                                   ? core::Json::object()
-                                   : core::Json{{event, step.arg.substr(equals + 1)}});
+        alerts->observe(event, equals == std::string::npos ? core::Json::object()
+                                                           : core::Json{{event, step.arg.substr(equals + 1)}});
       }
       EXPECT_EQ(grabber.regions.size(), step.grabs);
       EXPECT_EQ(alerts->armed(), step.armed);
@@ -183,15 +183,9 @@ TEST_F(FishingAlertsTest, ReportsEachLossMessageOnceAndNothingElse) {
     bool reported;
   };
   const std::vector<Case> cases = {
-      {"Риба зірвалась", true},
-      {"Рыба сорвалась!", true},
-      {"Волосінь обірвалась", true},
-      {"ЛЕСКА ОБОРВАЛАСЬ", true},
-      {"[12:03] Риба\nвтекла", true},
-      {"Ры ба ус кольз нула.", true},
-      {"Рыба не сорвалась бы", false},
-      {"Плотва 0,35 кг", false},
-      {"", false},
+      {"Риба зірвалась", true},        {"Рыба сорвалась!", true},      {"Волосінь обірвалась", true},
+      {"ЛЕСКА ОБОРВАЛАСЬ", true},      {"[12:03] Риба\nвтекла", true}, {"Ры ба ус кольз нула.", true},
+      {"Рыба не сорвалась бы", false}, {"Плотва 0,35 кг", false},      {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -220,10 +214,8 @@ TEST_F(FishingAlertsTest, ReportsOnlyWhileArmedWhenTheReadEnds) {
     tick(1000, "reel");
     tick(1001, "unknown", 7);
     ASSERT_TRUE(reads.wait_reads(1));
-    if (result_during_read)
-      alerts->observe("result", {{"outcome", "caught"}});
-    else
-      tick(1002, "unknown", 8);
+    if (result_during_read) alerts->observe("result", {{"outcome", "caught"}});
+    else tick(1002, "unknown", 8);
     reads.release();
     ASSERT_TRUE(reads.wait_reads(result_during_read ? 1 : 2));
     EXPECT_EQ(finish(), result_during_read ? std::vector<core::Json>{} : std::vector<core::Json>{kLossEvent});
@@ -256,7 +248,8 @@ TEST_F(FishingAlertsTest, RecognitionFailureIsReportedOnceAndEndsTheReader) {
   };
   const std::vector<Case> cases = {
       {"the engine fails", failing.maker()},
-      {"no language data", [folder] {
+      {"no language data",
+       [folder] {
          return platform::make_text_recognizer({folder, std::vector<std::string>{}});
        }},
   };

@@ -101,9 +101,7 @@ class ReadScript {
    public:
     Engine(ReadScript& script, std::unique_ptr<platform::TextRecognizer> real)
         : script_(script), real_(std::move(real)) {}
-    std::vector<platform::TextLine> recognize(const cv::Mat& bgr) override {
-      return script_.read(bgr, real_.get());
-    }
+    std::vector<platform::TextLine> recognize(const cv::Mat& bgr) override { return script_.read(bgr, real_.get()); }
 
    private:
     ReadScript& script_;

@@ -51,9 +51,9 @@ TEST(InventoryGeometry, CellCentresAndTheFirstPocketCellsBounds) {
     int column, row;
     cv::Point centre;
   };
-  for (const Case& c : {Case{POCKETS, 0, 0, {1219, 151}}, Case{POCKETS, 9, 11, {1651, 679}},
-                        Case{BACKPACK, 0, 0, {261, 581}}, Case{BACKPACK, 9, 5, {693, 821}},
-                        Case{POCKETS, 5, 6, {1459, 439}}})
+  for (const Case& c :
+       {Case{POCKETS, 0, 0, {1219, 151}}, Case{POCKETS, 9, 11, {1651, 679}}, Case{BACKPACK, 0, 0, {261, 581}},
+        Case{BACKPACK, 9, 5, {693, 821}}, Case{POCKETS, 5, 6, {1459, 439}}})
     EXPECT_EQ(tasks::bag_transfer::cell_centre(c.grid, c.column, c.row), c.centre);
 
   const cv::Mat frame(1080, 1920, CV_8UC3, cv::Scalar::all(0));
@@ -84,10 +84,10 @@ TEST(ParseWeight, ReadoutsAndTheSlashReadAsOne) {
   const Case cases[] = {
       {"12.5/40", WeightReading{12.5, 40.0}},
       {"12,5 / 40,0", WeightReading{12.5, 40.0}},
-      {"12.5 140", WeightReading{12.5, 40.0}},     // the slash recognised as a 1
+      {"12.5 140", WeightReading{12.5, 40.0}},  // the slash recognised as a 1
       {"9.7 110", WeightReading{9.7, 10.0}},
-      {"12.5/140", WeightReading{12.5, 140.0}},    // a real slash: nothing is taken off
-      {"50 140", WeightReading{50.0, 140.0}},      // 40 would be below the used weight
+      {"12.5/140", WeightReading{12.5, 140.0}},  // a real slash: nothing is taken off
+      {"50 140", WeightReading{50.0, 140.0}},    // 40 would be below the used weight
       {"1.5/2/3", WeightReading{2.0, 3.0}},
       {"0/0", WeightReading{0.0, 0.0}},
       {"\xd9\xa1\xd9\xa2/\xd9\xa4\xd9\xa0", WeightReading{12.0, 40.0}},  // Arabic-Indic digits
@@ -108,7 +108,8 @@ TEST(InventoryVision, EmptyCellsAllowThirtyTwoPixelsStandingOut) {
   };
   for (const Case& c : {Case{32, 46, true}, Case{33, 46, false}, Case{400, 45, true}, Case{33, -46, false}}) {
     cv::Mat part(40, 40, CV_8UC3, cv::Scalar(100, 100, 100));
-    for (int i = 0; i < c.pixels; ++i) part.at<cv::Vec3b>(i / 40, i % 40)[1] = cv::saturate_cast<uchar>(100 + c.difference);
+    for (int i = 0; i < c.pixels; ++i)
+      part.at<cv::Vec3b>(i / 40, i % 40)[1] = cv::saturate_cast<uchar>(100 + c.difference);
     EXPECT_EQ(InventoryVision::is_empty(part), c.empty) << c.pixels << " pixels off by " << c.difference;
   }
   // Half the pixels one colour, half another: the median lies between them.
@@ -128,7 +129,10 @@ TEST(InventoryVision, FishAndFreeCellsOnVariedPaintedInventories) {
   InventoryVision vision = vision_reading("");
   scene::Scene s;
   s.inventory.emplace();
-  s.inventory->items = {fish(3, 0, 0, {3, -2}), fish(0, 1, 1, {-3, 3}), fish(9, 4, 2), fish(4, 11, 3, {2, 2}),
+  s.inventory->items = {fish(3, 0, 0, {3, -2}),
+                        fish(0, 1, 1, {-3, 3}),
+                        fish(9, 4, 2),
+                        fish(4, 11, 3, {2, 2}),
                         fish(7, 7, 4, {-2, -3}),
                         {scene::InventoryPlace::pockets, 1, 0, -1, {}},
                         {scene::InventoryPlace::pockets, 5, 5, -1, {2, 1}},
@@ -157,7 +161,8 @@ TEST(InventoryVision, FishAndFreeCellsOnVariedPaintedInventories) {
     for (int row = 0; row < POCKETS.rows; ++row)
       for (int column = 0; column < POCKETS.columns; ++column) {
         const cv::Mat part = tasks::bag_transfer::cell(frame, POCKETS, column, row);
-        ASSERT_EQ(vision.is_fish(part), tasks::bag_transfer::shows_fish(vision.best_score(part))) << column << "," << row;
+        ASSERT_EQ(vision.is_fish(part), tasks::bag_transfer::shows_fish(vision.best_score(part)))
+            << column << "," << row;
       }
   }
 }

@@ -191,16 +191,28 @@ TEST(LocalExtensions, EachStepCallsTheChoresInTheirOrderUntilOneActs) {
   };
   const std::vector<Case> cases = {
       {"nothing acts", [](Script&) {}, false, {"trap", "bag", "needs", "scene", "offers", "rod"}, false},
-      {"the rod's answer is the step's", [](Script& s) { s.rod = true; }, false,
-       {"trap", "bag", "needs", "scene", "offers", "rod"}, true},
-      {"alerts wanted: the loss watcher first", [](Script&) {}, true,
-       {"alerts", "trap", "bag", "needs", "scene", "offers", "rod"}, false},
+      {"the rod's answer is the step's",
+       [](Script& s) { s.rod = true; },
+       false,
+       {"trap", "bag", "needs", "scene", "offers", "rod"},
+       true},
+      {"alerts wanted: the loss watcher first",
+       [](Script&) {},
+       true,
+       {"alerts", "trap", "bag", "needs", "scene", "offers", "rod"},
+       false},
       {"the trap takes the step alone", [](Script& s) { s.trap = true; }, true, {"alerts", "trap"}, true},
-      {"the bag: no needs, the scene guard suspended", [](Script& s) { s.bag = true; }, false,
-       {"trap", "bag", "scene busy"}, true},
+      {"the bag: no needs, the scene guard suspended",
+       [](Script& s) { s.bag = true; },
+       false,
+       {"trap", "bag", "scene busy"},
+       true},
       {"the needs", [](Script& s) { s.needs = true; }, false, {"trap", "bag", "needs", "scene busy"}, true},
-      {"a working rod suspends the guard and goes on", [](Script& s) { s.rod_idle = false; }, false,
-       {"trap", "bag", "needs", "scene busy", "offers", "rod"}, false},
+      {"a working rod suspends the guard and goes on",
+       [](Script& s) { s.rod_idle = false; },
+       false,
+       {"trap", "bag", "needs", "scene busy", "offers", "rod"},
+       false},
       {"the offers", [](Script& s) { s.offers = true; }, false, {"trap", "bag", "needs", "scene", "offers"}, true},
   };
   for (const Case& c : cases) {
@@ -316,14 +328,18 @@ TEST(LocalExtensions, CatchIdsCountEveryReadAndTheTitleTextStaysInTheLog) {
   const platform::Box box{0, 0, 1280, 720};
   const core::Json first = h.host->read_result(h.rig.screen, box);
   const std::string session = h.host->session();
-  EXPECT_EQ(first, (core::Json{{"catch_id", session + ":1"}, {"species", "roach"}, {"kg", 0.85}, {"name_score", 0.917}}));
-  EXPECT_EQ(h.rig.sink->messages().back(),
-            "CATCH_LOCAL {\"catch_id\": \"" + session +
-                ":1\", \"species\": \"roach\", \"kg\": 0.85, \"name_score\": 0.917, \"read_text\": \"Плітка 0,85 кг\"}");
+  EXPECT_EQ(first,
+            (core::Json{{"catch_id", session + ":1"}, {"species", "roach"}, {"kg", 0.85}, {"name_score", 0.917}}));
+  EXPECT_EQ(
+      h.rig.sink->messages().back(),
+      "CATCH_LOCAL {\"catch_id\": \"" + session +
+          ":1\", \"species\": \"roach\", \"kg\": 0.85, \"name_score\": 0.917, \"read_text\": \"Плітка 0,85 кг\"}");
   h.script.read_catch = [](const cv::Mat&) -> core::Json { throw std::runtime_error("no engine"); };
   EXPECT_EQ(h.host->read_result(h.rig.screen, box), (core::Json{{"catch_id", session + ":2"}}));
   EXPECT_EQ(h.rig.sink->messages().back(), "CATCH_LOCAL unreadable: RuntimeError");
-  h.script.read_catch = [](const cv::Mat&) { return core::Json{{"species", nullptr}, {"kg", nullptr}, {"name_score", 0.2}}; };
+  h.script.read_catch = [](const cv::Mat&) {
+    return core::Json{{"species", nullptr}, {"kg", nullptr}, {"name_score", 0.2}};
+  };
   EXPECT_EQ(h.host->read_result(h.rig.screen, box)["catch_id"], session + ":3");
 }
 

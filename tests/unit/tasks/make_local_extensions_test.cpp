@@ -36,8 +36,8 @@ TEST(MakeLocalExtensions, ABuiltHostNeedsThePicturesOfTheChoresThatAreOn) {
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()), "offer_key_n.png missing");
   }
-  const auto with_bag = tasks::make_local_extensions(core::Json::object(), channel,
-                                                     core::Json{{"bag", {{"enabled", true}}}}, services);
+  const auto with_bag =
+      tasks::make_local_extensions(core::Json::object(), channel, core::Json{{"bag", {{"enabled", true}}}}, services);
   EXPECT_TRUE(with_bag->bag_enabled());
   EXPECT_TRUE(channel.events().empty());
 }

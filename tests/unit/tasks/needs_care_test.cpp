@@ -13,9 +13,9 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using tasks_test::ChoreRig;
 using tasks_test::kReferenceBox;
+using ::testing::ElementsAre;
 
 constexpr unsigned kScanOne = 0x02;
 constexpr unsigned kScanTwo = 0x03;
@@ -99,11 +99,10 @@ TEST_F(NeedsCareTest, TwoRedSamplesPressFoodAtOnceAndWaterTenSecondsLater) {
   EXPECT_FALSE(step(14.9));
   EXPECT_TRUE(step(15.0));
   EXPECT_EQ(rig.key_downs(kScanTwo), 1);
-  EXPECT_THAT(event_texts(),
-              ElementsAre(R"({"event": "needs", "event_name": "used", "need": "food", "slot": 1})",
-                          R"({"event": "needs", "event_name": "used", "need": "water", "slot": 2})"));
-  EXPECT_THAT(rig.sink->messages(), ElementsAre("NEEDS used {'need': 'food', 'slot': 1}",
-                                                "NEEDS used {'need': 'water', 'slot': 2}"));
+  EXPECT_THAT(event_texts(), ElementsAre(R"({"event": "needs", "event_name": "used", "need": "food", "slot": 1})",
+                                         R"({"event": "needs", "event_name": "used", "need": "water", "slot": 2})"));
+  EXPECT_THAT(rig.sink->messages(),
+              ElementsAre("NEEDS used {'need': 'food', 'slot': 1}", "NEEDS used {'need': 'water', 'slot': 2}"));
 }
 
 TEST_F(NeedsCareTest, PhasesDecideSamplingAndPressing) {
@@ -111,7 +110,10 @@ TEST_F(NeedsCareTest, PhasesDecideSamplingAndPressing) {
     std::string_view phase;
     bool samples;
     bool presses;
-  } cases[] = {{"hook", true, false}, {"reel", false, false}, {"cast_power", false, false}, {"cast", true, true},
+  } cases[] = {{"hook", true, false},
+               {"reel", false, false},
+               {"cast_power", false, false},
+               {"cast", true, true},
                {"unknown", true, true}};
   for (const auto& c : cases) {
     ChoreRig r;
@@ -159,9 +161,8 @@ TEST_F(NeedsCareTest, AThirdConfirmationReportsTheSlotEmptyAndRestsFiveMinutes) 
   rig.channel.clear();
   EXPECT_FALSE(step(105.0));
   EXPECT_EQ(rig.key_downs(kScanOne), 2);
-  EXPECT_THAT(event_texts(),
-              ElementsAre(R"({"event": "needs", "event_name": "slot_empty", "need": "food", "slot": 1})",
-                          R"({"event": "needs_missing", "need": "food"})"));
+  EXPECT_THAT(event_texts(), ElementsAre(R"({"event": "needs", "event_name": "slot_empty", "need": "food", "slot": 1})",
+                                         R"({"event": "needs_missing", "need": "food"})"));
   EXPECT_EQ(rig.sink->messages().back(), "NEEDS slot_empty {'need': 'food', 'slot': 1}");
 
   const auto food_grabs = [this] {

@@ -46,11 +46,13 @@ TEST(OfferKeyCaps, SizeShapeFillAndBrightness) {
       {"30x25 differs by 5", blob({10, 10, 30, 25}), true},
       {"30x24 differs by 6", blob({10, 10, 30, 24}), false},
       {"exactly 70 % filled", blob({10, 10, 30, 30}, {16, 16, 18, 15}), true},
-      {"one pixel under 70 %", [] {
+      {"one pixel under 70 %",
+       [] {
          cv::Mat g = blob({10, 10, 30, 30}, {16, 16, 18, 15});
          g.at<uchar>(31, 16) = 0;
          return g;
-       }(), false},
+       }(),
+       false},
       {"grey 200 is background", blob({10, 10, 30, 30}, {}, 200), false},
       {"grey 201 is a cap", blob({10, 10, 30, 30}, {}, 201), true},
   };
@@ -75,9 +77,8 @@ TEST(OfferPairing, DistancesAtTheirEdges) {
   const struct {
     double dx, dy;
     bool pair;
-  } cases[] = {{360.0, 0.0, true},  {620.0, 0.0, true},  {359.9, 0.0, false}, {620.1, 0.0, false},
-               {400.0, 4.0, true},  {400.0, -4.0, true}, {400.0, 4.1, false}, {400.0, -4.1, false},
-               {-400.0, 0.0, false}, {0.0, 0.0, false}};
+  } cases[] = {{360.0, 0.0, true},  {620.0, 0.0, true},  {359.9, 0.0, false},  {620.1, 0.0, false},  {400.0, 4.0, true},
+               {400.0, -4.0, true}, {400.0, 4.1, false}, {400.0, -4.1, false}, {-400.0, 0.0, false}, {0.0, 0.0, false}};
   for (const auto& c : cases)
     EXPECT_EQ(tasks::caps_pair(left, {left.x + c.dx, left.y + c.dy}), c.pair) << c.dx << " " << c.dy;
 }
@@ -86,7 +87,8 @@ TEST(OfferPairing, DistancesAtTheirEdges) {
 cv::Mat pattern(double base, double u, double v) {
   cv::Mat m(32, 32, CV_8UC1);
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) m.at<uchar>(y, x) = cv::saturate_cast<uchar>(base + (x < 16 ? u : -u) + (y < 16 ? v : -v));
+    for (int x = 0; x < 32; ++x)
+      m.at<uchar>(y, x) = cv::saturate_cast<uchar>(base + (x < 16 ? u : -u) + (y < 16 ? v : -v));
   return m;
 }
 
@@ -109,8 +111,8 @@ TEST(OfferLetter, ScoreWindowAndTemplateRules) {
   const struct {
     cv::Point2d centre;
     bool inside;
-  } edges[] = {{{15.5, 50}, true},  {{14.5, 50}, false}, {{84.5, 50}, true},  {{84.6, 50}, false},
-               {{50, 15.5}, true},  {{50, 14.5}, false}, {{50, 84.5}, true},  {{50, 85.5}, false}};
+  } edges[] = {{{15.5, 50}, true}, {{14.5, 50}, false}, {{84.5, 50}, true}, {{84.6, 50}, false},
+               {{50, 15.5}, true}, {{50, 14.5}, false}, {{50, 84.5}, true}, {{50, 85.5}, false}};
   for (const auto& e : edges)
     EXPECT_EQ(tasks::OfferDetector::letter(noise, e.centre, templ) != 0.0, e.inside) << e.centre;
 }
@@ -199,7 +201,7 @@ class OfferGuardTest : public ::testing::Test {
 };
 
 TEST_F(OfferGuardTest, TapsAtTheConfirmingPollAndKeepsTwoSecondsBetweenTaps) {
-  EXPECT_FALSE(poll(1.0));  // first sighting
+  EXPECT_FALSE(poll(1.0));    // first sighting
   EXPECT_FALSE(poll(1.125));  // not due: the confirming poll comes 0.15 s later
   EXPECT_EQ(rig.screen.grabs(), 1);
   EXPECT_TRUE(poll(1.25));
@@ -219,7 +221,7 @@ TEST_F(OfferGuardTest, TapsAtTheConfirmingPollAndKeepsTwoSecondsBetweenTaps) {
   EXPECT_FALSE(poll(1.75));  // a first sighting again
   EXPECT_FALSE(poll(2.75));  // confirmed, but 1.5 s after the tap: stays pending
   EXPECT_EQ(rig.key_downs(kScanN), 1);
-  EXPECT_TRUE(poll(3.25));   // due exactly now, and exactly 2.0 s after the tap
+  EXPECT_TRUE(poll(3.25));  // due exactly now, and exactly 2.0 s after the tap
   EXPECT_EQ(rig.key_downs(kScanN), 2);
 }
 

@@ -16,12 +16,12 @@ using namespace rod_world;
 
 struct Case {
   const char* what;
-  std::vector<int> missing;           // parts missing in the menu, the first one replaced
-  std::string description;            // the stock item's tooltip lines
-  std::string wanted;                 // the profile's name for that part ("" keeps the default)
+  std::vector<int> missing;  // parts missing in the menu, the first one replaced
+  std::string description;   // the stock item's tooltip lines
+  std::string wanted;        // the profile's name for that part ("" keeps the default)
   bool accepted;
-  std::vector<std::string> listed;    // the "missing" of "slot_open"
-  std::string refused = "";           // a wanted name that none of the names read may match
+  std::vector<std::string> listed;  // the "missing" of "slot_open"
+  std::string refused = "";         // a wanted name that none of the names read may match
 };
 
 std::vector<std::string> split_names(const std::string& observed) {
@@ -36,8 +36,7 @@ std::vector<std::string> split_names(const std::string& observed) {
 
 TEST(RodAutomationTesseract, ReadsDescriptionsAndTheMissingPartsMessage) {
   const std::vector<Case> cases = {
-      {"the hook by its number, not another", {3}, "Гачок №12\nМіцний гачок", "Гачок №12", true, {"hook"},
-       "Гачок №2"},
+      {"the hook by its number, not another", {3}, "Гачок №12\nМіцний гачок", "Гачок №12", true, {"hook"}, "Гачок №2"},
       {"the reel over three lines, named by the message beside the hook",
        {0, 3},
        "Котушка «Голяк»\nЛегка котушка\nдля тихої води",
@@ -69,8 +68,8 @@ TEST(RodAutomationTesseract, ReadsDescriptionsAndTheMissingPartsMessage) {
     const core::Json& opened = events.at(1);
     ASSERT_EQ(opened["event_name"], "slot_open");
     EXPECT_EQ(opened["missing"], core::Json(c.listed));
-    const auto candidate_at = std::find_if(events.begin(), events.end(),
-                                           [](const core::Json& e) { return e["event_name"] == "candidate"; });
+    const auto candidate_at =
+        std::find_if(events.begin(), events.end(), [](const core::Json& e) { return e["event_name"] == "candidate"; });
     ASSERT_NE(candidate_at, events.end());
     const core::Json& candidate = *candidate_at;
     EXPECT_EQ(candidate["part"], tasks::part_name(part));

@@ -39,8 +39,8 @@ TEST(RodAutomationScenario, RepairsAMissingHookFromTheWarningAndClosesTheMenu) {
   EXPECT_FALSE(run.world.menu);
   EXPECT_FALSE(run.world.missing[3]);
 
-  EXPECT_EQ(run.sub_events(), (std::vector<std::string>{"open_menu", "slot_open", "candidate", "candidate",
-                                                         "selected", "ready_close", "complete"}));
+  EXPECT_EQ(run.sub_events(), (std::vector<std::string>{"open_menu", "slot_open", "candidate", "candidate", "selected",
+                                                        "ready_close", "complete"}));
   const core::Json open = run.named("equipment").at(0);
   EXPECT_EQ(open["state"], "opening");
   EXPECT_EQ(open["reason"], "confirmed_incomplete_rod");
@@ -71,8 +71,9 @@ TEST(RodAutomationScenario, RepairsAMissingHookFromTheWarningAndClosesTheMenu) {
   for (const std::string& m : run.rig.sink->messages())
     if (m.rfind("ROD_LOCAL ", 0) == 0) logged.push_back(m);
   ASSERT_EQ(logged.size(), 7u);
-  EXPECT_EQ(logged[1],
-            R"(ROD_LOCAL {"state": "list", "event": "slot_open", "part": "hook", "wanted": "Гачок №12", "missing": ["hook"]})");
+  EXPECT_EQ(
+      logged[1],
+      R"(ROD_LOCAL {"state": "list", "event": "slot_open", "part": "hook", "wanted": "Гачок №12", "missing": ["hook"]})");
 }
 
 TEST(RodAutomationScenario, AMenuThePlayerOpenedIsInspectedInTheSameCallWithoutG) {
@@ -105,20 +106,32 @@ TEST(RodAutomationScenario, EachFailureBlocksReportsAndStopsTheRun) {
   const std::vector<FailureCase> cases = {
       {tasks::kReasonMenuNotOpen, [](MenuWorld& w) { w.warning = true, w.g_opens = false; }, {}, nullptr},
       {tasks::kReasonMenuLost,
-       [&](MenuWorld& w) { w.menu = true, w.missing[3] = true, w.stock[3] = {hook12}, w.slot_click_closes_menu = true; },
-       {}, "hook"},
+       [&](MenuWorld& w) {
+         w.menu = true, w.missing[3] = true, w.stock[3] = {hook12}, w.slot_click_closes_menu = true;
+       },
+       {},
+       "hook"},
       {tasks::kReasonMenuNotClosed, [](MenuWorld& w) { w.menu = true, w.esc_closes = false; }, {}, nullptr},
-      {tasks::kReasonMissingSlotsUnreadable, [](MenuWorld& w) { w.menu = true, w.missing[0] = true, w.message = ""; },
-       {}, nullptr},
+      {tasks::kReasonMissingSlotsUnreadable,
+       [](MenuWorld& w) { w.menu = true, w.missing[0] = true, w.message = ""; },
+       {},
+       nullptr},
       // The hook's empty icon is ignored when the hook may not be replaced; the message names it.
       {tasks::kReasonReplacementDisabled, [](MenuWorld& w) { w.menu = true, w.missing[3] = true; },
-       [](core::Json& s) { s["replace"] = {{"hook", false}}; }, "hook"},
+       [](core::Json& s) {
+         s["replace"] = {{"hook", false}};
+       },
+       "hook"},
       {tasks::kReasonReplacementNotConfirmed,
-       [&](MenuWorld& w) { w.menu = true, w.missing[3] = true, w.stock[3] = {hook12}, w.equip_fixes = false; }, {},
+       [&](MenuWorld& w) { w.menu = true, w.missing[3] = true, w.stock[3] = {hook12}, w.equip_fixes = false; },
+       {},
        "hook"},
       {tasks::kReasonNoStock, [](MenuWorld& w) { w.menu = true, w.missing[3] = true; }, {}, "hook"},
       {tasks::kReasonConfiguredItemUnavailable,
-       [](MenuWorld& w) { w.menu = true, w.missing[3] = true, w.stock[3] = {{"Гачок №6\nДрібний гачок", ""}}; }, {},
+       [](MenuWorld& w) {
+         w.menu = true, w.missing[3] = true, w.stock[3] = {{"Гачок №6\nДрібний гачок", ""}};
+       },
+       {},
        "hook"},
   };
   for (const FailureCase& c : cases) {
@@ -131,8 +144,11 @@ TEST(RodAutomationScenario, EachFailureBlocksReportsAndStopsTheRun) {
     const core::Json expected_part = c.part ? core::Json(c.part) : core::Json(nullptr);
     EXPECT_EQ(errors[0], (core::Json{{"event", "equipment_error"}, {"reason", c.reason}, {"part", expected_part}}));
     const core::Json blocked = run.named("equipment").back();
-    EXPECT_EQ(blocked, (core::Json{{"event", "equipment"}, {"state", "blocked"}, {"event_name", "blocked"},
-                                   {"reason", c.reason}, {"part", expected_part}}));
+    EXPECT_EQ(blocked, (core::Json{{"event", "equipment"},
+                                   {"state", "blocked"},
+                                   {"event_name", "blocked"},
+                                   {"reason", c.reason},
+                                   {"part", expected_part}}));
     EXPECT_EQ(run.rig.channel.stop_reason(), "equipment_unavailable");
     EXPECT_TRUE(run.rig.channel.stop().is_set());
   }
@@ -147,8 +163,7 @@ TEST(RodAutomationScenario, TheTimeLimitsOfTheFailuresHoldAtTheirEdges) {
   };
   const std::vector<Case> cases = {
       {tasks::kReasonMenuNotOpen, [](MenuWorld& w) { w.warning = true, w.g_opens = false; }, RodState::opening, 3.0},
-      {tasks::kReasonMenuNotClosed, [](MenuWorld& w) { w.menu = true, w.esc_closes = false; }, RodState::closing,
-       3.0},
+      {tasks::kReasonMenuNotClosed, [](MenuWorld& w) { w.menu = true, w.esc_closes = false; }, RodState::closing, 3.0},
       {tasks::kReasonMissingSlotsUnreadable, [](MenuWorld& w) { w.menu = true, w.missing[0] = true, w.message = ""; },
        RodState::inspect, 4.0},
   };
@@ -270,10 +285,15 @@ TEST(RodAutomationScenario, BaitsAreTakenByPictureOrAnyWithBaitAny) {
     std::vector<std::string> observed;  // of each "candidate"
   };
   const std::vector<Case> cases = {
-      {"the wanted bait by its picture", false, {{"Червоні черв'яки", baits[0]}, {"Хліб", baits[1]}},
+      {"the wanted bait by its picture",
+       false,
+       {{"Червоні черв'яки", baits[0]}, {"Хліб", baits[1]}},
        {"Червоні черв’яки", "Хліб"}},
       {"any bait by its picture", true, {{"Червоні черв'яки", baits[0]}, {"Хліб", baits[1]}}, {"Червоні черв’яки"}},
-      {"any bait by its text", true, {{"Шматочки креветки\nСвіжі", ""}}, {"Шматочки креветки | Шматочки креветки Свіжі"}},
+      {"any bait by its text",
+       true,
+       {{"Шматочки креветки\nСвіжі", ""}},
+       {"Шматочки креветки | Шматочки креветки Свіжі"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -424,8 +444,9 @@ TEST(RodAutomationBlocked, ReportsTheLostMenuOnceMoreThenStaysQuiet) {
 
 TEST(RodAutomationUnits, WithoutABridgeAFailureOnlyLogs) {
   tasks_test::ChoreRig rig;
-  RodAutomation rod(profile_json(), nullptr, rig.log,
-                    [] { return std::make_unique<test_support::FakeTextRecognizer>(std::vector<platform::TextLine>{}); });
+  RodAutomation rod(profile_json(), nullptr, rig.log, [] {
+    return std::make_unique<test_support::FakeTextRecognizer>(std::vector<platform::TextLine>{});
+  });
   rod.fail(tasks::kReasonVisionError);
   EXPECT_EQ(rod.state, RodState::blocked);
   EXPECT_EQ(rig.sink->messages().back(),
@@ -434,8 +455,9 @@ TEST(RodAutomationUnits, WithoutABridgeAFailureOnlyLogs) {
 
 TEST(RodAutomationUnits, HoverPlacesTheCursorInTheBoxOnlyWhenInputMayAct) {
   tasks_test::ChoreRig rig;
-  RodAutomation rod(profile_json(), &rig.channel, rig.log,
-                    [] { return std::make_unique<test_support::FakeTextRecognizer>(std::vector<platform::TextLine>{}); });
+  RodAutomation rod(profile_json(), &rig.channel, rig.log, [] {
+    return std::make_unique<test_support::FakeTextRecognizer>(std::vector<platform::TextLine>{});
+  });
   const platform::Box box{100, 50, 1280, 720};
   EXPECT_TRUE(rod.hover(rig.input, {960.75, 540.75}, box));
   // 100 + round(640.5) (ties to even) and 50 + round(360.5).

@@ -19,8 +19,8 @@ TEST(RodCatalogue, NamesUseTheGameCharacters) {
       ++count;
       for (char32_t c : core::decode_utf8_lossy(name)) {
         const bool cyrillic = c >= 0x0400 && c <= 0x04FF;
-        const bool allowed = cyrillic || c == U' ' || (c >= U'0' && c <= U'9') || c == 0x00AB ||
-                             c == 0x00BB || c == 0x2116 || c == 0x2019;
+        const bool allowed = cyrillic || c == U' ' || (c >= U'0' && c <= U'9') || c == 0x00AB || c == 0x00BB ||
+                             c == 0x2116 || c == 0x2019;
         EXPECT_TRUE(allowed) << name << " holds U+" << std::hex << static_cast<unsigned>(c);
       }
     }
@@ -57,7 +57,8 @@ TEST(RodProfile, CompletesStoredValuesFromTheDefaults) {
       {"empty map", Json::object(), Json::object()},
       {"stripped name", {{"reel", "\u00A0 Котушка «Змотай»\u3000\n"}}, {{"reel", "Котушка «Змотай»"}}},
       {"80 code points", {{"line", name80}}, {{"line", name80}}},
-      {"80 Cyrillic code points", {{"line", std::string(80, 'x').replace(0, 1, "ж")}},
+      {"80 Cyrillic code points",
+       {{"line", std::string(80, 'x').replace(0, 1, "ж")}},
        {{"line", std::string(80, 'x').replace(0, 1, "ж")}}},
       {"81 code points", {{"line", name80 + "y"}}, Json::object()},
       {"blank", {{"sinker", " \u2003 "}}, Json::object()},
@@ -69,7 +70,8 @@ TEST(RodProfile, CompletesStoredValuesFromTheDefaults) {
       {"fallback null", {{"fallback_any", nullptr}}, {{"fallback_any", false}}},
       {"fallback false", {{"fallback_any", false}}, {{"fallback_any", false}}},
       {"fallback 1", {{"fallback_any", 1}}, {{"fallback_any", false}}},
-      {"replace", {{"replace", {{"hook", false}, {"rod", true}, {"bait", 0}}}},
+      {"replace",
+       {{"replace", {{"hook", false}, {"rod", true}, {"bait", 0}}}},
        {{"replace", {{"reel", true}, {"line", true}, {"sinker", true}, {"hook", false}, {"bait", false}}}}},
       {"replace not a map", {{"replace", Json::array({false})}}, Json::object()},
   };
@@ -132,8 +134,7 @@ TEST(ItemMatches, DecidesByTokensNumbersAndSimilarity) {
       {"Котушка «Змотай»", "Котушка «Зм" + std::string(220, 'o'), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tasks::item_matches(c.wanted, c.observed), c.match)
-        << c.wanted << " against " << c.observed;
+    EXPECT_EQ(tasks::item_matches(c.wanted, c.observed), c.match) << c.wanted << " against " << c.observed;
   }
 }
 

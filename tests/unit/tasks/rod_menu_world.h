@@ -78,8 +78,8 @@ struct MenuWorld {
   bool esc_closes = true;
   bool equip_fixes = true;
   bool slot_click_closes_menu = false;
-  bool hide_slot = false;                  // the slots are painted away (the vision finds none)
-  std::optional<std::string> message;      // replaces the missing-parts line that is read
+  bool hide_slot = false;              // the slots are painted away (the vision finds none)
+  std::optional<std::string> message;  // replaces the missing-parts line that is read
   int message_reads = 0;
   int item_reads = 0;
 
@@ -254,8 +254,9 @@ struct MenuRun {
   int key_downs(unsigned scan) const { return rig.key_downs(scan); }
 
   core::Json world_key() const {
-    return core::Json{{"w", world.warning}, {"m", world.menu},          {"x", world.missing},
-                      {"l", world.list ? *world.list : -1}, {"s", world.scroll}, {"c", {world.cursor.x, world.cursor.y}},
+    return core::Json{{"w", world.warning},   {"m", world.menu},
+                      {"x", world.missing},   {"l", world.list ? *world.list : -1},
+                      {"s", world.scroll},    {"c", {world.cursor.x, world.cursor.y}},
                       {"h", world.hide_slot}, {"t", world.message ? *world.message : "-"}};
   }
 
@@ -281,16 +282,14 @@ struct MenuRun {
 
  private:
   vision::ScreenText::EngineMaker scripted() {
-    return [this] {
-      return std::make_unique<ScriptedReader>([this](const cv::Mat& image) { return world.read(image); });
-    };
+    return
+        [this] { return std::make_unique<ScriptedReader>([this](const cv::Mat& image) { return world.read(image); }); };
   }
 
   std::string painted_;
   std::size_t consumed_ = 0;
   int frames_ = 0;
 };
-
 
 inline constexpr unsigned kScanG = 0x22, kScanEsc = 0x01;
 

@@ -47,23 +47,37 @@ TEST(TrapMeasure, MarkerBandsZonesBridgingAndPresence) {
     StripLayout layout;
     const char* json;
   } cases[] = {
-      {"a band of 1 row is no marker", {{zone}, {{200, 201}}}, R"({"marker": null, "zone": [430, 489], "present": true})"},
+      {"a band of 1 row is no marker",
+       {{zone}, {{200, 201}}},
+       R"({"marker": null, "zone": [430, 489], "present": true})"},
       {"a band of 2 rows", {{zone}, {{200, 202}}}, R"({"marker": 530.5, "zone": [430, 489], "present": true})"},
       {"a band of 8 rows", {{zone}, {{200, 208}}}, R"({"marker": 533.5, "zone": [430, 489], "present": true})"},
-      {"a band of 9 rows is no marker", {{zone}, {{200, 209}}}, R"({"marker": null, "zone": [430, 489], "present": true})"},
+      {"a band of 9 rows is no marker",
+       {{zone}, {{200, 209}}},
+       R"({"marker": null, "zone": [430, 489], "present": true})"},
       {"window rows 10..13", {{zone}, {{38, 42}}}, R"({"marker": 369.5, "zone": [430, 489], "present": true})"},
-      {"two bands: no marker, and the zone is not bridged", {{zone}, {{120, 124}, {200, 204}}},
+      {"two bands: no marker, and the zone is not bridged",
+       {{zone}, {{120, 124}, {200, 204}}},
        R"({"marker": null, "zone": [454, 489], "present": true})"},
-      {"a marker inside the zone is bridged", {{zone}, {{120, 124}}}, R"({"marker": 451.5, "zone": [430, 489], "present": true})"},
-      {"a marker on plain track leaves the zone alone", {{zone}, {{250, 254}}},
+      {"a marker inside the zone is bridged",
+       {{zone}, {{120, 124}}},
+       R"({"marker": 451.5, "zone": [430, 489], "present": true})"},
+      {"a marker on plain track leaves the zone alone",
+       {{zone}, {{250, 254}}},
        R"({"marker": 581.5, "zone": [430, 489], "present": true})"},
       {"29 green rows", {{{100, 129}}, {}}, R"({"marker": null, "zone": null, "present": false})"},
       {"30 green rows", {{{100, 130}}, {}}, R"({"marker": null, "zone": [430, 459], "present": true})"},
       {"140 green rows", {{{100, 240}}, {}}, R"({"marker": null, "zone": [430, 569], "present": true})"},
       {"141 green rows", {{{100, 241}}, {}}, R"({"marker": null, "zone": null, "present": false})"},
-      {"equal runs: the upper wins", {{{60, 100}, {200, 240}}, {}}, R"({"marker": null, "zone": [390, 429], "present": true})"},
-      {"the longer run wins", {{{60, 100}, {200, 241}}, {}}, R"({"marker": null, "zone": [530, 570], "present": true})"},
-      {"a stripe row of 9 bright pixels is no stripe", {{zone}, {}, 9}, R"({"marker": null, "zone": [430, 489], "present": false})"},
+      {"equal runs: the upper wins",
+       {{{60, 100}, {200, 240}}, {}},
+       R"({"marker": null, "zone": [390, 429], "present": true})"},
+      {"the longer run wins",
+       {{{60, 100}, {200, 241}}, {}},
+       R"({"marker": null, "zone": [530, 570], "present": true})"},
+      {"a stripe row of 9 bright pixels is no stripe",
+       {{zone}, {}, 9},
+       R"({"marker": null, "zone": [430, 489], "present": false})"},
       {"10 bright pixels are", {{zone}, {}, 10}, R"({"marker": null, "zone": [430, 489], "present": true})"},
   };
   for (const auto& c : cases) EXPECT_EQ(measured(c.layout), c.json) << c.name;
@@ -83,7 +97,7 @@ TEST(TrapClick, PredictedRowAgainstTheZoneWithItsMargin) {
     std::optional<double> marker;
     double velocity;
     bool click;
-  } cases[] = {{407.9, 0.0, false}, {408.0, 0.0, true},  {452.0, 0.0, true},   {452.1, 0.0, false},
+  } cases[] = {{407.9, 0.0, false},  {408.0, 0.0, true},    {452.0, 0.0, true},        {452.1, 0.0, false},
                {398.0, 800.0, true}, {460.0, -800.0, true}, {std::nullopt, 0.0, false}};
   for (const auto& c : cases)
     EXPECT_EQ(tasks::should_click(c.marker, c.velocity, zone), c.click) << c.marker.value_or(-1) << " " << c.velocity;
@@ -98,11 +112,13 @@ TEST(TrapSpeed, SamplesThatCount) {
   } cases[] = {
       {"one sample", {{0.0, 400.0}}, 0.0},
       {"0.125 s apart", {{0.0, 400.0}, {0.125, 425.0}}, 200.0},
-      {"moved 0.5 px: neither the speed nor the last sample changes", {{0.0, 400.0}, {0.0625, 400.5}, {0.125, 425.0}},
+      {"moved 0.5 px: neither the speed nor the last sample changes",
+       {{0.0, 400.0}, {0.0625, 400.5}, {0.125, 425.0}},
        200.0},
       {"no marker is no sample", {{0.0, 400.0}, {0.0625, std::nullopt}, {0.125, 425.0}}, 200.0},
       {"exactly 0.008 s apart: the last sample is replaced, the speed kept",
-       {{0.0, 400.0}, {0.008, 410.0}, {0.108, 420.0}}, 100.0},
+       {{0.0, 400.0}, {0.008, 410.0}, {0.108, 420.0}},
+       100.0},
       {"exactly 0.15 s apart: the same", {{0.0, 400.0}, {0.15, 410.0}, {0.25, 420.0}}, 100.0},
       {"0.009 s apart", {{0.0, 400.0}, {0.009, 409.0}}, 1000.0},
       {"0.149 s apart", {{0.0, 400.0}, {0.149, 414.9}}, 100.0},
@@ -292,7 +308,7 @@ TEST(TrapLooks, TwoSightingsPlayAndBusyPhasesLookAtNothing) {
   EXPECT_FALSE(look(0.17));  // the next look is due 0.15 s after that one
   EXPECT_FALSE(look(0.18));  // first sighting again
   EXPECT_EQ(rig.screen.grabs(), 3);
-  EXPECT_TRUE(look(0.25));   // the confirming look: played
+  EXPECT_TRUE(look(0.25));  // the confirming look: played
   EXPECT_FALSE(rig.channel.events().empty());
 
   tasks::TrapGame off(false, &rig.channel, rig.clock);

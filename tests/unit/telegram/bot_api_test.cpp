@@ -57,7 +57,9 @@ TEST_F(BotApiTest, AnswersBecomeResultsOrCodedFailures) {
   const Case cases[] = {
       {"result", 200, R"({"ok": true, "result": {"username": "qf_bot"}})", {"result", R"({"username":"qf_bot"})"}},
       {"ok without result", 200, R"({"ok": true})", {"result", "null"}},
-      {"ok false with code", 200, R"({"ok": false, "error_code": 400, "parameters": {"retry_after": 9}})",
+      {"ok false with code",
+       200,
+       R"({"ok": false, "error_code": 400, "parameters": {"retry_after": 9}})",
        {"telegram", "http_400/0"}},
       {"ok missing, no code", 200, R"({"result": 1})", {"telegram", "http_0/0"}},
       {"ok zero", 200, R"({"ok": 0, "error_code": 403})", {"telegram", "http_403/0"}},

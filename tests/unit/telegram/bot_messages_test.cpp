@@ -49,10 +49,19 @@ TEST_F(BotMessagesTest, UpdatesBecomeCommandsMenusOrNothing) {
       {"help in capitals with name", {{"message", message("/HELP@qf_bot")}}, {}, 11, 1, 0},
       {"start with a parameter", {{"message", message("/start abc")}}, {}, 11, 0, 0},
       {"button", {{"callback_query", press("qvr:stop")}}, {"command stop #10"}, 11, 0, 1},
-      {"button of an old message", {{"callback_query", press("qvr:top", {{"date", 1.0}})}}, {"command top #10"}, 11, 0, 1},
+      {"button of an old message",
+       {{"callback_query", press("qvr:top", {{"date", 1.0}})}},
+       {"command top #10"},
+       11,
+       0,
+       1},
       {"unknown button data", {{"callback_query", press("qvr:fish")}}, {}, 11, 0, 0},
-      {"empty press uses the message", {{"callback_query", Json::object()}, {"message", message("/top")}},
-       {"command top #10"}, 11, 0, 0},
+      {"empty press uses the message",
+       {{"callback_query", Json::object()}, {"message", message("/top")}},
+       {"command top #10"},
+       11,
+       0,
+       0},
       {"group chat", {{"message", message("/stats", {{"chat", {{"id", 42}, {"type", "group"}}}})}}, {}, 11, 0, 0},
       {"another user", {{"message", message("/stats", {{"from", stranger}})}}, {}, 11, 0, 0},
       {"another chat", {{"message", message("/stats", {{"chat", {{"id", 43}, {"type", "private"}}}})}}, {}, 11, 0, 0},
@@ -61,10 +70,19 @@ TEST_F(BotMessagesTest, UpdatesBecomeCommandsMenusOrNothing) {
       {"float sender id", {{"message", message("/stats", {{"from", {{"id", 42.0}}}})}}, {}, 11, 0, 0},
       {"text sender id", {{"message", message("/stats", {{"from", {{"id", "42"}}}})}}, {}, 11, 0, 0},
       {"no sender", {{"message", message("/stats", {{"from", nullptr}})}}, {}, 11, 0, 0},
-      {"button pressed by another user", {{"callback_query", {{"id", "x"}, {"from", stranger}, {"data", "qvr:stop"},
-                                                              {"message", message("")}}}}, {}, 11, 0, 0},
+      {"button pressed by another user",
+       {{"callback_query", {{"id", "x"}, {"from", stranger}, {"data", "qvr:stop"}, {"message", message("")}}}},
+       {},
+       11,
+       0,
+       0},
       {"older than the worker", {{"message", message("/stats", {{"date", kCreatedAt - 2.5}})}}, {}, 11, 0, 0},
-      {"two seconds older", {{"message", message("/stats", {{"date", kCreatedAt - 2}})}}, {"command stats #10"}, 11, 0, 0},
+      {"two seconds older",
+       {{"message", message("/stats", {{"date", kCreatedAt - 2}})}},
+       {"command stats #10"},
+       11,
+       0,
+       0},
       {"no date", {{"message", message("/stats", {{"date", "today"}})}}, {}, 11, 0, 0},
       {"message not an object", {{"message", "text"}}, {}, 11, 0, 0},
       {"id below offset", {{"update_id", 4}, {"message", message("/stats")}}, {}, 5, 0, 0},
@@ -101,13 +119,13 @@ TEST_F(BotMessagesTest, AFailedButtonAnswerEmitsNoCommand) {
 
 TEST_F(BotMessagesTest, SendLoopDropsRefusedTextsAndRequeuesOthersBehindNewerOnes) {
   auto worker = make(telegram_test::valid_settings("uk"));
-  api->then_error("sendMessage", "http_403");            // "a": refused, lost
+  api->then_error("sendMessage", "http_403");                        // "a": refused, lost
   api->then("sendMessage", [&](const Json&, core::Event*) -> Json {  // "b": back to the tail, behind "d"
     worker->enqueue("d");
     throw telegram::TelegramError("http_429", 12);
   });
-  api->then_result("sendMessage", Json(true));  // "c"
-  api->then_result("sendMessage", Json(true));  // "d"
+  api->then_result("sendMessage", Json(true));               // "c"
+  api->then_result("sendMessage", Json(true));               // "d"
   api->then("sendMessage", [&](const Json&, core::Event*) {  // "b" again
     worker->stop();
     return Json(true);
@@ -150,10 +168,11 @@ TEST_F(BotMessagesTest, MessagesCarryTheKeyboardAndAreCutToFourThousandCodePoint
   const Json values = api->calls_of("sendMessage").at(0).values;
   EXPECT_EQ(values["chat_id"], 42);
   EXPECT_EQ(core::cp_length(values["text"].get<std::string>()), 4000u);
-  EXPECT_EQ(values["reply_markup"].dump(),
-            R"({"inline_keyboard":[[{"text":"🎣 Улов","callback_data":"qvr:stats"},)"
-            R"({"text":"🏆 Топ улова","callback_data":"qvr:top"}],[{"text":"▶ Включить","callback_data":"qvr:start"},)"
-            R"({"text":"⏹ Выключить","callback_data":"qvr:stop"}],[{"text":"📡 Состояние","callback_data":"qvr:status"}]]})");
+  EXPECT_EQ(
+      values["reply_markup"].dump(),
+      R"({"inline_keyboard":[[{"text":"🎣 Улов","callback_data":"qvr:stats"},)"
+      R"({"text":"🏆 Топ улова","callback_data":"qvr:top"}],[{"text":"▶ Включить","callback_data":"qvr:start"},)"
+      R"({"text":"⏹ Выключить","callback_data":"qvr:stop"}],[{"text":"📡 Состояние","callback_data":"qvr:status"}]]})");
 
   // A language change reaches the next keyboard.
   worker->replace_settings(telegram::validate(telegram_test::valid_settings("uk")));

@@ -88,13 +88,15 @@ class ScriptedBotApi final : public telegram::BotApiClient {
   }
   std::vector<Call> calls_of(const std::string& method) const {
     std::vector<Call> out;
-    for (auto& c : calls()) if (c.method == method) out.push_back(c);
+    for (auto& c : calls())
+      if (c.method == method) out.push_back(c);
     return out;
   }
   // Methods in call order, sendMessage left out (the send thread interleaves it).
   std::vector<std::string> polling_methods() const {
     std::vector<std::string> out;
-    for (auto& c : calls()) if (c.method != "sendMessage") out.push_back(c.method);
+    for (auto& c : calls())
+      if (c.method != "sendMessage") out.push_back(c.method);
     return out;
   }
 
@@ -170,7 +172,8 @@ class EventLog {
   bool wait_for(const std::string& text) {
     std::unique_lock lock(lock_);
     return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-      for (auto& t : texts_) if (t == text) return true;
+      for (auto& t : texts_)
+        if (t == text) return true;
       return false;
     });
   }

@@ -58,9 +58,13 @@ TEST_F(BotWorkerTest, ConnectionFailuresThatEndTheWorker) {
 }
 
 TEST_F(BotWorkerTest, RetriedConnectionBacksOffAndHonoursRetryAfter) {
-  for (auto [code, retry] : std::vector<std::pair<std::string, int>>{
-           {"network_error", 0}, {"http_502", 0}, {"http_429", 20}, {"http_408", 0}, {"http_500", 0},
-           {"http_504", 0}, {"http_503", 0}}) {
+  for (auto [code, retry] : std::vector<std::pair<std::string, int>>{{"network_error", 0},
+                                                                     {"http_502", 0},
+                                                                     {"http_429", 20},
+                                                                     {"http_408", 0},
+                                                                     {"http_500", 0},
+                                                                     {"http_504", 0},
+                                                                     {"http_503", 0}}) {
     api->then_error("getMe", code, retry);
   }
   script_connection("a");  // a user name too short to be one
@@ -96,8 +100,8 @@ TEST_F(BotWorkerTest, RefusedGreetingReportsNeedStartAfterEveryPoll) {
   auto worker = make();
   stop_at_next_poll(*worker);
   run(*worker);
-  EXPECT_EQ(events.texts(), (Strings{"connecting", "connected@qf_bot", "need_start@qf_bot", "need_start@qf_bot",
-                                     "need_start@qf_bot"}));
+  EXPECT_EQ(events.texts(),
+            (Strings{"connecting", "connected@qf_bot", "need_start@qf_bot", "need_start@qf_bot", "need_start@qf_bot"}));
   EXPECT_FALSE(worker->owner_ready());
 }
 
@@ -106,9 +110,10 @@ TEST_F(BotWorkerTest, GreetingAndPollsWithCommandsInUpdateOrder) {
   api->then_result("getWebhookInfo", Json::object());
   api->then_result("getUpdates", Json::array({Json{{"update_id", 7}}, Json{{"update_id", 9}}}));
   auto message = [](long long id, const std::string& text) {
-    return Json{{"update_id", id},
-                {"message",
-                 {{"from", {{"id", 42}}}, {"chat", {{"id", 42}, {"type", "private"}}}, {"date", kCreatedAt}, {"text", text}}}};
+    return Json{
+        {"update_id", id},
+        {"message",
+         {{"from", {{"id", 42}}}, {"chat", {{"id", 42}, {"type", "private"}}}, {"date", kCreatedAt}, {"text", text}}}};
   };
   api->then_result("getUpdates", Json::array({message(10, "/stats"), message(11, "/off")}));
   auto worker = make();
@@ -122,17 +127,19 @@ TEST_F(BotWorkerTest, GreetingAndPollsWithCommandsInUpdateOrder) {
   EXPECT_EQ(greeting["text"], telegram::bot_words("ru").hello);
   const auto polls = api->calls_of("getUpdates");
   ASSERT_EQ(polls.size(), 3u);
-  EXPECT_EQ(polls[0].values.dump(), R"({"offset":-1,"limit":1,"timeout":0,"allowed_updates":["message","callback_query"]})");
-  EXPECT_EQ(polls[1].values.dump(), R"({"offset":10,"limit":100,"timeout":5,"allowed_updates":["message","callback_query"]})");
+  EXPECT_EQ(polls[0].values.dump(),
+            R"({"offset":-1,"limit":1,"timeout":0,"allowed_updates":["message","callback_query"]})");
+  EXPECT_EQ(polls[1].values.dump(),
+            R"({"offset":10,"limit":100,"timeout":5,"allowed_updates":["message","callback_query"]})");
   EXPECT_EQ(polls[2].values["offset"], 12);
 }
 
 TEST_F(BotWorkerTest, FailedPollResyncsAndQueuesTheAgainTextOnce) {
   script_connection();
-  api->then_error("getUpdates", "network_error");                            // poll
-  api->then_error("getUpdates", "http_500");                                 // resync fails
-  api->then_result("getUpdates", Json::array({Json{{"update_id", 50}}}));    // resync
-  api->then("getUpdates", [this](const Json&, core::Event*) {                // poll, once "again" went out
+  api->then_error("getUpdates", "network_error");                          // poll
+  api->then_error("getUpdates", "http_500");                               // resync fails
+  api->then_result("getUpdates", Json::array({Json{{"update_id", 50}}}));  // resync
+  api->then("getUpdates", [this](const Json&, core::Event*) {              // poll, once "again" went out
     EXPECT_TRUE(api->wait_for([](const auto& calls) {
       for (const auto& call : calls)
         if (call.method == "sendMessage" && call.values["text"] == telegram::bot_words("ru").again) return true;
@@ -140,13 +147,13 @@ TEST_F(BotWorkerTest, FailedPollResyncsAndQueuesTheAgainTextOnce) {
     }));
     return Json::array();
   });
-  api->then_error("getUpdates", "http_429", 3);                              // poll
+  api->then_error("getUpdates", "http_429", 3);  // poll
   auto worker = make();
   stop_at_next_poll(*worker);
   run(*worker);
 
-  EXPECT_EQ(events.texts(), (Strings{"connecting", "connected@qf_bot", "retrying", "retrying", "connected@qf_bot",
-                                     "retrying"}));
+  EXPECT_EQ(events.texts(),
+            (Strings{"connecting", "connected@qf_bot", "retrying", "retrying", "connected@qf_bot", "retrying"}));
   // 1, then 2; the successful cycle resets the delay, so the 429 waits its own 3 s.
   EXPECT_EQ(waits.waits(), (std::vector<double>{1, 2, 3, 2.0}));
   std::vector<long long> offsets;
@@ -160,8 +167,8 @@ TEST_F(BotWorkerTest, FailedPollResyncsAndQueuesTheAgainTextOnce) {
 }
 
 TEST_F(BotWorkerTest, ConflictsAndBadTokenWhilePollingEndTheWorker) {
-  for (auto [code, status] : std::vector<std::pair<std::string, std::string>>{{"http_409", "poll_conflict"},
-                                                                                {"http_401", "bad_token"}}) {
+  for (auto [code, status] :
+       std::vector<std::pair<std::string, std::string>>{{"http_409", "poll_conflict"}, {"http_401", "bad_token"}}) {
     api = std::make_shared<telegram_test::ScriptedBotApi>();
     api->otherwise("sendMessage", [](const Json&, core::Event*) { return Json(true); });
     events.clear();
@@ -178,8 +185,9 @@ TEST_F(BotWorkerTest, AWorkerStoppedWhileWaitingForItsPredecessorNeverCalls) {
   RecordingWait real_waits(true);
   auto previous = make();
   auto worker = std::make_shared<telegram::BotWorker>(
-      telegram_test::valid_settings(), [this](std::string_view kind, Json values) { events.add_worker_event(kind, values); },
-      api, previous, telegram::BotRuntime{&clock, &wall, real_waits.fn()});
+      telegram_test::valid_settings(),
+      [this](std::string_view kind, Json values) { events.add_worker_event(kind, values); }, api, previous,
+      telegram::BotRuntime{&clock, &wall, real_waits.fn()});
   std::thread polling([&] { worker->run(); });
   worker->stop();
   EXPECT_FALSE(worker->finished());  // not before its predecessor

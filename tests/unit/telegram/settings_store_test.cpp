@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/profile_store.h"
-#include "platform/files.h"
 #include "core/json.h"
 #include "core/pyjson.h"
+#include "platform/files.h"
 #include "telegram/bot_texts.h"
 #include "telegram/telegram_error.h"
 #include "unit/app/settings_test_env.h"
@@ -34,8 +34,8 @@ std::string validate_code(const Json& value) {
 TEST(BotTexts, BothLanguagesHaveEveryWordAndDifferentLabels) {
   for (std::string_view language : telegram::BOT_LANGUAGES) {
     const auto& words = telegram::bot_words(language);
-    for (std::string_view text : {words.stats, words.top, words.start, words.stop, words.status, words.hello,
-                                  words.again, words.menu}) {
+    for (std::string_view text :
+         {words.stats, words.top, words.start, words.stop, words.status, words.hello, words.again, words.menu}) {
       EXPECT_FALSE(text.empty()) << language;
     }
   }
@@ -59,7 +59,8 @@ TEST(TelegramSettings, NormalisesAnyValue) {
       {"null", Json(), Json::object()},
       {"list", Json::array({1, 2}), Json::object()},
       {"text", "x", Json::object()},
-      {"blanks trimmed like str.strip", {{"token", " \u00a0 1:a\t"}, {"owner_id", "\u3000 007 "}},
+      {"blanks trimmed like str.strip",
+       {{"token", " \u00a0 1:a\t"}, {"owner_id", "\u3000 007 "}},
        {{"token", "1:a"}, {"owner_id", "007"}}},
       {"integer and float ids", {{"token", 12345}, {"owner_id", 4.0}}, {{"token", "12345"}, {"owner_id", "4.0"}}},
       {"big float id", {{"owner_id", 1e16}}, {{"owner_id", "1e+16"}}},
@@ -121,7 +122,8 @@ TEST(TelegramSettings, ValidatesTokenThenOwnerId) {
       {"12345:" + kTail25, "\xd9\xa1", "id_format"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(validate_code(Json{{"token", c.token}, {"owner_id", c.owner_id}}), c.code) << c.token << " / " << c.owner_id;
+    EXPECT_EQ(validate_code(Json{{"token", c.token}, {"owner_id", c.owner_id}}), c.code)
+        << c.token << " / " << c.owner_id;
   }
   const Json checked = telegram::validate(Json{{"token", "12345:" + kTail25}, {"owner_id", "007"}});
   EXPECT_EQ(checked["owner_id"], "007");
@@ -135,8 +137,8 @@ class TelegramSettingsFile : public ::testing::Test {
 };
 
 TEST_F(TelegramSettingsFile, SavesOneProtectedLineWithRawTextAndLoadsItBack) {
-  const Json value{{"language", "ru"}, {"owner_id", " 007 "}, {"token", "тест"}, {"junk", 1},
-                   {"alerts", {{"stuck", false}}}};
+  const Json value{
+      {"language", "ru"}, {"owner_id", " 007 "}, {"token", "тест"}, {"junk", 1}, {"alerts", {{"stuck", false}}}};
   telegram::save_settings(value);
   const std::string plain = app::transform(platform::read_file(file()), true);
   EXPECT_EQ(plain,

@@ -86,8 +86,10 @@ TEST(UpdateDownload, FreshDownloadIsVerifiedAndNamedByItsHash) {
   EXPECT_FALSE(fs::exists(rig.partial()));
   EXPECT_EQ(rig.range_of(0), "");
   EXPECT_EQ(rig.client.requests()[0].timeout_seconds, 90.0);
-  EXPECT_EQ(core::dumps(rig.env.records("request").at(0)), R"({"event": "request", "attempt": 1, "offset": 0, "total": 600000})");
-  EXPECT_EQ(core::dumps(rig.env.records("download_verified").at(0)), R"({"event": "download_verified", "bytes": 600000})");
+  EXPECT_EQ(core::dumps(rig.env.records("request").at(0)),
+            R"({"event": "request", "attempt": 1, "offset": 0, "total": 600000})");
+  EXPECT_EQ(core::dumps(rig.env.records("download_verified").at(0)),
+            R"({"event": "download_verified", "bytes": 600000})");
   ASSERT_EQ(rig.reports.size(), 2u);  // the clock stands still: only the first block and "verify"
   EXPECT_EQ(rig.reports[0].stage, "download");
   EXPECT_EQ(rig.reports[0].received, 262144);
@@ -148,8 +150,8 @@ TEST(UpdateDownload, ResumeAndRestartRules) {
   const std::string file = test_support::program_bytes(kSize);
   struct Case {
     const char* name;
-    std::string partial;            // "" = none
-    bool server_ignores_range;      // answers 200 with the whole file
+    std::string partial;        // "" = none
+    bool server_ignores_range;  // answers 200 with the whole file
     std::string expected_range;
     std::size_t requests;
   };
@@ -165,7 +167,9 @@ TEST(UpdateDownload, ResumeAndRestartRules) {
     if (!c.partial.empty()) rig.put_partial(c.partial);
     if (c.server_ignores_range) {
       rig.client.then([&](const platform::HttpsRequest& r) {
-        return std::make_unique<FakeHttpsResponse>(200, file, std::vector<std::pair<std::string, std::string>>{{"Content-Length", std::to_string(kSize)}}, r.url);
+        return std::make_unique<FakeHttpsResponse>(
+            200, file, std::vector<std::pair<std::string, std::string>>{{"Content-Length", std::to_string(kSize)}},
+            r.url);
       });
     } else {
       rig.then_serve();
@@ -200,13 +204,14 @@ TEST(UpdateDownload, FailuresOfOneTry) {
   const std::string rest = file.substr(1000);
   const Case cases[] = {
       {"final address in clear", "", answer(200, file, {}, "http://x.invalid/f.bin"), "invalid_update", 1, "-"},
-      {"Content-Range of another start", half,
-       answer(206, rest, {{"Content-Range", "bytes 0-599999/600000"}}), "invalid_update_range", 1, half},
-      {"Content-Range with an unknown length", half,
-       answer(206, rest, {{"Content-Range", "bytes 1000-599999/*"}}), "invalid_update_range", 1, half},
+      {"Content-Range of another start", half, answer(206, rest, {{"Content-Range", "bytes 0-599999/600000"}}),
+       "invalid_update_range", 1, half},
+      {"Content-Range with an unknown length", half, answer(206, rest, {{"Content-Range", "bytes 1000-599999/*"}}),
+       "invalid_update_range", 1, half},
       {"206 without Content-Range", half, answer(206, rest, {}), "invalid_update_range", 1, half},
       {"another success status", half, answer(203, file, {}), "invalid_update_response", 1, half},
-      {"declared length too short", half, answer(200, file, {{"Content-Length", "599999"}}), "invalid_update_size", 1, half},
+      {"declared length too short", half, answer(200, file, {{"Content-Length", "599999"}}), "invalid_update_size", 1,
+       half},
       {"declared length not a number", half, answer(200, file, {{"Content-Length", "6e5"}}), "value", 1, half},
       {"overlong body", "", answer(200, file + std::string(300000, 'x'), {}), "invalid_update_size", 1,
        file.substr(0, 524288)},
@@ -224,7 +229,8 @@ TEST(UpdateDownload, FailuresOfOneTry) {
       EXPECT_EQ(read(rig.partial()), c.partial_after) << c.name;
     }
     const auto transfers = rig.env.records("error").size();
-    EXPECT_EQ(transfers, c.code == "value" ? 1u : 2u) << c.name;  // "transfer" (when retry handling applies) and "download"
+    EXPECT_EQ(transfers, c.code == "value" ? 1u : 2u)
+        << c.name;  // "transfer" (when retry handling applies) and "download"
   }
 }
 
@@ -313,7 +319,8 @@ TEST(UpdateDownload, ASecondDownloadIsBusy) {
   first.client.then([&](const platform::HttpsRequest& r) {
     entered.set();
     release.wait(10);
-    return std::make_unique<FakeHttpsResponse>(200, first.file, std::vector<std::pair<std::string, std::string>>{}, r.url);
+    return std::make_unique<FakeHttpsResponse>(200, first.file, std::vector<std::pair<std::string, std::string>>{},
+                                               r.url);
   });
   std::thread worker([&] { first.run(); });
   ASSERT_TRUE(entered.wait(10));

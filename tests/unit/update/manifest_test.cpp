@@ -11,12 +11,12 @@ TEST(UpdateTransportRequest, FixedHeadersFirstAndTheCallersReplaceThem) {
   qf_test::TransportRig rig;
   const auto plain = rig.transport.request("https://x.invalid/a");
   EXPECT_EQ(plain.method, "GET");
-  EXPECT_EQ(plain.headers, (update::HeaderList{{"User-Agent", "QUORVA-FISH/0.18.4 (Windows)"},
-                                               {"Accept-Encoding", "identity"}}));
+  EXPECT_EQ(plain.headers,
+            (update::HeaderList{{"User-Agent", "QUORVA-FISH/0.18.4 (Windows)"}, {"Accept-Encoding", "identity"}}));
   const auto own = rig.transport.request("https://x.invalid/a", {{"accept-encoding", "gzip"}, {"Range", "bytes=5-"}});
-  EXPECT_EQ(own.headers, (update::HeaderList{{"User-Agent", "QUORVA-FISH/0.18.4 (Windows)"},
-                                             {"Accept-Encoding", "gzip"},
-                                             {"Range", "bytes=5-"}}));
+  EXPECT_EQ(own.headers,
+            (update::HeaderList{
+                {"User-Agent", "QUORVA-FISH/0.18.4 (Windows)"}, {"Accept-Encoding", "gzip"}, {"Range", "bytes=5-"}}));
 }
 
 TEST(UpdateManifest, RetriesServerTroubleWithGrowingWaits) {
@@ -54,7 +54,13 @@ TEST(UpdateManifest, OutcomesOfOneTry) {
       {"32768 bytes are read", [&](auto& c) { c.then_respond(200, longest); }, "value", 1, 0},
       {"32769 bytes are too many", [&](auto& c) { c.then_respond(200, longest + " "); }, "invalid_update", 1, 0},
       {"not JSON", [](auto& c) { c.then_respond(200, "{"); }, "json_decode", 1, 0},
-      {"UTF-16 text", [](auto& c) { c.then_respond(200, std::string("\xff\xfe[\0" "1\0]\0", 8)); }, "value", 1, 0},
+      {"UTF-16 text",
+       [](auto& c) {
+         c.then_respond(200, std::string("\xff\xfe[\0"
+                                         "1\0]\0",
+                                         8));
+       },
+       "value", 1, 0},
       {"three time-outs",
        [](auto& c) {
          for (int i = 0; i < 3; ++i) c.then_fail(HttpsCause::kTimeout);
@@ -83,7 +89,8 @@ TEST(UpdateManifest, CancelDuringTheFirstWaitStillSendsTheSecondRequest) {
   rig.on_wait = [&](double) { rig.cancel->set(); };
   rig.client.then_fail(HttpsCause::kTimeout);
   rig.client.then_fail(HttpsCause::kTimeout);
-  EXPECT_EQ(qf_test::outcome_of([&] { rig.transport.manifest("https://x.invalid/updates/latest"); }), "update_cancelled");
+  EXPECT_EQ(qf_test::outcome_of([&] { rig.transport.manifest("https://x.invalid/updates/latest"); }),
+            "update_cancelled");
   EXPECT_EQ(rig.client.requests().size(), 2u);
   EXPECT_EQ(rig.waits.size(), 1u);
 }
@@ -95,12 +102,14 @@ namespace {
 TEST(UpdateManifest, CancelWhileTheBodyIsReadEndsTheCheck) {
   qf_test::TransportRig rig;
   rig.client.then([](const platform::HttpsRequest& request) {
-    auto response = std::make_unique<test_support::FakeHttpsResponse>(200, "{}", std::vector<std::pair<std::string, std::string>>{}, request.url);
+    auto response = std::make_unique<test_support::FakeHttpsResponse>(
+        200, "{}", std::vector<std::pair<std::string, std::string>>{}, request.url);
     response->fail_after = 0;
     response->fail_cause = HttpsCause::kAborted;
     return response;
   });
-  EXPECT_EQ(qf_test::outcome_of([&] { rig.transport.manifest("https://x.invalid/updates/latest"); }), "update_cancelled");
+  EXPECT_EQ(qf_test::outcome_of([&] { rig.transport.manifest("https://x.invalid/updates/latest"); }),
+            "update_cancelled");
   EXPECT_EQ(rig.client.requests().size(), 1u);
   EXPECT_TRUE(rig.env.records("error").empty());
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/named_event.h"
 #include "support/signed_offers.h"
 #include "unit/update/update_test_env.h"
-#include "platform/named_event.h"
 #include "update/installer_handover.h"
 #include "update/secure_update.h"
 #include "update/update_error.h"
@@ -61,7 +61,8 @@ TEST(UpdateOffer, EveryRuleOfThePayload) {
     } else {
       payload[c.field] = c.value;
     }
-    EXPECT_EQ(qf_test::outcome_of([&] { update::validate_offer(signer.envelope(payload), signer.config()); }), c.outcome)
+    EXPECT_EQ(qf_test::outcome_of([&] { update::validate_offer(signer.envelope(payload), signer.config()); }),
+              c.outcome)
         << c.name;
   }
   EXPECT_EQ(qf_test::outcome_of([&] { update::validate_offer(signer.envelope(Json::array({good})), signer.config()); }),
@@ -71,7 +72,8 @@ TEST(UpdateOffer, EveryRuleOfThePayload) {
 TEST(UpdateOffer, SignatureAndKeysComeFirst) {
   const OfferSigner signer, stranger;
   Json broken = OfferSigner::payload("http://plain.invalid/f.exe", kFile);
-  EXPECT_EQ(qf_test::outcome_of([&] { update::validate_offer(stranger.envelope(broken), signer.config()); }), "invalid_signature");
+  EXPECT_EQ(qf_test::outcome_of([&] { update::validate_offer(stranger.envelope(broken), signer.config()); }),
+            "invalid_signature");
   Json no_keys = signer.config();
   no_keys.erase("update_keys");
   EXPECT_THROW(update::validate_offer(signer.envelope(broken), no_keys), update::ConfigKeyError);
@@ -153,7 +155,9 @@ TEST(UpdateClientCheck, OnlyANewerBuildIsAnOffer) {
     EXPECT_EQ(download, c.download) << c.build;
     if (download == "ok") {
       EXPECT_EQ(pending["envelope"], envelope);
-      EXPECT_EQ(pending["file"], (std::filesystem::absolute(rig.env.updates_folder()) / (core::crypto::sha256_hex(kFile) + ".exe")).string());
+      EXPECT_EQ(
+          pending["file"],
+          (std::filesystem::absolute(rig.env.updates_folder()) / (core::crypto::sha256_hex(kFile) + ".exe")).string());
     } else {
       EXPECT_EQ(rig.env.records("error").size(), records_after_check) << "a refused offer is not recorded";
     }

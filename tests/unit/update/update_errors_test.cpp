@@ -33,8 +33,8 @@ TEST(UpdateErrorCode, OneCodePerKindOfFailure) {
   const Case cases[] = {
       {"own code", failure(update::UpdateError("invalid_update")), "invalid_update"},
       {"envelope code", failure(app::EnvelopeError("invalid_signature")), "invalid_signature"},
-      {"HTTP status", failure(platform::HttpStatusError(std::make_unique<test_support::FakeHttpsResponse>(404, "gone"))),
-       "http_404"},
+      {"HTTP status",
+       failure(platform::HttpStatusError(std::make_unique<test_support::FakeHttpsResponse>(404, "gone"))), "http_404"},
       {"certificate", failure(platform::HttpsError(platform::HttpsCause::kCertificate, "x")), "tls_certificate"},
       {"time-out", failure(platform::HttpsError(platform::HttpsCause::kTimeout, "x")), "network_timeout"},
       {"open failure caused by EACCES", failure(platform::HttpsError(platform::HttpsCause::kOs, "x", EACCES)),
@@ -44,8 +44,8 @@ TEST(UpdateErrorCode, OneCodePerKindOfFailure) {
       {"sharing violation", failure(update::OsError(EBUSY, 32, "rename")), "file_permission"},
       {"platform access denied", failure(platform::PlatformError("spawn", "x", EPERM)), "file_permission"},
       {"disk full", failure(std::system_error(ENOSPC, std::generic_category())), "disk_full"},
-      {"file not found", failure(std::filesystem::filesystem_error(
-                             "x", std::make_error_code(std::errc::no_such_file_or_directory))),
+      {"file not found",
+       failure(std::filesystem::filesystem_error("x", std::make_error_code(std::errc::no_such_file_or_directory))),
        "network_error"},
       {"JSON value", failure(core::JsonDecodeError("bad")), "update_failed"},
       {"other coded failure", failure(core::CodedError("invalid_base64")), "update_failed"},
@@ -59,16 +59,17 @@ TEST(UpdateRecordError, WritesOneExactRecordAndReturnsTheCode) {
   qf_test::UpdateEnv env;
   EXPECT_EQ(update::record_error("check", failure(platform::HttpsError(platform::HttpsCause::kTimeout, "x"))),
             "network_timeout");
-  EXPECT_EQ(update::record_error("transfer", failure(std::system_error(ENOSPC, std::generic_category()))),
-            "disk_full");
+  EXPECT_EQ(update::record_error("transfer", failure(std::system_error(ENOSPC, std::generic_category()))), "disk_full");
   const auto lines = env.log_lines();
   ASSERT_EQ(lines.size(), 2u);
   const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} )");
   EXPECT_TRUE(std::regex_match(lines[0].substr(0, 24), stamp)) << lines[0];
-  EXPECT_EQ(lines[0].substr(24),
-            R"({"event": "error", "stage": "check", "code": "network_timeout", "kind": "HttpsError", "winerror": null, "errno": null})");
-  EXPECT_EQ(lines[1].substr(24),
-            R"({"event": "error", "stage": "transfer", "code": "disk_full", "kind": "OSError", "winerror": null, "errno": 28})");
+  EXPECT_EQ(
+      lines[0].substr(24),
+      R"({"event": "error", "stage": "check", "code": "network_timeout", "kind": "HttpsError", "winerror": null, "errno": null})");
+  EXPECT_EQ(
+      lines[1].substr(24),
+      R"({"event": "error", "stage": "transfer", "code": "disk_full", "kind": "OSError", "winerror": null, "errno": 28})");
 }
 
 TEST(UpdateAudit, WritesRawUtf8AndRollsOverToTwoOlderFiles) {
@@ -77,7 +78,8 @@ TEST(UpdateAudit, WritesRawUtf8AndRollsOverToTwoOlderFiles) {
   EXPECT_EQ(env.log_lines().at(0).substr(24), R"({"event": "note", "text": "З’єднання…", "none": null})");
   for (int round = 0; round < 3; ++round) {
     // Fill update.log so that the next record reaches the limit exactly.
-    const std::string record_tail = R"({"event": "round", "n": 0})" "\n";
+    const std::string record_tail = R"({"event": "round", "n": 0})"
+                                    "\n";
     const auto record_size = 24 + record_tail.size();
     std::filesystem::resize_file(env.log_path(), update::kAuditMaxBytes - record_size);
     update::audit("round", {{"n", round}});
@@ -103,28 +105,41 @@ TEST(UpdateRetryFile, RepeatsOnlyAccessAndSharingFailures) {
   const update::Sleep sleep = [&](double s) { waits.push_back(s); };
 
   int calls = 0;
-  EXPECT_THROW(update::retry_file([&]() -> int { ++calls; throw update::OsError(EBUSY, 32, "rename"); }, "commit", sleep),
+  EXPECT_THROW(update::retry_file(
+                   [&]() -> int {
+                     ++calls;
+                     throw update::OsError(EBUSY, 32, "rename");
+                   },
+                   "commit", sleep),
                update::OsError);
   EXPECT_EQ(calls, 6);
   EXPECT_EQ(waits, (std::vector<double>{0.25, 0.5, 0.75, 1.0, 1.25}));
   const auto retries = env.records("file_retry");
   ASSERT_EQ(retries.size(), 5u);
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(core::dumps(retries[i]),
-              R"({"event": "file_retry", "stage": "commit", "attempt": )" + std::to_string(i + 1) + R"(, "winerror": 32})");
+    EXPECT_EQ(core::dumps(retries[i]), R"({"event": "file_retry", "stage": "commit", "attempt": )" +
+                                           std::to_string(i + 1) + R"(, "winerror": 32})");
 
   waits.clear();
   calls = 0;
-  EXPECT_EQ(update::retry_file([&] { if (++calls == 1) throw update::OsError(EBUSY, 32, "rename"); return 7; },
-                               "helper_copy", sleep),
+  EXPECT_EQ(update::retry_file(
+                [&] {
+                  if (++calls == 1) throw update::OsError(EBUSY, 32, "rename");
+                  return 7;
+                },
+                "helper_copy", sleep),
             7);
   EXPECT_EQ(waits, (std::vector<double>{0.25}));
   EXPECT_EQ(env.records("file_retry").back()["stage"], "helper_copy");
 
   waits.clear();
   calls = 0;
-  EXPECT_THROW(update::retry_file([&]() -> int { ++calls; throw std::system_error(ENOENT, std::generic_category()); },
-                                  "commit", sleep),
+  EXPECT_THROW(update::retry_file(
+                   [&]() -> int {
+                     ++calls;
+                     throw std::system_error(ENOENT, std::generic_category());
+                   },
+                   "commit", sleep),
                std::system_error);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(waits.empty());

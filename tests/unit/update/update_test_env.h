@@ -1,8 +1,8 @@
 #pragma once
 // A private data folder for update tests and readers of the update audit log written there.
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 

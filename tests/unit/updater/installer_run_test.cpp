@@ -80,8 +80,8 @@ class FakeSystem final : public InstallerSystem {
    public:
     explicit Event(FakeSystem& system) : system_(system) {}
     bool wait(double) override {
-      return !system_.started.empty() && (system_.new_program == NewProgram::kSignals ||
-                                          system_.new_program == NewProgram::kSignalsAndExits);
+      return !system_.started.empty() &&
+             (system_.new_program == NewProgram::kSignals || system_.new_program == NewProgram::kSignalsAndExits);
     }
 
    private:
@@ -130,9 +130,15 @@ const std::string kStatus = "/u/updates/update-result.json";
 
 struct Rig {
   FakeSystem system;
-  std::vector<std::string> args{"/u/updates/quorva-installer-n.exe", kSource, kTarget,
-                                core::crypto::sha256_hex(FakeSystem::kNew), core::crypto::sha256_hex(FakeSystem::kOld),
-                                "100", "0", kStatus, "n0nce"};
+  std::vector<std::string> args{"/u/updates/quorva-installer-n.exe",
+                                kSource,
+                                kTarget,
+                                core::crypto::sha256_hex(FakeSystem::kNew),
+                                core::crypto::sha256_hex(FakeSystem::kOld),
+                                "100",
+                                "0",
+                                kStatus,
+                                "n0nce"};
   Rig() {
     system.files[kSource] = FakeSystem::kNew;
     system.files[kTarget] = FakeSystem::kOld;
@@ -150,13 +156,15 @@ struct Rig {
   std::string started() const {
     std::string out;
     for (const auto& bytes : system.started)
-      out += (out.empty() ? "" : ",") + std::string(bytes == FakeSystem::kOld ? "old" : bytes == FakeSystem::kNew ? "new" : "?");
+      out += (out.empty() ? "" : ",") + std::string(bytes == FakeSystem::kOld   ? "old"
+                                                    : bytes == FakeSystem::kNew ? "new"
+                                                                                : "?");
     return out;
   }
 };
 
-int fail_always(int error, const std::string& operation, const std::string& path,
-                const std::string& want_operation, const std::string& want_path) {
+int fail_always(int error, const std::string& operation, const std::string& path, const std::string& want_operation,
+                const std::string& want_path) {
   return operation == want_operation && path == want_path ? error : 0;
 }
 
@@ -172,21 +180,20 @@ TEST(UpdaterRun, EveryStageWithItsFilesAndStarts) {
   using namespace std::placeholders;
   const Case cases[] = {
       {"installed", [](Rig&) {}, 0, "installed,0,0", "new/-/-/-", "new"},
-      {"source does not match", [](Rig& r) { r.args[3] = std::string(64, 'a'); }, 3,
-       "source_verification_failed,3,0", "old/-/-/new", ""},
+      {"source does not match", [](Rig& r) { r.args[3] = std::string(64, 'a'); }, 3, "source_verification_failed,3,0",
+       "old/-/-/new", ""},
       {"source missing", [](Rig& r) { r.system.files.erase(kSource); }, 3, "source_verification_failed,3,2",
        "old/-/-/-", ""},
-      {"a process does not end", [](Rig& r) { r.system.running.insert(100); }, 4, "wait_timeout,4,0", "old/-/-/new", ""},
+      {"a process does not end", [](Rig& r) { r.system.running.insert(100); }, 4, "wait_timeout,4,0", "old/-/-/new",
+       ""},
       {"target changed", [](Rig& r) { r.system.files[kTarget] = FakeSystem::kOld + "2"; }, 5, "target_changed,5,0",
        "?/-/-/new", "?"},
-      {"every copy refused",
-       [](Rig& r) { r.system.inject = std::bind(fail_always, EACCES, _1, _2, "copy", kPending); }, 7,
-       "copy_failed,7,13", "old/-/-/new", "old"},
+      {"every copy refused", [](Rig& r) { r.system.inject = std::bind(fail_always, EACCES, _1, _2, "copy", kPending); },
+       7, "copy_failed,7,13", "old/-/-/new", "old"},
       {"copy differs", [](Rig& r) { r.system.inject = std::bind(fail_always, 1, _1, _2, "corrupt", kPending); }, 7,
        "copy_failed,7,0", "old/-/-/new", "old"},
-      {"backup name refused",
-       [](Rig& r) { r.system.inject = std::bind(fail_always, EISDIR, _1, _2, "move", kTarget); }, 8,
-       "replace_blocked,8,21", "old/-/-/new", "old"},
+      {"backup name refused", [](Rig& r) { r.system.inject = std::bind(fail_always, EISDIR, _1, _2, "move", kTarget); },
+       8, "replace_blocked,8,21", "old/-/-/new", "old"},
       {"swap refused, old file moved back",
        [](Rig& r) { r.system.inject = std::bind(fail_always, EXDEV, _1, _2, "move", kPending); }, 9,
        "replace_failed,9,18", "old/-/new/new", "old"},
@@ -214,12 +221,14 @@ TEST(UpdaterRun, EveryStageWithItsFilesAndStarts) {
          };
        },
        11, "rollback_failed,11,18", "-/old/-/new", "new"},
-      {"target path too long", [](Rig& r) {
+      {"target path too long",
+       [](Rig& r) {
          const std::string long_target = "/" + std::string(32000, 'p');
          r.system.files.erase(kTarget);
          r.system.files[long_target] = FakeSystem::kOld;
          r.args[2] = long_target;
-       }, 6, "target_path,6,0", "-/-/-/new", ""},
+       },
+       6, "target_path,6,0", "-/-/-/new", ""},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -227,8 +236,9 @@ TEST(UpdaterRun, EveryStageWithItsFilesAndStarts) {
     EXPECT_EQ(rig.run(), c.exit) << c.name;
     const std::string expected_status = [&] {
       const auto first = c.status.find(','), second = c.status.rfind(',');
-      return R"({"stage":")" + c.status.substr(0, first) + R"(","code":)" + c.status.substr(first + 1, second - first - 1) +
-             R"(,"winerror":)" + c.status.substr(second + 1) + R"(,"nonce":"n0nce"})";
+      return R"({"stage":")" + c.status.substr(0, first) + R"(","code":)" +
+             c.status.substr(first + 1, second - first - 1) + R"(,"winerror":)" + c.status.substr(second + 1) +
+             R"(,"nonce":"n0nce"})";
     }();
     EXPECT_EQ(rig.last_status(), expected_status) << c.name;
     EXPECT_EQ(rig.files_left(), c.files) << c.name;
@@ -296,14 +306,26 @@ TEST(UpdaterRun, CommandLineDigestsAndProcessIds) {
       {"nonce of 101", [](Rig& r) { r.args[8] = std::string(101, 'n'); }, 2, 0},
       {"nonce of 100", [](Rig& r) { r.args[8] = std::string(100, 'n'); }, 0, 4},
       {"7 elements: no status", [](Rig& r) { r.args.resize(7); }, 0, 0},
-      {"upper-case digest", [](Rig& r) {
+      {"upper-case digest",
+       [](Rig& r) {
          for (char& c : r.args[3]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-       }, 0, 4},
+       },
+       0, 4},
       {"digest of 63", [](Rig& r) { r.args[3].pop_back(); }, 3, 1},
       {"digest of 65", [](Rig& r) { r.args[3] += "0"; }, 3, 1},
-      {"process id empty", [](Rig& r) { r.args[5] = ""; r.system.running.insert(0); }, 0, 4},
+      {"process id empty",
+       [](Rig& r) {
+         r.args[5] = "";
+         r.system.running.insert(0);
+       },
+       0, 4},
       {"process id with blanks and text", [](Rig& r) { r.args[5] = "  100x"; }, 0, 4},
-      {"second process runs", [](Rig& r) { r.args[6] = "7"; r.system.running.insert(7); }, 4, 2},
+      {"second process runs",
+       [](Rig& r) {
+         r.args[6] = "7";
+         r.system.running.insert(7);
+       },
+       4, 2},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -311,7 +333,8 @@ TEST(UpdaterRun, CommandLineDigestsAndProcessIds) {
     EXPECT_EQ(rig.run(), c.exit) << c.name;
     EXPECT_EQ(rig.system.statuses.size(), c.statuses) << c.name;
   }
-  EXPECT_EQ(updater::status_line("starting", 0, 0, "a\"b\\c"), R"({"stage":"starting","code":0,"winerror":0,"nonce":"a\"b\\c"})");
+  EXPECT_EQ(updater::status_line("starting", 0, 0, "a\"b\\c"),
+            R"({"stage":"starting","code":0,"winerror":0,"nonce":"a\"b\\c"})");
 }
 
 }  // namespace

@@ -78,15 +78,13 @@ TEST(AssetLoading, DecodesGreyOrColourAsAsked) {
 TEST(AssetLoading, UnreadableAndUndecodableFilesFailNamingThePath) {
   const ProgramRoot root;
   EXPECT_THROW(read_grey_asset(root.asset("missing.png")), std::system_error);
-  EXPECT_NE(message_of([&] { read_grey_asset(root.asset("missing.png")); })
-                .find(root.asset("missing.png").string()),
+  EXPECT_NE(message_of([&] { read_grey_asset(root.asset("missing.png")); }).find(root.asset("missing.png").string()),
             std::string::npos);
   platform::write_atomic(root.asset("garbage.png"), "not a picture");
   platform::write_atomic(root.asset("empty.png"), "");
   for (const char* name : {"garbage.png", "empty.png"}) {
     EXPECT_THROW(read_colour_asset(root.asset(name)), core::CodedError);
-    EXPECT_EQ(message_of([&] { read_colour_asset(root.asset(name)); }),
-              "Cannot read " + root.asset(name).string());
+    EXPECT_EQ(message_of([&] { read_colour_asset(root.asset(name)); }), "Cannot read " + root.asset(name).string());
   }
 }
 
@@ -94,8 +92,7 @@ TEST(AssetLoading, FishChoiceVisionFailsWithoutItsTemplates) {
   const ProgramRoot root;
   EXPECT_THROW(FishChoiceVision(), std::system_error);
   platform::write_atomic(root.asset("choice_keep.png"), "broken");
-  EXPECT_EQ(message_of([] { FishChoiceVision(); }),
-            "Cannot read " + root.asset("choice_keep.png").string());
+  EXPECT_EQ(message_of([] { FishChoiceVision(); }), "Cannot read " + root.asset("choice_keep.png").string());
   write_png(root.asset("choice_keep.png"), cv::Mat(20, 40, CV_8UC1, cv::Scalar(9)));
   EXPECT_THROW(FishChoiceVision(), std::system_error);  // release still missing
   write_png(root.asset("choice_release.png"), cv::Mat(20, 40, CV_8UC3, cv::Scalar(1, 2, 3)));

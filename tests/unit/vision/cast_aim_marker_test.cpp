@@ -20,9 +20,7 @@ constexpr int kCropY = 513;
 cv::Mat reference_frame(cv::Scalar background) { return cv::Mat(1080, 1920, CV_8UC3, background); }
 
 // Pixel (x, y) of the 45 x 45 crop in the reference frame.
-cv::Vec3b& crop_pixel(cv::Mat& frame, int x, int y) {
-  return frame.at<cv::Vec3b>(kCropY + y, kCropX + x);
-}
+cv::Vec3b& crop_pixel(cv::Mat& frame, int x, int y) { return frame.at<cv::Vec3b>(kCropY + y, kCropX + x); }
 
 // A filled w x h block of the crop with its top-left corner at crop pixel (x, y).
 void block(cv::Mat& frame, int x, int y, int w, int h, cv::Vec3b colour) {
@@ -35,9 +33,8 @@ TEST(AimMarker, OnlyAFull45PixelSquareIsRead) {
     bool full;
   };
   // A width of 45 puts the centre at 22.5 -> 22 (halves to even); rounding up would cut the crop.
-  const Case cases[] = {{{1920, 1080}, true}, {{45, 45}, true},  {{46, 46}, true},
-                        {{44, 45}, false},    {{45, 44}, false}, {{10, 1080}, false},
-                        {{1, 1}, false}};
+  const Case cases[] = {{{1920, 1080}, true}, {{45, 45}, true},    {{46, 46}, true}, {{44, 45}, false},
+                        {{45, 44}, false},    {{10, 1080}, false}, {{1, 1}, false}};
   for (const auto& c : cases) {
     const cv::Mat frame(c.size, CV_8UC3, cv::Scalar(30, 30, 30));
     const core::Json map = aim_marker(frame);
@@ -52,9 +49,8 @@ TEST(AimMarker, OnlyAFull45PixelSquareIsRead) {
 
 TEST(AimMarker, NoDotGivesTheFullMapWithTheBackground) {
   const cv::Mat frame = reference_frame(cv::Scalar(40, 50, 60));
-  EXPECT_EQ(core::dumps(aim_marker(frame)),
-            R"({"aim_color": "unknown", "cast_ready": false, "aim_center": null, )"
-            R"("aim_pixels": 0, "aim_background": [40.0, 50.0, 60.0]})");
+  EXPECT_EQ(core::dumps(aim_marker(frame)), R"({"aim_color": "unknown", "cast_ready": false, "aim_center": null, )"
+                                            R"("aim_pixels": 0, "aim_background": [40.0, 50.0, 60.0]})");
 }
 
 TEST(AimMarker, BackgroundMedianIsTheMeanOfTheTwoMiddleRingValues) {
@@ -128,11 +124,11 @@ TEST(AimMarker, ShapeFilterEdges) {
     bool dot;
   };
   const Case cases[] = {
-      {3, 3, 7, 22, 22, true},     {3, 3, 6, 22, 22, false},   {11, 11, 105, 22, 22, true},
-      {11, 11, 106, 22, 22, false}, {12, 6, 40, 22, 22, true},  {13, 7, 40, 22, 22, false},
-      {2, 4, 8, 22, 22, false},    {3, 6, 10, 22, 22, true},   {3, 7, 10, 22, 22, false},
-      {6, 3, 10, 22, 22, true},    {7, 3, 10, 22, 22, false},  {3, 3, 9, 31, 34, true},  // d = 15
-      {3, 3, 9, 37.1, 22, false},  // d = 15.1
+      {3, 3, 7, 22, 22, true},      {3, 3, 6, 22, 22, false},  {11, 11, 105, 22, 22, true},
+      {11, 11, 106, 22, 22, false}, {12, 6, 40, 22, 22, true}, {13, 7, 40, 22, 22, false},
+      {2, 4, 8, 22, 22, false},     {3, 6, 10, 22, 22, true},  {3, 7, 10, 22, 22, false},
+      {6, 3, 10, 22, 22, true},     {7, 3, 10, 22, 22, false}, {3, 3, 9, 31, 34, true},  // d = 15
+      {3, 3, 9, 37.1, 22, false},                                                        // d = 15.1
   };
   for (const auto& c : cases) {
     EXPECT_EQ(aim_dot_shape(c.width, c.height, c.area, c.cx, c.cy), c.dot)
@@ -162,8 +158,8 @@ TEST(AimMarker, PaintedBlobAreasAtTheFilterEdge) {
 
 TEST(AimMarker, PixelsBeyondTheDiscNeverCount) {
   cv::Mat frame = reference_frame(cv::Scalar(40, 40, 40));
-  block(frame, 40, 21, 3, 3, {40, 40, 240});    // d >= 18: red, but outside the disc
-  block(frame, 21, 1, 3, 3, {240, 240, 240});   // d >= 19: white, but outside the disc
+  block(frame, 40, 21, 3, 3, {40, 40, 240});   // d >= 18: red, but outside the disc
+  block(frame, 21, 1, 3, 3, {240, 240, 240});  // d >= 19: white, but outside the disc
   EXPECT_EQ(read_aim_marker(frame).color, "unknown");
 }
 

@@ -74,8 +74,8 @@ TEST(MeasurementFromCovers, ColouredBandAndColourTies) {
   }
 }
 
-RingMeasurement measurement(int target_radius, int target_cover, RingColor color,
-                            std::optional<int> ring_radius, int ring_cover) {
+RingMeasurement measurement(int target_radius, int target_cover, RingColor color, std::optional<int> ring_radius,
+                            int ring_cover) {
   RingMeasurement m;
   m.center_x = 957.0;
   m.center_y = 523.0;
@@ -121,8 +121,7 @@ TEST(RingsResult, MapsOfWorkedCases) {
        R"({"green_ring": false, "green_sectors": 0, "circle_center": [957.0, 523.0], "circle_radius": 40.0, )"
        R"("target_radius": 40.0, "target_visible": true, "target_cover": 108, "ring_color": null, )"
        R"("ring_cover": 0, "acquisition": "aim_point_rings"})"},
-      {"coloured cover 89 is not accepted but gives the radius",
-       measurement(40, 90, RingColor::green, 45, 89),
+      {"coloured cover 89 is not accepted but gives the radius", measurement(40, 90, RingColor::green, 45, 89),
        R"({"green_ring": false, "green_sectors": 0, "circle_center": [957.0, 523.0], "circle_radius": 45.0, )"
        R"("target_radius": 40.0, "target_visible": true, "target_cover": 90, "ring_color": null, )"
        R"("ring_cover": 89, "acquisition": "aim_point_rings"})"},

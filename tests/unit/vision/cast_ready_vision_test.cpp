@@ -91,11 +91,10 @@ TEST(CastReadyResult, HighestOptionsScoreWinsAndTiesKeepTheEarlierScale) {
 TEST(CastReadyResult, HoldsTheTenKeysInOrder) {
   const auto result = cast_ready_result({match(0.9, 0.875, 0.75)}, marker_of("white"));
   ASSERT_TRUE(result);
-  EXPECT_EQ(core::dumps(*result),
-            R"({"aim_color": "white", "cast_ready": true, "aim_center": [960.0, 535.0], )"
-            R"("aim_pixels": 49, "aim_background": [30.0, 40.0, 50.0], "prompt_score": 0.75, )"
-            R"("options_score": 0.875, "acquisition": "fishing_setup_and_aim_dot", )"
-            R"("prompt_position": [865, 255], "prompt_scale": 0.9})");
+  EXPECT_EQ(core::dumps(*result), R"({"aim_color": "white", "cast_ready": true, "aim_center": [960.0, 535.0], )"
+                                  R"("aim_pixels": 49, "aim_background": [30.0, 40.0, 50.0], "prompt_score": 0.75, )"
+                                  R"("options_score": 0.875, "acquisition": "fishing_setup_and_aim_dot", )"
+                                  R"("prompt_position": [865, 255], "prompt_scale": 0.9})");
 }
 
 const CastReadyVision& vision_object() {
@@ -196,8 +195,8 @@ TEST(CastReadyVision, NothingWithoutTheElementOrAtAnotherFrameSize) {
 TEST(CastReadyVision, EdgesOfAViewAreThoseOfTheViewAsItsOwnImage) {
   scene::Scene s = setup_scene({0, 0}, scene::AimDot::none, 5);
   const cv::Mat frame = scene::paint(s);
-  const cv::Rect window(CastReadyVision::kWindowX, CastReadyVision::kWindowY,
-                        CastReadyVision::kWindowWidth, CastReadyVision::kWindowHeight);
+  const cv::Rect window(CastReadyVision::kWindowX, CastReadyVision::kWindowY, CastReadyVision::kWindowWidth,
+                        CastReadyVision::kWindowHeight);
   const cv::Mat from_view = CastReadyVision::edges(frame(window));
   const cv::Mat from_copy = CastReadyVision::edges(frame(window).clone());
   EXPECT_EQ(from_view.type(), CV_32FC1);

@@ -24,8 +24,8 @@ cv::Mat noise_frame(std::uint64_t seed) {
 TEST(SamplePolar, EqualsOpenCvPolarWarpWithOutliersFilled) {
   const cv::Mat frame = noise_frame(5);
   // Centres on and between pixels, near and over the frame's edges.
-  const cv::Point2d centres[] = {{960, 520}, {954, 514}, {966.0, 526.0}, {961.5, 519.5},
-                                 {100.25, 40.75}, {1900, 1070}, {-20, 500}, {960, 1100}};
+  const cv::Point2d centres[] = {{960, 520},      {954, 514},   {966.0, 526.0}, {961.5, 519.5},
+                                 {100.25, 40.75}, {1900, 1070}, {-20, 500},     {960, 1100}};
   for (const auto c : centres) {
     cv::Mat ours, library;
     sample_polar(frame, c.x, c.y, ours);

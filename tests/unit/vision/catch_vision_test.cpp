@@ -22,9 +22,9 @@ TEST(ParseCatch, ReadsTitles) {
       {"", nullptr, nullptr, 0.0},
       {"Плітка\n0,85 кг", "roach", 0.85, 1.0},
       {"Оселедець\nатлантичний", "herring", nullptr, 1.0},  // the alias runs over both lines
-      {"сельдь\nплотва", "herring", nullptr, 1.0},           // the earlier species wins a tie
-      {"Пескар\n12кг", "gudgeon", 12.0, 0.923},               // similarity 12/13
-      {"Плнка\n3 кг", nullptr, 3.0, 0.727},                   // 8/11 is too weak
+      {"сельдь\nплотва", "herring", nullptr, 1.0},          // the earlier species wins a tie
+      {"Пескар\n12кг", "gudgeon", 12.0, 0.923},             // similarity 12/13
+      {"Плнка\n3 кг", nullptr, 3.0, 0.727},                 // 8/11 is too weak
       {"КРАСНОПЕРКА 1.5 KG", "rudd", 1.5, 1.0},
       {"Краснопёрка\n999,9 кг", "rudd", 999.9, 1.0},
   };
@@ -35,8 +35,7 @@ TEST(ParseCatch, ReadsTitles) {
     EXPECT_EQ(reading["kg"], c.kg);
     EXPECT_EQ(reading["name_score"].get<double>(), c.name_score);
   }
-  EXPECT_EQ(core::dumps(vision::parse_catch("")),
-            R"({"species": null, "kg": null, "name_score": 0.0})");
+  EXPECT_EQ(core::dumps(vision::parse_catch("")), R"({"species": null, "kg": null, "name_score": 0.0})");
 }
 
 TEST(ParseCatch, FindsTheWeightAsThePatternDoes) {
@@ -54,11 +53,11 @@ TEST(ParseCatch, FindsTheWeightAsThePatternDoes) {
       {"12 кмг", std::nullopt},
       {"1.5.3 кг", 5.3},
       {"0,8555 кг", std::nullopt},
-      {"вага 7,125\u00a0kG", 7.125},                     // Unicode white space
-      {"\u0663\u066b\u0665 kg", 5.0},                   // the Arabic decimal point is no [.,]
-      {"\u0663,\u0665 kg", 3.5},                         // Arabic-Indic digits read by value
+      {"вага 7,125\u00a0kG", 7.125},   // Unicode white space
+      {"\u0663\u066b\u0665 kg", 5.0},  // the Arabic decimal point is no [.,]
+      {"\u0663,\u0665 kg", 3.5},       // Arabic-Indic digits read by value
       {"3 кг 5 кг", 3.0},
-      {"5 \u212ag", 5.0},                                  // the Kelvin sign folds to k
+      {"5 \u212ag", 5.0},  // the Kelvin sign folds to k
   };
   for (const auto& c : cases) EXPECT_EQ(vision::catch_weight(c.text), c.kg) << c.text;
 }
@@ -72,13 +71,10 @@ TEST(ParseCatch, DecidesAtTheThresholds) {
     Json kg_field;
     double name_score;
   } cases[] = {
-      {0.75, 1.0, nullptr, 1.0, 0.75},
-      {0.76, 1.0, "roach", 1.0, 0.76},
+      {0.75, 1.0, nullptr, 1.0, 0.75},      {0.76, 1.0, "roach", 1.0, 0.76},
       {0.7596, 1.0, nullptr, 1.0, 0.76},  // compared before rounding
-      {1.0, 0.0, "roach", nullptr, 1.0},
-      {1.0, 999.999, "roach", 999.999, 1.0},
-      {1.0, 1000.0, "roach", nullptr, 1.0},
-      {1.0, std::nullopt, "roach", nullptr, 1.0},
+      {1.0, 0.0, "roach", nullptr, 1.0},    {1.0, 999.999, "roach", 999.999, 1.0},
+      {1.0, 1000.0, "roach", nullptr, 1.0}, {1.0, std::nullopt, "roach", nullptr, 1.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.score);

@@ -26,10 +26,10 @@ TEST(EngineVisionMatch, RefinementWindowFollowsTheDoubledCoarsePosition) {
   };
   const cv::Size templ(132, 30);
   const std::vector<Case> cases{
-      {{0, 0}, {1920, 1080}, {0, 0, 139, 37}},              // clamped at the top-left corner
-      {{2, 3}, {1920, 1080}, {0, 0, 143, 43}},              // 2 lx - 6 < 0 still clamps
-      {{100, 50}, {1920, 1080}, {194, 94, 145, 43}},        // 6 before, 7 after: 14 x 14 placements
-      {{894, 525}, {1920, 1080}, {1782, 1044, 138, 36}},    // cut at the right and bottom edges
+      {{0, 0}, {1920, 1080}, {0, 0, 139, 37}},            // clamped at the top-left corner
+      {{2, 3}, {1920, 1080}, {0, 0, 143, 43}},            // 2 lx - 6 < 0 still clamps
+      {{100, 50}, {1920, 1080}, {194, 94, 145, 43}},      // 6 before, 7 after: 14 x 14 placements
+      {{894, 525}, {1920, 1080}, {1782, 1044, 138, 36}},  // cut at the right and bottom edges
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.coarse);
@@ -38,10 +38,8 @@ TEST(EngineVisionMatch, RefinementWindowFollowsTheDoubledCoarsePosition) {
 }
 
 TEST(EngineVisionMatch, HudWordCandidatesNeedPoint55AndReportTheRingPhase) {
-  const std::vector<HudHit> hits{{"hook", 0.549, 3, 4},
-                                 {"hook", 0.55, 10, 20},
-                                 {"cast_power_day", 0.9, 1, 2},
-                                 {"reel", 0.4, 0, 0}};
+  const std::vector<HudHit> hits{
+      {"hook", 0.549, 3, 4}, {"hook", 0.55, 10, 20}, {"cast_power_day", 0.9, 1, 2}, {"reel", 0.4, 0, 0}};
   const auto found = hud_text_candidates(hits, 100, 200);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].phase, "hook");
@@ -136,8 +134,7 @@ TEST(EngineVisionMatch, WholeFrameGivesEveryTemplateInTableOrderThenWordHits) {
   // The hook word is found by its text too, at the same place.
   bool text_hit = false;
   for (std::size_t i = 5; i < found.size(); ++i)
-    text_hit |= found[i].phase == "hook" && std::abs(found[i].x - at.x) <= 1 &&
-                std::abs(found[i].y - at.y) <= 1;
+    text_hit |= found[i].phase == "hook" && std::abs(found[i].x - at.x) <= 1 && std::abs(found[i].y - at.y) <= 1;
   EXPECT_TRUE(text_hit);
 }
 
@@ -159,12 +156,9 @@ TEST(EngineVisionMatch, CoarseSearchMatchesTheFullSizeSearch) {
 TEST(EngineVisionMatch, LocalBoxesGiveTopLeftCornersAndSkipTemplatesThatDoNotFit) {
   Harness h;
   const cv::Point at(300, 200);
-  const cv::Mat frame = engine_vision_test::compose([&](cv::Mat& f) {
-    scene::draw_word(f, {"cast_power_day", at});
-  });
+  const cv::Mat frame = engine_vision_test::compose([&](cv::Mat& f) { scene::draw_word(f, {"cast_power_day", at}); });
   // The word starts at the box's top-left pixel.
-  const auto found = h.vision->match(frame, {300, 200, 300 + 150, 200 + 40},
-                                     Vision::template_names());
+  const auto found = h.vision->match(frame, {300, 200, 300 + 150, 200 + 40}, Vision::template_names());
   ASSERT_GE(found.size(), 5u);
   EXPECT_EQ(found[4].template_name, "cast_power_day");
   EXPECT_EQ(found[4].phase, "cast_power");

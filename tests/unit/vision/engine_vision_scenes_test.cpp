@@ -96,8 +96,7 @@ TEST_P(HookScenario, SearchLockOnLossAndRecovery) {
   EXPECT_EQ(scope(*h.vision), "tracked_text");
 }
 
-INSTANTIATE_TEST_SUITE_P(ClientSizes, HookScenario,
-                         ::testing::Values(cv::Size(1920, 1080), cv::Size(1280, 720)));
+INSTANTIATE_TEST_SUITE_P(ClientSizes, HookScenario, ::testing::Values(cv::Size(1920, 1080), cv::Size(1280, 720)));
 
 TEST(EngineVisionScenes, ReelAfterAHookClick) {
   Harness h;
@@ -128,8 +127,7 @@ cv::Mat reel_with_covered_word(cv::Point at, double covered, std::uint64_t seed)
       [&](cv::Mat& f) {
         engine_vision_test::draw_reel(f, at);
         const int width = static_cast<int>(132 * covered);
-        cv::rectangle(f, cv::Rect(at.x + 132 - width, at.y, width, 30), cv::Scalar(44, 40, 36),
-                      cv::FILLED);
+        cv::rectangle(f, cv::Rect(at.x + 132 - width, at.y, width, 30), cv::Scalar(44, 40, 36), cv::FILLED);
       },
       Look{3.0, 20, seed});
 }
@@ -154,8 +152,8 @@ TEST(EngineVisionScenes, WeakReelWordAfterAHookAndALostWord) {
   {
     Harness h;  // the word gone 0.6 s after the last sighting: found again from the HUD
     ASSERT_EQ(h.find_at(100.0, reeling).phase, "reel");
-    const Detection d = h.find_at(
-        100.6, engine_vision_test::reel_frame(reel + cv::Point(5, 3), Look{3.0, 20, 10}, false));
+    const Detection d =
+        h.find_at(100.6, engine_vision_test::reel_frame(reel + cv::Point(5, 3), Look{3.0, 20, 10}, false));
     EXPECT_EQ(d.phase, "reel");
     EXPECT_EQ(d.score, 0.0);
     EXPECT_LE(std::abs(d.x - (reel.x + 5)), 6);
@@ -237,8 +235,7 @@ TEST(EngineVisionScenes, ProbeFindPrintsOneDetectionPerFrame) {
   const std::string hook = (folder.path() / "hook.png").string();
   const std::string water = (folder.path() / "water.png").string();
   cv::Mat small;
-  cv::resize(engine_vision_test::hook_frame(anchor_of("hook")), small, cv::Size(1280, 720), 0, 0,
-             cv::INTER_AREA);
+  cv::resize(engine_vision_test::hook_frame(anchor_of("hook")), small, cv::Size(1280, 720), 0, 0, cv::INTER_AREA);
   ASSERT_TRUE(cv::imwrite(hook, small));
   ASSERT_TRUE(cv::imwrite(water, engine_vision_test::water_frame()));
   ::testing::internal::CaptureStdout();

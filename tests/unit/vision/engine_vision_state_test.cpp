@@ -44,10 +44,8 @@ struct Fakes {
 
   void install(VisionServices& s) {
     auto* clock = static_cast<core::FakeClock*>(s.clock);
-    s.match = [this](const cv::Mat&, SearchBox box, const std::vector<std::string>& names,
-                     bool coarse) {
-      const std::string scope =
-          coarse ? "whole" : (box.x2 - box.x1 <= 132 + 36 ? "tracked" : "local");
+    s.match = [this](const cv::Mat&, SearchBox box, const std::vector<std::string>& names, bool coarse) {
+      const std::string scope = coarse ? "whole" : (box.x2 - box.x1 <= 132 + 36 ? "tracked" : "local");
       calls.push_back({scope, box, names});
       return scope == "whole" ? whole : scope == "tracked" ? tracked : local;
     };
@@ -114,25 +112,30 @@ TEST(EngineVisionState, AcceptanceThresholds) {
     bool accepted;
   };
   const std::vector<Case> cases{
-      {"reel", "reel", 0.62, "", true},         {"reel", "reel", 0.6199, "", false},
-      {"reel", "reel", 0.5, "", false},         {"reel", "reel", 0.5, "reel", true},
-      {"reel", "reel", 0.5, "hook", false},     {"hook", "hook", 0.68, "", true},
-      {"hook", "hook", 0.6799, "", false},      {"hook", "hook", 0.5, "hook", true},
-      {"hook", "hook", 0.4999, "hook", false},  {"cast", "cast", 0.68, "", true},
-      {"cast", "cast", 0.5, "cast", false},     {"cast_power", "cast_power", 0.68, "", true},
+      {"reel", "reel", 0.62, "", true},
+      {"reel", "reel", 0.6199, "", false},
+      {"reel", "reel", 0.5, "", false},
+      {"reel", "reel", 0.5, "reel", true},
+      {"reel", "reel", 0.5, "hook", false},
+      {"hook", "hook", 0.68, "", true},
+      {"hook", "hook", 0.6799, "", false},
+      {"hook", "hook", 0.5, "hook", true},
+      {"hook", "hook", 0.4999, "hook", false},
+      {"cast", "cast", 0.68, "", true},
+      {"cast", "cast", 0.5, "cast", false},
+      {"cast_power", "cast_power", 0.68, "", true},
       {"cast_power", "cast_power_day", 0.79, "", false},
       {"cast_power", "cast_power_day", 0.8, "", true},
-      {"unknown", "", 1.0, "", false},          {"unknown", "", 1.0, "unknown", false},
+      {"unknown", "", 1.0, "", false},
+      {"unknown", "", 1.0, "unknown", false},
   };
   Rig rig;
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.phase << "/" << c.templ << " " << c.score << " anchor "
-                                      << c.anchor_phase);
+    SCOPED_TRACE(::testing::Message() << c.phase << "/" << c.templ << " " << c.score << " anchor " << c.anchor_phase);
     rig.v().reset();
     // The anchor's age does not matter.
     if (*c.anchor_phase) rig.verified(Detection(c.anchor_phase, 0.9, 10, 10), -50.0);
-    EXPECT_EQ(rig.v().accepted(Detection(c.phase, c.score, 0, 0, Json::object(), c.templ)),
-              c.accepted);
+    EXPECT_EQ(rig.v().accepted(Detection(c.phase, c.score, 0, 0, Json::object(), c.templ)), c.accepted);
   }
 }
 
@@ -187,8 +190,7 @@ TEST(EngineVisionState, NoticesAndReset) {
 TEST(EngineVisionState, SearchBoxes) {
   EXPECT_EQ(tracking_box(100, 100, 30, 132, true, 1920, 1080), (SearchBox{82, 84, 250, 146}));
   EXPECT_EQ(tracking_box(100, 100, 30, 132, false, 1920, 1080), (SearchBox{92, 94, 240, 136}));
-  EXPECT_EQ(tracking_box(1900, 1070, 30, 132, false, 1920, 1080),
-            (SearchBox{1892, 1064, 1920, 1080}));
+  EXPECT_EQ(tracking_box(1900, 1070, 30, 132, false, 1920, 1080), (SearchBox{1892, 1064, 1920, 1080}));
   EXPECT_EQ(local_box(100, 100, false, false, 1920, 1080), (SearchBox{0, 0, 520, 250}));
   EXPECT_EQ(local_box(100, 100, true, false, 1920, 1080), (SearchBox{0, 0, 520, 400}));
   EXPECT_EQ(local_box(100, 100, false, true, 1920, 1080), (SearchBox{0, 0, 520, 620}));
@@ -280,10 +282,9 @@ TEST(EngineVisionState, SelectionSkipsCandidatesWithoutContentInScoreOrder) {
   EXPECT_EQ(d.x, 300);
   EXPECT_EQ(d.score, 0.7);
   EXPECT_TRUE(d.info.contains("wave_stamp"));
-  EXPECT_EQ(dumped(rig.v().last_diagnostic),
-            R"({"search_scope": "whole_frame", "position": [300, 400], )"
-            R"("full_capture_requested": true, "search_box": [0, 0, 1920, 1080], )"
-            R"("reason": "hud_geometry_verified"})");
+  EXPECT_EQ(dumped(rig.v().last_diagnostic), R"({"search_scope": "whole_frame", "position": [300, 400], )"
+                                             R"("full_capture_requested": true, "search_box": [0, 0, 1920, 1080], )"
+                                             R"("reason": "hud_geometry_verified"})");
   EXPECT_EQ(rig.v().anchor_at, 100.0);
   EXPECT_EQ(rig.v().last->x, 300);
 
@@ -342,10 +343,9 @@ TEST(EngineVisionState, ReelAnchorReverifiedFromItsPixels) {
       EXPECT_EQ(cv::Point(d.x, d.y), cv::Point(835, 960));
       EXPECT_EQ(d.info, c.reading);
       EXPECT_TRUE(rig.fakes.calls.empty());
-      EXPECT_EQ(dumped(rig.v().last_diagnostic),
-                R"({"search_scope": "verified_reel_pixels", "position": [835, 960], )"
-                R"("full_capture_requested": )" +
-                    std::string(c.age <= 0.25 ? "false" : "true") + "}");
+      EXPECT_EQ(dumped(rig.v().last_diagnostic), R"({"search_scope": "verified_reel_pixels", "position": [835, 960], )"
+                                                 R"("full_capture_requested": )" +
+                                                     std::string(c.age <= 0.25 ? "false" : "true") + "}");
       EXPECT_DOUBLE_EQ(rig.v().reel_acquire_until, 100.0 + c.age + 0.75);
       EXPECT_EQ(rig.v().reel_tracker.stable_frames, 8350960);
       EXPECT_EQ(rig.v().anchor_at, 100.0 + c.age);
@@ -358,8 +358,10 @@ TEST(EngineVisionState, ReelAnchorReverifiedFromItsPixels) {
 }
 
 TEST(EngineVisionState, RingsOfACastAnchor) {
-  const Json green{{"green_ring", true}, {"circle_center", {960.5, 519.5}},
-                   {"target_visible", false}, {"acquisition", "aim_point_rings"}};
+  const Json green{{"green_ring", true},
+                   {"circle_center", {960.5, 519.5}},
+                   {"target_visible", false},
+                   {"acquisition", "aim_point_rings"}};
   {
     Rig rig;  // in the cast window the rings give the cast-power anchor
     rig.verified(Detection("cast", 0.8, 890, 1010, Json::object(), "cast"), 99.0);
@@ -398,15 +400,13 @@ TEST(EngineVisionState, CastFallbacks) {
     double score;
   };
   const std::vector<Case> cases{
-      {"green ring in the cast window", true, Detection("hook", 0.3, 1, 1, Json::object(), "hook"),
-       green, "cast_power", 0.5},
-      {"green ring on a weak cast frame", false,
-       Detection("cast_power", 0.62, 1, 1, Json::object(), "cast_power"), green, "cast_power",
-       0.62},
-      {"too weak a cast frame", false,
-       Detection("cast_power", 0.49, 1, 1, Json::object(), "cast_power"), green, "unknown", 0.49},
-      {"no green ring outside the window", false,
-       Detection("cast_power", 0.6, 1, 1, Json::object(), "cast_power"),
+      {"green ring in the cast window", true, Detection("hook", 0.3, 1, 1, Json::object(), "hook"), green, "cast_power",
+       0.5},
+      {"green ring on a weak cast frame", false, Detection("cast_power", 0.62, 1, 1, Json::object(), "cast_power"),
+       green, "cast_power", 0.62},
+      {"too weak a cast frame", false, Detection("cast_power", 0.49, 1, 1, Json::object(), "cast_power"), green,
+       "unknown", 0.49},
+      {"no green ring outside the window", false, Detection("cast_power", 0.6, 1, 1, Json::object(), "cast_power"),
        Json{{"green_ring", false}, {"circle_center", {960, 520}}}, "unknown", 0.6},
   };
   for (const auto& c : cases) {
@@ -441,8 +441,7 @@ TEST(EngineVisionState, CastWindowWithoutGreenRingKeepsTheStoredAnchorUnverified
   EXPECT_EQ(d.phase, "cast_power");
   EXPECT_EQ(d.score, 0.4);
   EXPECT_EQ(cv::Point(d.x, d.y), cv::Point(812, 667));
-  EXPECT_EQ(dumped(d.info),
-            R"({"green_ring": false, "green_sectors": 0, "acquisition": "cast_context_no_green"})");
+  EXPECT_EQ(dumped(d.info), R"({"green_ring": false, "green_sectors": 0, "acquisition": "cast_context_no_green"})");
   EXPECT_FALSE(rig.v().last);
   EXPECT_EQ(rig.v().anchor->x, earlier.x);
   EXPECT_EQ(rig.v().anchor_at, 99.9);
@@ -456,9 +455,7 @@ TEST(EngineVisionState, ReelAfterHookTakesWeakCandidatesNearARecentReelAnchor) {
     double anchor_age;
     bool taken;
   };
-  const auto reel = [](double score, int x, int y) {
-    return Detection("reel", score, x, y, Json::object(), "reel");
-  };
+  const auto reel = [](double score, int x, int y) { return Detection("reel", score, x, y, Json::object(), "reel"); };
   const std::vector<Case> cases{
       {"weak and 20 px away", reel(0.2, 520, 500), 0.4, true},
       {"weak and 28 px away in both", reel(0.15, 528, 472), 0.5, true},
@@ -530,8 +527,7 @@ TEST(EngineVisionState, PreviewBudgetAndAMissingRecoveryPreview) {
   // The point recovered was never read in this call: not taken, and said so.
   EXPECT_EQ(d.phase, "unknown");
   EXPECT_EQ(rig.fakes.locate_calls, 0);
-  EXPECT_EQ(dumped(rig.v().last_diagnostic["geometry_recovery"]),
-            R"({"reason": "recent_geometry_verified"})");
+  EXPECT_EQ(dumped(rig.v().last_diagnostic["geometry_recovery"]), R"({"reason": "recent_geometry_verified"})");
   EXPECT_DOUBLE_EQ(rig.v().next_reel_geometry_search, 100.035);
   ASSERT_EQ(sink->messages().size(), 1u);
   EXPECT_NE(sink->messages()[0].find("(600, 600)"), std::string::npos);
@@ -559,11 +555,10 @@ TEST(EngineVisionState, GeometricRecoveryOfALostReelAnchor) {
   EXPECT_EQ(cv::Point(d.x, d.y), cv::Point(520, 505));
   EXPECT_EQ(d.info["acquisition"], "hud_geometry_without_text");
   EXPECT_EQ(rig.v().reel_tracker.stable_frames, 5200505);
-  EXPECT_EQ(dumped(rig.v().last_diagnostic),
-            R"({"search_scope": "recent_reel_geometry", "position": [520, 505], )"
-            R"("full_capture_requested": true, "search_box": [482, 484, 650, 546], )"
-            R"("geometry_recovery": {"reason": "hud_geometry_verified", "stems": 1}, )"
-            R"("reason": "hud_geometry_verified"})");
+  EXPECT_EQ(dumped(rig.v().last_diagnostic), R"({"search_scope": "recent_reel_geometry", "position": [520, 505], )"
+                                             R"("full_capture_requested": true, "search_box": [482, 484, 650, 546], )"
+                                             R"("geometry_recovery": {"reason": "hud_geometry_verified", "stems": 1}, )"
+                                             R"("reason": "hud_geometry_verified"})");
   EXPECT_EQ(rig.v().anchor_at, 100.0);
 
   // Not again within 35 ms, nor once the anchor is older than 1.5 s.

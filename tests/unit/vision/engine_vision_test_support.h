@@ -54,8 +54,7 @@ inline cv::Point anchor_of(const char* word, cv::Point offset = {0, 0}) {
 // The bite line with a large wave left of the needle and two small pulses.
 inline scene::BiteLine bite_line() {
   scene::BiteLine line;
-  line.waves = {scene::flat_wave(40, 4, 7, 200), scene::flat_wave(230, 4, 7, 200),
-                scene::hump_wave(90, 24, 26)};
+  line.waves = {scene::flat_wave(40, 4, 7, 200), scene::flat_wave(230, 4, 7, 200), scene::hump_wave(90, 24, 26)};
   return line;
 }
 
@@ -97,9 +96,7 @@ struct Harness {
                    core::Json cfg = app::ENGINE_CONFIG()) {
     vision::VisionServices services;
     services.clock = &clock;
-    services.rings = [this](const cv::Mat& image) {
-      return vision::aim_rings(image, ring_state, clock);
-    };
+    services.rings = [this](const cv::Mat& image) { return vision::aim_rings(image, ring_state, clock); };
     if (adjust) adjust(services);
     vision = std::make_unique<vision::Vision>(std::move(cfg), std::move(services));
   }

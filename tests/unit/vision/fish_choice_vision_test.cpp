@@ -26,10 +26,10 @@ TEST(FishChoiceDecision, ArrangementRuleAtItsEdges) {
     bool accepted;
   };
   const Case cases[] = {
-      {0.95, 0.79, 0, 250, false},  {0.79, 0.95, 0, 250, false}, {0.8, 0.8, 0, 250, true},
-      {0.9, 0.9, 4, 250, true},     {0.9, 0.9, -4, 250, true},   {0.9, 0.9, 4.5, 250, false},
-      {0.9, 0.9, 5, 250, false},    {0.9, 0.9, 0, 179.5, false}, {0.9, 0.9, 0, 180, true},
-      {0.9, 0.9, 0, 320, true},     {0.9, 0.9, 0, 320.5, false}, {0.9, 0.9, 0, -250, false},
+      {0.95, 0.79, 0, 250, false}, {0.79, 0.95, 0, 250, false}, {0.8, 0.8, 0, 250, true},
+      {0.9, 0.9, 4, 250, true},    {0.9, 0.9, -4, 250, true},   {0.9, 0.9, 4.5, 250, false},
+      {0.9, 0.9, 5, 250, false},   {0.9, 0.9, 0, 179.5, false}, {0.9, 0.9, 0, 180, true},
+      {0.9, 0.9, 0, 320, true},    {0.9, 0.9, 0, 320.5, false}, {0.9, 0.9, 0, -250, false},
   };
   for (const auto& c : cases) {
     const ButtonMatch keep{c.keep_score, 878.0, 835.0};
@@ -41,8 +41,7 @@ TEST(FishChoiceDecision, ArrangementRuleAtItsEdges) {
 
 TEST(FishChoiceDecision, ResultMapKeepsItsKeysAndOrder) {
   const FishChoice choice{{0.93, 878.0, 835.5}, {0.8, 1128.0, 835.0}, 0.8, true};
-  EXPECT_EQ(choice.to_json(),
-            core::Json::parse(R"({"points": {"keep": [878.0, 835.5], "release": [1128.0, 835.0]},
+  EXPECT_EQ(choice.to_json(), core::Json::parse(R"({"points": {"keep": [878.0, 835.5], "release": [1128.0, 835.0]},
                                   "score": 0.8, "inventory_full": true})"));
   EXPECT_EQ(choice.to_json().begin().key(), "points");
 }
@@ -50,8 +49,7 @@ TEST(FishChoiceDecision, ResultMapKeepsItsKeysAndOrder) {
 // The region image with `count` orange pixels laid row by row from (x, y) within `width` columns.
 cv::Mat region_with_orange(int x, int y, int count, int width = 300) {
   cv::Mat region(130, 600, CV_8UC3, cv::Scalar(40, 40, 40));
-  for (int i = 0; i < count; ++i)
-    region.at<cv::Vec3b>(y + i / width, x + i % width) = cv::Vec3b(0, 140, 255);
+  for (int i = 0; i < count; ++i) region.at<cv::Vec3b>(y + i / width, x + i % width) = cv::Vec3b(0, 140, 255);
   return region;
 }
 
@@ -73,8 +71,7 @@ TEST(FishChoiceInventoryBand, CountsOrangePixelsInTheBandOnly) {
       {"151 px left of the keep centre", region_with_orange(0, 20, 1120, 28), false},
       {"160 px right of the keep centre", region_with_orange(338, 20, 2000, 262), false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(detector().inventory_full(c.region, kx, ky), c.full) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(detector().inventory_full(c.region, kx, ky), c.full) << c.what;
 
   // Orange outside the band never makes up for a shortfall inside it.
   const cv::Mat outside_and_149 = region_with_orange(28, 19, 300) | region_with_orange(28, 20, 149);
@@ -142,9 +139,8 @@ TEST(FishChoiceVision, FindsTheDialogOfOtherClientSizes) {
     const auto to_client = [](int v, int client_size, int reference) {
       return static_cast<int>(core::round_half_even(static_cast<double>(v) * client_size / reference));
     };
-    const cv::Rect mapped(
-        cv::Point(to_client(700, window.width, 1920), to_client(755, window.height, 1080)),
-        cv::Point(to_client(1300, window.width, 1920), to_client(885, window.height, 1080)));
+    const cv::Rect mapped(cv::Point(to_client(700, window.width, 1920), to_client(755, window.height, 1080)),
+                          cv::Point(to_client(1300, window.width, 1920), to_client(885, window.height, 1080)));
     cv::Mat region;
     cv::resize(client(mapped), region, cv::Size(600, 130), 0, 0, cv::INTER_LINEAR);
     const auto found = detector().find(region);

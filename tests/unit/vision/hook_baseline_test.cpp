@@ -29,8 +29,7 @@ struct Frame {
 
 std::vector<std::string> run(HookTiming& timer, const std::vector<Frame>& frames) {
   std::vector<std::string> actions;
-  for (const Frame& f : frames)
-    actions.emplace_back(timer.step(hook_frame(f.peaks), f.now, f.age));
+  for (const Frame& f : frames) actions.emplace_back(timer.step(hook_frame(f.peaks), f.now, f.age));
   return actions;
 }
 
@@ -75,8 +74,7 @@ TEST(BaselineHookTiming, EntryWindowRunsFromMinusThreeToZero) {
   }
   for (double onset : {-3.0625, 0.0625, 8.0}) {
     HookTiming timer(config());
-    EXPECT_EQ(timer.step(hook_frame(one(wave_peak(10.0, onset, 20.0))), 5.0), kHookRelease)
-        << onset;
+    EXPECT_EQ(timer.step(hook_frame(one(wave_peak(10.0, onset, 20.0))), 5.0), kHookRelease) << onset;
   }
 }
 
@@ -87,19 +85,17 @@ TEST(BaselineHookTiming, OnsetThatJumpedPastTheEntryWindowIsCaughtWhileThePeakHa
     double gap;
     std::string second;
   } cases[] = {
-      {5.0, 0.03125, "hook_click"},    // crossed
-      {-1.0, 0.03125, "release"},      // the peak itself has passed the needle
-      {5.0, 0.203125, "release"},      // more than 0.15 s between the frames
-      {0.0, 0.15625, "release"},       // just beyond 0.15 s
-      {0.0, 0.140625, "hook_click"},   // peak exactly at the needle, within 0.15 s
+      {5.0, 0.03125, "hook_click"},   // crossed
+      {-1.0, 0.03125, "release"},     // the peak itself has passed the needle
+      {5.0, 0.203125, "release"},     // more than 0.15 s between the frames
+      {0.0, 0.15625, "release"},      // just beyond 0.15 s
+      {0.0, 0.140625, "hook_click"},  // peak exactly at the needle, within 0.15 s
   };
   for (const Case& c : cases) {
     HookTiming timer(config());
-    const auto actions =
-        run(timer, {{one(wave_peak(25.0, 12.0, 40.0)), 7.0},
-                    {one(wave_peak(c.peak_distance, -10.0, 20.0)), 7.0 + c.gap}});
-    EXPECT_EQ(actions, (std::vector<std::string>{"release", c.second}))
-        << c.peak_distance << " " << c.gap;
+    const auto actions = run(
+        timer, {{one(wave_peak(25.0, 12.0, 40.0)), 7.0}, {one(wave_peak(c.peak_distance, -10.0, 20.0)), 7.0 + c.gap}});
+    EXPECT_EQ(actions, (std::vector<std::string>{"release", c.second})) << c.peak_distance << " " << c.gap;
     if (c.second == "hook_click") {
       EXPECT_EQ(timer.details()["previous_onset_distance"], 12.0);
     }
@@ -124,10 +120,8 @@ TEST(BaselineHookTiming, LargeRuleUsesTheVerdictOrTheHeightFloor) {
   for (const Case& c : cases) {
     HookTiming timer(config({{"wave_min_height", c.wave_min_height}}));
     core::Json peak = wave_peak(10.0, -1.0, 20.0, c.height);
-    if (c.large_wave.is_null())
-      peak.erase("large_wave");
-    else
-      peak["large_wave"] = c.large_wave;
+    if (c.large_wave.is_null()) peak.erase("large_wave");
+    else peak["large_wave"] = c.large_wave;
     EXPECT_EQ(timer.step(hook_frame(one(peak)), 3.0) == kHookClick, c.clicks) << c.name;
   }
 }
@@ -153,8 +147,7 @@ TEST(BaselineHookTiming, FramesWithoutALargeCandidateLeaveTheTrackAlone) {
   timer.step(hook_frame(one(wave_peak(40.0, 30.0, 50.0))), 1.0);
   const auto seen = timer.previous();
   // All peaks small, 0.5 s later (no large sighting within 0.15 s).
-  EXPECT_EQ(timer.step(hook_frame(one(wave_peak(0.0, -2.0, 5.0, 30.0, false))), 1.5),
-            kHookRelease);
+  EXPECT_EQ(timer.step(hook_frame(one(wave_peak(0.0, -2.0, 5.0, 30.0, false))), 1.5), kHookRelease);
   // Targets at or beyond -40 are never candidates.
   EXPECT_EQ(timer.step(hook_frame(one(wave_peak(0.0, -45.0, 5.0))), 1.5), kHookRelease);
   EXPECT_EQ(timer.step(hook_frame(one(wave_peak(0.0, -40.0, 5.0))), 1.5), kHookRelease);
@@ -188,9 +181,7 @@ TEST(BaselineHookTiming, NewWaveAfterAGapOrAJumpIsClickableAgainOnceTheCooldownH
 
   // A jump of more than 20 pixels to the right starts a new wave at once.
   HookTiming jumped(config());
-  EXPECT_EQ(run(jumped, {{at_entry, 20.0},
-                         {one(wave_peak(40.0, 19.0, 50.0)), 21.25},
-                         {at_entry, 21.265625}}),
+  EXPECT_EQ(run(jumped, {{at_entry, 20.0}, {one(wave_peak(40.0, 19.0, 50.0)), 21.25}, {at_entry, 21.265625}}),
             (std::vector<std::string>{"hook_click", "release", "hook_click"}));
 }
 
@@ -216,14 +207,10 @@ TEST(BaselineHookTiming, TargetFallsBackToEntryThenCentreAndTheNearestCandidateW
 
   // Two candidates equally near the needle: the first in the list is chosen.
   HookTiming right_first(config());
-  EXPECT_EQ(right_first.step(hook_frame({wave_peak(20.0, 1.0, 30.0), wave_peak(9.0, -1.0, 20.0)}),
-                             1.0),
-            kHookRelease);
+  EXPECT_EQ(right_first.step(hook_frame({wave_peak(20.0, 1.0, 30.0), wave_peak(9.0, -1.0, 20.0)}), 1.0), kHookRelease);
   EXPECT_EQ(right_first.previous()->distance, 1.0);
   HookTiming left_first(config());
-  EXPECT_EQ(left_first.step(hook_frame({wave_peak(9.0, -1.0, 20.0), wave_peak(20.0, 1.0, 30.0)}),
-                            1.0),
-            kHookClick);
+  EXPECT_EQ(left_first.step(hook_frame({wave_peak(9.0, -1.0, 20.0), wave_peak(20.0, 1.0, 30.0)}), 1.0), kHookClick);
   EXPECT_EQ(left_first.details()["onset_distance"], -1.0);
 }
 

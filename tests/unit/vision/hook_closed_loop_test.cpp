@@ -22,7 +22,7 @@
 namespace {
 
 constexpr double kGameFps = 60.0;
-constexpr int kStallEvery = 13;  // every 13th game frame repeats the one before
+constexpr int kStallEvery = 13;           // every 13th game frame repeats the one before
 constexpr double kMaxProcessing = 0.040;  // frame age from capture to decision, 0..40 ms
 constexpr double kCaptureAfterDraw = 0.004;
 constexpr double kNeedleCenter = 152.0;  // the painter's needle: columns 151..153
@@ -71,12 +71,10 @@ struct Game {
     const int end = large_lefts.back() + 400;
     for (int p = 5; p < end; p += 25 + static_cast<int>(gaps() % 26)) {
       bool clear = true;
-      for (int left : large_lefts)
-        clear = clear && (p + 4 < left - 10 || p > left + kLargeWidth + 10);
+      for (int left : large_lefts) clear = clear && (p + 4 < left - 10 || p > left + kLargeWidth + 10);
       if (clear) world.waves.push_back(scene::flat_wave(p, 4, 8, 200));
     }
-    for (int left : large_lefts)
-      world.waves.push_back(scene::hump_wave(left, kLargeWidth, kLargeHeight, kLargeShade));
+    for (int left : large_lefts) world.waves.push_back(scene::hump_wave(left, kLargeWidth, kLargeHeight, kLargeShade));
   }
 
   // The picture of game frame `n`: the line at time n / 60 with a little pixel noise.
@@ -117,11 +115,19 @@ struct LoopRun {
   int duplicates = 0;
 };
 
-const std::set<std::string> kReasons = {
-    "click_selected", "stale_frame", "not_hook_phase", "post_cast_wait", "no_wave_geometry",
-    "size_filter_rejected", "shade_filter_rejected", "no_matching_large_track",
-    "wave_already_clicked", "hook_cooldown", "large_confirmation_expired",
-    "waiting_for_late_wave_window", "waiting_for_peak_window"};
+const std::set<std::string> kReasons = {"click_selected",
+                                        "stale_frame",
+                                        "not_hook_phase",
+                                        "post_cast_wait",
+                                        "no_wave_geometry",
+                                        "size_filter_rejected",
+                                        "shade_filter_rejected",
+                                        "no_matching_large_track",
+                                        "wave_already_clicked",
+                                        "hook_cooldown",
+                                        "large_confirmation_expired",
+                                        "waiting_for_late_wave_window",
+                                        "waiting_for_peak_window"};
 
 // The engine loop's per-frame order: capture, read, clock, controller step, explain. Captures
 // come 60 times a second, 4 ms after the game drew its frame; each frame is decided 0..40 ms

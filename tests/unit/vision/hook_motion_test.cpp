@@ -35,9 +35,7 @@ std::vector<float> profile(int moved) {
   return p;
 }
 
-std::optional<double> feed(WaveMotion& m, int moved, double at) {
-  return m.observe(profile(moved), at);
-}
+std::optional<double> feed(WaveMotion& m, int moved, double at) { return m.observe(profile(moved), at); }
 
 TEST(WaveMotion, FirstProfileOnlyRecordsThenTheNextIsComparedWithIt) {
   WaveMotion m;
@@ -70,8 +68,8 @@ TEST(WaveMotion, SubSampleRefinementFollowsTheParabolaThroughTheNeighbours) {
   const double shift = 40 - 43 - offset;
   EXPECT_NEAR(shift, -3.1667, 1e-4);
   EXPECT_NEAR(shift / 0.1, -31.667, 1e-3);
-  EXPECT_EQ(WaveMotion::parabola_offset(0.5, 0.5, 0.5), 0.0);          // flat top
-  EXPECT_EQ(WaveMotion::parabola_offset(0.9, 0.95, 0.9999), 0.5);     // clamped
+  EXPECT_EQ(WaveMotion::parabola_offset(0.5, 0.5, 0.5), 0.0);      // flat top
+  EXPECT_EQ(WaveMotion::parabola_offset(0.9, 0.95, 0.9999), 0.5);  // clamped
   EXPECT_EQ(WaveMotion::parabola_offset(0.9999, 0.95, 0.9), -0.5);
 }
 
@@ -99,7 +97,7 @@ TEST(WaveMotion, VelocityIsTheMedianOfTheLastFourAcceptedSpeeds) {
     velocities.push_back(*v);
   }
   ASSERT_EQ(m.speeds().size(), 4u);
-  EXPECT_NEAR(velocities[3], -32.5, 1e-3);  // median of -30, -40, -35, -20
+  EXPECT_NEAR(velocities[3], -32.5, 1e-3);       // median of -30, -40, -35, -20
   EXPECT_NEAR(m.speeds().front(), -40.0, 1e-3);  // the fifth speed (-50) dropped the first
   EXPECT_NEAR(velocities[4], -37.5, 1e-3);
 }

@@ -24,9 +24,7 @@ core::Json one(const core::Json& peak) { return core::Json::array({peak}); }
 
 // A wave that is not large but passes the medium-wave rule (16 / 8 = 2.0 >= 1.6), its tail 2
 // pixels behind its apex.
-core::Json medium_wave(double distance) {
-  return wave_peak(distance, distance - 15.0, distance + 2.0, 16.0, false);
-}
+core::Json medium_wave(double distance) { return wave_peak(distance, distance - 15.0, distance + 2.0, 16.0, false); }
 
 // A large wave whose target (-2 + 0.7 x 4 = 0.8) lies in the click window.
 core::Json ready_wave() { return wave_peak(-2.0, -12.0, 2.0); }
@@ -38,8 +36,7 @@ std::vector<std::string> keys_of(const core::Json& map) {
 }
 
 TEST(PeakHookTiming, ForcesItsWindowOptionsInItsOwnCopy) {
-  core::Json given = config({{"peak_window_early_pixels", 9.0},
-                             {"peak_bridge_empty_geometry", false}});
+  core::Json given = config({{"peak_window_early_pixels", 9.0}, {"peak_bridge_empty_geometry", false}});
   const core::Json before = given;
   PeakHookTiming timer(given);
   EXPECT_EQ(given, before);
@@ -184,35 +181,67 @@ TEST(PeakHookTiming, ExplainGivesTheFirstReasonThatHolds) {
       {"planned click", {}, {}, no_peaks, 1.0, 0.0, "hook_plan", "click_selected"},
       {"stale in reel", {}, {}, reel, 1.0, 0.5, "release", "stale_frame"},
       {"reel", {}, {}, reel, 1.0, 0.0, "release", "not_hook_phase"},
-      {"wait without peaks", wait, {{no_peaks, 1.0}}, no_peaks, 1.25, 0.0, "release",
-       "post_cast_wait"},
+      {"wait without peaks", wait, {{no_peaks, 1.0}}, no_peaks, 1.25, 0.0, "release", "post_cast_wait"},
       {"no peaks", {}, {}, no_peaks, 1.0, 0.0, "release", "no_wave_geometry"},
       {"no large peak", {}, {}, small, 1.0, 0.0, "release", "size_filter_rejected"},
       {"large, no track", {}, {}, far_large, 1.0, 0.0, "release", "no_matching_large_track"},
-      {"large without distinct shade", shade, {}, far_large, 1.0, 0.0, "release",
-       "shade_filter_rejected"},
-      {"large with distinct shade", shade, {}, hook_frame(one(shaded_large)), 1.0, 0.0,
-       "release", "no_matching_large_track"},
-      {"fired, inside the cooldown", {}, {{hook_frame(one(ready_wave())), 1.0}},
-       hook_frame(one(ready_wave())), 1.03125, 0.0, "release", "wave_already_clicked"},
+      {"large without distinct shade", shade, {}, far_large, 1.0, 0.0, "release", "shade_filter_rejected"},
+      {"large with distinct shade",
+       shade,
+       {},
+       hook_frame(one(shaded_large)),
+       1.0,
+       0.0,
+       "release",
+       "no_matching_large_track"},
+      {"fired, inside the cooldown",
+       {},
+       {{hook_frame(one(ready_wave())), 1.0}},
+       hook_frame(one(ready_wave())),
+       1.03125,
+       0.0,
+       "release",
+       "wave_already_clicked"},
       {"cooldown",
        {},
        {{hook_frame(one(ready_wave())), 1.0}, {far_large, 1.5}},
-       far_large, 1.5, 0.0, "release", "hook_cooldown"},
+       far_large,
+       1.5,
+       0.0,
+       "release",
+       "hook_cooldown"},
       {"confirmed 0.29 s ago",
        {},
        {{far_large, 5.0}, {hook_frame(one(medium_wave(30.0))), 5.15}},
-       hook_frame(one(medium_wave(30.0))), 5.29, 0.0, "release", "waiting_for_late_wave_window"},
+       hook_frame(one(medium_wave(30.0))),
+       5.29,
+       0.0,
+       "release",
+       "waiting_for_late_wave_window"},
       {"confirmed 0.31 s ago",
        {},
        {{far_large, 5.0}, {hook_frame(one(medium_wave(30.0))), 5.15}},
-       hook_frame(one(medium_wave(30.0))), 5.31, 0.0, "release", "large_confirmation_expired"},
+       hook_frame(one(medium_wave(30.0))),
+       5.31,
+       0.0,
+       "release",
+       "large_confirmation_expired"},
       {"confirmed 0.31 s before the visible time",
        {},
        {{far_large, 5.0}, {hook_frame(one(medium_wave(30.0))), 5.15}},
-       hook_frame(one(medium_wave(30.0))), 5.35, 0.04, "release", "large_confirmation_expired"},
-      {"end strategy waiting", {{"variant_mode", "end"}}, {{far_large, 1.0}}, far_large, 1.0,
-       0.0, "release", "waiting_for_peak_window"},
+       hook_frame(one(medium_wave(30.0))),
+       5.35,
+       0.04,
+       "release",
+       "large_confirmation_expired"},
+      {"end strategy waiting",
+       {{"variant_mode", "end"}},
+       {{far_large, 1.0}},
+       far_large,
+       1.0,
+       0.0,
+       "release",
+       "waiting_for_peak_window"},
   };
   for (const ReasonCase& c : cases) {
     PeakHookTiming timer(config(c.overrides.is_null() ? core::Json::object() : c.overrides));
@@ -229,9 +258,9 @@ TEST(PeakHookTiming, ExplainHasTenKeysWithoutATrackAndNineteenWithOne) {
   PeakHookTiming timer(config());
   const Detection empty("hook", 0.9, 1, 1);
   const core::Json bare = timer.explain(empty, 1.0, 0.0123456, kHookRelease);
-  EXPECT_EQ(keys_of(bare), (std::vector<std::string>{"mode", "action", "track_id", "frame_age_ms",
-                                                     "visible_peaks", "large_peaks", "fish_size",
-                                                     "velocity", "motion_correlation", "reason"}));
+  EXPECT_EQ(keys_of(bare),
+            (std::vector<std::string>{"mode", "action", "track_id", "frame_age_ms", "visible_peaks", "large_peaks",
+                                      "fish_size", "velocity", "motion_correlation", "reason"}));
   EXPECT_EQ(bare["visible_peaks"], 0);
   EXPECT_EQ(bare["large_peaks"], 0);
   EXPECT_EQ(bare["track_id"], nullptr);
@@ -246,11 +275,10 @@ TEST(PeakHookTiming, ExplainHasTenKeysWithoutATrackAndNineteenWithOne) {
   const Detection frame = hook_frame(one(wave_at(20.0)), hook_test::moving_profile(10));
   const core::Json why = timer.explain(frame, 2.0625, 0.0125, kHookRelease);
   EXPECT_EQ(keys_of(why),
-            (std::vector<std::string>{
-                "mode", "action", "track_id", "frame_age_ms", "visible_peaks", "large_peaks",
-                "fish_size", "velocity", "motion_correlation", "reason", "target_distance",
-                "apex_distance", "onset_distance", "exit_distance", "current_height",
-                "confirmed_large_height", "width", "currently_large", "confirmed_age_ms"}));
+            (std::vector<std::string>{"mode", "action", "track_id", "frame_age_ms", "visible_peaks", "large_peaks",
+                                      "fish_size", "velocity", "motion_correlation", "reason", "target_distance",
+                                      "apex_distance", "onset_distance", "exit_distance", "current_height",
+                                      "confirmed_large_height", "width", "currently_large", "confirmed_age_ms"}));
   EXPECT_EQ(why["track_id"], 1);
   EXPECT_NEAR(why["velocity"].get<double>(), -200.0, 0.01);
   EXPECT_GE(why["motion_correlation"].get<double>(), 0.99);

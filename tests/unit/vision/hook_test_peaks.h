@@ -14,8 +14,7 @@ namespace hook_test {
 // A peak record with the reader's keys in the reader's order: a large wave 30 columns wide and 28
 // high, centred at `distance`, starting at `onset` and ending at `exit`, its apex at the centre.
 // Tests change single keys with p["key"] = ... or p.erase("key").
-inline core::Json wave_peak(double distance, double onset, double exit, double height = 28.0,
-                            bool large = true) {
+inline core::Json wave_peak(double distance, double onset, double exit, double height = 28.0, bool large = true) {
   return core::Json{{"distance", distance},
                     {"entry_distance", onset + 3.0},
                     {"onset_distance", onset},
@@ -53,8 +52,7 @@ inline core::Json moving_profile(int moved) {
     double h = 0.0;
     for (const Hump& hump : humps) {
       const double d = std::fabs(i + moved - hump.centre);
-      if (d < hump.half_width)
-        h = std::max(h, std::floor(hump.height * (1.0 - d / hump.half_width)));
+      if (d < hump.half_width) h = std::max(h, std::floor(hump.height * (1.0 - d / hump.half_width)));
     }
     list.push_back(h);
   }

@@ -56,8 +56,7 @@ TEST(VariantHookTiming, WithoutVariantModeItIsTheBaselineTimer) {
     EXPECT_EQ(variant.details(), baseline.details());
     actions.emplace_back(action);
   }
-  EXPECT_EQ(actions, (std::vector<std::string>{"release", "hook_click", "release", "release",
-                                               "hook_click"}));
+  EXPECT_EQ(actions, (std::vector<std::string>{"release", "hook_click", "release", "release", "hook_click"}));
   EXPECT_FALSE(variant.track());  // the tracking record is never used
 
   // The phase bookkeeping does nothing; a reported cast still starts the wait.
@@ -77,10 +76,9 @@ TEST(VariantHookTiming, StaleReelAndEmptyFramesReleaseAndDropTheTrack) {
     VariantHookTiming timer(config());
     ASSERT_EQ(timer.step(hook_frame(one(wave_at(30.0))), 1.0), kHookRelease);
     ASSERT_TRUE(timer.track());
-    const std::string_view action =
-        which == 0   ? timer.step(hook_frame(one(wave_at(20.0))), 1.125, 0.15)
-        : which == 1 ? timer.step(reel, 1.125)
-                     : timer.step(empty, 1.125);
+    const std::string_view action = which == 0   ? timer.step(hook_frame(one(wave_at(20.0))), 1.125, 0.15)
+                                    : which == 1 ? timer.step(reel, 1.125)
+                                                 : timer.step(empty, 1.125);
     EXPECT_EQ(action, kHookRelease) << which;
     EXPECT_FALSE(timer.track()) << which;
   }
@@ -163,10 +161,8 @@ TEST(VariantHookTiming, OnlyValidLargeWavesWithTheirTailAtMostSixPixelsPastStart
   };
   for (const Case& c : cases) {
     core::Json peak = wave_peak(-20.0, -30.0, -6.0);
-    if (std::string(c.name) == "no onset")
-      peak.erase("onset_distance");
-    else
-      peak[c.key] = c.value;
+    if (std::string(c.name) == "no onset") peak.erase("onset_distance");
+    else peak[c.key] = c.value;
     VariantHookTiming timer(config());
     timer.step(hook_frame(one(peak)), 1.0);
     EXPECT_EQ(timer.track().has_value(), c.starts) << c.name;
@@ -181,19 +177,18 @@ TEST(VariantHookTiming, NewTrackTakesTheLargeWaveWhoseTargetIsNearestTheNeedle) 
   first.step(hook_frame({wave_at(-12.0), wave_at(12.0)}), 1.0);  // neither in the click window
   EXPECT_EQ(track_distance(first), -12.0);
   EXPECT_EQ(first.track()->id, 1);
-  EXPECT_EQ(first.track()->to_json().dump(),
-            core::Json({{"id", 1},
-                        {"peak", wave_at(-12.0)},
-                        {"at", 1.0},
-                        {"previous", nullptr},
-                        {"previous_at", nullptr},
-                        {"fired", false},
-                        {"confirmed_at", 1.0},
-                        {"max_height", 28.0},
-                        {"confirmed_size_method", "relative_pulses"},
-                        {"confirmed_height_ratio", 3.5},
-                        {"shade_ok", false}})
-                .dump());
+  EXPECT_EQ(first.track()->to_json().dump(), core::Json({{"id", 1},
+                                                         {"peak", wave_at(-12.0)},
+                                                         {"at", 1.0},
+                                                         {"previous", nullptr},
+                                                         {"previous_at", nullptr},
+                                                         {"fired", false},
+                                                         {"confirmed_at", 1.0},
+                                                         {"max_height", 28.0},
+                                                         {"confirmed_size_method", "relative_pulses"},
+                                                         {"confirmed_height_ratio", 3.5},
+                                                         {"shade_ok", false}})
+                                                 .dump());
 }
 
 TEST(VariantHookTiming, TrackFollowsThePositionExpectedFromTheMeasuredSpeed) {
@@ -261,7 +256,7 @@ TEST(VariantHookTiming, CompensationProjectsAtMost0045SecondsAndSixPixelsLeft) {
     std::optional<double> velocity;
     double age;
     double expected;
-  } cases[] = {{-400.0, 0.03, -6.0},  {-100.0, 0.1, -4.5}, {-100.0, 0.02, -2.0},
+  } cases[] = {{-400.0, 0.03, -6.0},      {-100.0, 0.1, -4.5},  {-100.0, 0.02, -2.0},
                {std::nullopt, 0.03, 0.0}, {-200.0, -0.01, 0.0}, {std::nullopt, -0.01, 0.0}};
   for (const auto& c : cases) {
     const double got = VariantHookTiming::capture_compensation(c.velocity, c.age);
@@ -364,8 +359,7 @@ TEST(VariantHookTiming, PeakStrategyWindowAroundTheApex) {
     double apex;
     double early;
     bool clicks;
-  } cases[] = {{1.5, 2.0, true}, {3.0, 2.0, false}, {3.0, 4.0, true}, {-8.0, 2.0, true},
-               {-9.0, 2.0, false}};
+  } cases[] = {{1.5, 2.0, true}, {3.0, 2.0, false}, {3.0, 4.0, true}, {-8.0, 2.0, true}, {-9.0, 2.0, false}};
   for (const auto& c : cases) {
     VariantHookTiming timer(config({{"peak_window_early_pixels", c.early}}));
     const auto action = timer.step(hook_frame(one(wave_peak(c.apex, -10.0, 15.0))), 3.0);
@@ -387,8 +381,7 @@ TEST(VariantHookTiming, OnsetStrategyNeedsTheCentreStillThreePixelsAhead) {
   } cases[] = {{10.0, true}, {3.0, true}, {2.0, false}};
   for (const auto& c : cases) {
     VariantHookTiming timer(with_mode("onset"));
-    EXPECT_EQ(timer.step(hook_frame(one(wave_peak(c.distance, -2.0, 25.0))), 3.0) == kHookClick,
-              c.clicks)
+    EXPECT_EQ(timer.step(hook_frame(one(wave_peak(c.distance, -2.0, 25.0))), 3.0) == kHookClick, c.clicks)
         << c.distance;
   }
   // Onset -12.0 only right after a frame that saw the onset right of the needle.

@@ -239,8 +239,8 @@ TEST(HudTextSearch, FindsPaintedWordsWithNoiseAndOtherWindowSizes) {
     s.window = cv::Size(1280, 720);
     cv::Mat frame;
     cv::resize(scene::paint(s), frame, cv::Size(1920, 1080), 0, 0, cv::INTER_LINEAR);
-    const cv::Rect box = cv::Rect(anchor - cv::Point(140, 85), cv::Size(400, 200)) &
-                         cv::Rect(0, 0, frame.cols, frame.rows);
+    const cv::Rect box =
+        cv::Rect(anchor - cv::Point(140, 85), cv::Size(400, 200)) & cv::Rect(0, 0, frame.cols, frame.rows);
     const auto local = asset_search().match(grey(frame)(box), {word}, false);
     ASSERT_EQ(local.size(), 1u);
     EXPECT_GE(local[0].score, 0.55) << word;

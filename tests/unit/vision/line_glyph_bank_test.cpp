@@ -67,8 +67,7 @@ TEST(LineGlyphBank, RefusesBanksThatCannotServeTheReadout) {
   expect_refused(without("glyphs"), "no array \"glyphs\"");
   expect_refused(without("labels"), "no array \"labels\"");
   expect_refused(without("ratios"), "no array \"ratios\"");
-  expect_refused(with("glyphs", NpyArray::of_floats({n, 28, 15}, std::vector<float>(n * 28 * 15))),
-                 "(13, 28, 15)");
+  expect_refused(with("glyphs", NpyArray::of_floats({n, 28, 15}, std::vector<float>(n * 28 * 15))), "(13, 28, 15)");
   expect_refused(with("glyphs", NpyArray::of_floats({n, 448}, good.glyphs)), "(13, 448)");
   expect_refused(with("labels", NpyArray::of_chars({n - 1}, {good.labels.begin(), good.labels.end() - 1})),
                  "labels must have the shape (13,)");
@@ -84,8 +83,7 @@ TEST(LineGlyphBank, RefusesBanksThatCannotServeTheReadout) {
   no_m[0] = "7";
   expect_refused(with("labels", NpyArray::of_chars({n}, no_m)), "no glyph labelled \"m\"");
   // Labels must be one-character texts, not numbers.
-  EXPECT_THROW(GlyphBank::from_archive(with("labels", NpyArray::of_doubles({n}, good.ratios)), "bank.npz"),
-               NpzError);
+  EXPECT_THROW(GlyphBank::from_archive(with("labels", NpyArray::of_doubles({n}, good.ratios)), "bank.npz"), NpzError);
 }
 
 TEST(LineGlyphBank, LoadingNamesTheFileAndAcceptsAnyNumericGlyphType) {
@@ -119,8 +117,7 @@ TEST(LineGlyphBank, ClassesAscendByCodePointWithAscendingPositions) {
   const GlyphBank bank = GlyphBank::from_archive(arrays.archive(), "bank.npz");
   std::vector<std::string> order;
   for (const GlyphClass& c : bank.classes()) order.push_back(c.label);
-  EXPECT_EQ(order, (std::vector<std::string>{".", "/", "0", "1", "2", "3", "4", "5", "6", "7", "8",
-                                             "9", "m"}));
+  EXPECT_EQ(order, (std::vector<std::string>{".", "/", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "m"}));
   EXPECT_EQ(bank.classes()[2].indices, (std::vector<int>{11, 13}));
   EXPECT_EQ(bank.classes()[12].indices, (std::vector<int>{0}));
 }
@@ -180,18 +177,18 @@ TEST(LineGlyphAcceptance, FixedReaderLimits) {
     bool accepted;
   };
   const std::vector<Case> cases{
-      {0.24, 0.5, true},          // the largest error accepted
+      {0.24, 0.5, true},  // the largest error accepted
       {std::nextafter(0.24, 1.0), 0.5, false},
       {0.25, 0.5, false},
       {0.125, 0.125 + 0.015625, false},  // margin 1/64 < 0.018
-      {0.0, 0.018, true},         // margin exactly 0.018
+      {0.0, 0.018, true},                // margin exactly 0.018
       {0.0, std::nextafter(0.018, 0.0), false},
       // The margin is a double difference: 0.258 - 0.24 is 0.018000000000000016, while
       // 0.118 - 0.1 is 0.017999999999999988.
       {0.24, 0.258, true},
       {0.1, 0.118, false},
-      {0.1, 0.1, false},          // a tie never passes the margin
-      {0.2, kInf, true},          // a single label has no runner-up
+      {0.1, 0.1, false},  // a tie never passes the margin
+      {0.2, kInf, true},  // a single label has no runner-up
   };
   for (const Case& c : cases) {
     GlyphRank rank{"5", c.error, c.runner_up};
@@ -207,14 +204,11 @@ TEST(LineGlyphAcceptance, FallbackTokensForDotsAndTallGlyphs) {
     std::string token;
   };
   const std::vector<Case> cases{
-      {".", 0.38, 0.5, true, "."},
-      {".", std::nextafter(0.38, 1.0), 0.5, true, "?"},
-      {"7", 0.24, 0.5, false, "7"},
-      {"7", 0.25, 0.5, false, "?"},
-      {"7", 0.0, 0.018, false, "7"},
-      {"7", 0.1, 0.11, false, "?"},    // margin too small
-      {".", 0.1, 0.5, false, "?"},     // a tall box read as a full stop
-      {"3", 0.1, 0.5, true, "?"},      // a dot read as a digit
+      {".", 0.38, 0.5, true, "."},   {".", std::nextafter(0.38, 1.0), 0.5, true, "?"},
+      {"7", 0.24, 0.5, false, "7"},  {"7", 0.25, 0.5, false, "?"},
+      {"7", 0.0, 0.018, false, "7"}, {"7", 0.1, 0.11, false, "?"},  // margin too small
+      {".", 0.1, 0.5, false, "?"},                                  // a tall box read as a full stop
+      {"3", 0.1, 0.5, true, "?"},                                   // a dot read as a digit
       {"m", 0.3, 0.5, true, "?"},
   };
   for (const Case& c : cases) {

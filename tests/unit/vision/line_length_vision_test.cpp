@@ -10,8 +10,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/errors.h"
-#include "platform/files.h"
 #include "line_test_support.h"
+#include "platform/files.h"
 #include "vision/assets.h"
 #include "vision/detection.h"
 #include "vision/line/line_length_vision.h"
@@ -48,8 +48,8 @@ TEST_F(LineAssetsFolder, LabelTemplatesMustFitTheLabelCrop) {
     cv::Size size;
     bool accepted;
   };
-  for (const Case& c : {Case{{280, 31}, true}, Case{{18, 1}, true}, Case{{281, 31}, false},
-                        Case{{280, 32}, false}, Case{{17, 31}, false}}) {
+  for (const Case& c : {Case{{280, 31}, true}, Case{{18, 1}, true}, Case{{281, 31}, false}, Case{{280, 32}, false},
+                        Case{{17, 31}, false}}) {
     write_template("line_unlocked.png", c.size);
     if (c.accepted) {
       EXPECT_NO_THROW(LineLengthVision{folder_}) << c.size;
@@ -102,10 +102,10 @@ TEST(LineLengthVision, ReadsOnlyHookAnchorsWhoseReadoutLiesInTheFrame) {
     bool reads;
   };
   const std::vector<Case> cases{
-      {"hook", kAnchor, true},        {"reel", kAnchor, false},      {"unknown", kAnchor, false},
-      {"hook", {810, 130}, true},     {"hook", {810, 129}, false},   // the crop starts at row 2
-      {"hook", {0, 860}, true},       {"hook", {-1, 860}, false},
-      {"hook", {1620, 860}, true},    {"hook", {1621, 860}, false},  // x + 300 == 1920 reads
+      {"hook", kAnchor, true},      {"reel", kAnchor, false},    {"unknown", kAnchor, false},
+      {"hook", {810, 130}, true},   {"hook", {810, 129}, false},  // the crop starts at row 2
+      {"hook", {0, 860}, true},     {"hook", {-1, 860}, false},  {"hook", {1620, 860}, true},
+      {"hook", {1621, 860}, false},  // x + 300 == 1920 reads
   };
   for (const Case& c : cases) {
     scene::LineReadout readout;
@@ -149,8 +149,7 @@ TEST(LineLengthVision, ReadsThroughNoiseAndAnotherClientSize) {
     scene::LineReadout readout;
     readout.text = "3.0m/50.0m";
     readout.locked = locked;
-    const auto observation =
-        reader.read(painted_frame(readout, kAnchor, 4.0, {1280, 720}), hook_at(kAnchor));
+    const auto observation = reader.read(painted_frame(readout, kAnchor, 4.0, {1280, 720}), hook_at(kAnchor));
     ASSERT_TRUE(observation) << reader.last_diagnostic()->dump();
     EXPECT_EQ(observation->at("text"), "3.0m/50.0m");
     EXPECT_EQ(observation->at("locked"), locked);
@@ -211,8 +210,8 @@ TEST(LineLengthVision, AnUnrecognisedLabelGivesNothingAfterASuccessfulRead) {
   const core::Json& d = *reader.last_diagnostic();
   std::vector<std::string> keys;
   for (const auto& [key, value] : d.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"reason", "numbers", "gray_scores", "edge_scores",
-                                            "prefix_scores", "digits"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"reason", "numbers", "gray_scores", "edge_scores", "prefix_scores", "digits"}));
   EXPECT_EQ(d["reason"], "lock_label_not_recognized");
   EXPECT_EQ(d["numbers"], (core::Json{{"current", 7.5}, {"maximum", 150.0}, {"text", "7.5m/150.0m"}}));
   EXPECT_EQ(d["digits"], (core::Json{{"reason", "numeric_read"}, {"method", "original_threshold"}}));

@@ -23,15 +23,15 @@ TEST(LineLockPasses, PassRuleAtItsEdges) {
     const char* status;  // nullptr: rejected
   };
   const std::vector<Case> cases{
-      {kGrey, 0.80, 0.77, nullptr},           // margin 0.030000000000000027
-      {kGrey, 0.78, 0.74, "locked"},          // threshold met, margin 0.040000000000000036
+      {kGrey, 0.80, 0.77, nullptr},   // margin 0.030000000000000027
+      {kGrey, 0.78, 0.74, "locked"},  // threshold met, margin 0.040000000000000036
       {kGrey, std::nextafter(0.78, 0.0), 0.5, nullptr},
-      {kGrey, 0.9, 0.9, nullptr},             // equal scores choose "locked" and fail the margin
+      {kGrey, 0.9, 0.9, nullptr},  // equal scores choose "locked" and fail the margin
       {kGrey, 0.3, 0.95, "unlocked"},
-      {kEdges, 0.86, 0.78, nullptr},          // margin 0.07999999999999996
-      {kEdges, 0.78, 0.70, "locked"},         // margin 0.08000000000000007
-      {kPrefix, 0.72, 0.57, "locked"},        // margin 0.15000000000000002
-      {kPrefix, 0.95, 0.80, nullptr},         // margin 0.1499999999999999
+      {kEdges, 0.86, 0.78, nullptr},    // margin 0.07999999999999996
+      {kEdges, 0.78, 0.70, "locked"},   // margin 0.08000000000000007
+      {kPrefix, 0.72, 0.57, "locked"},  // margin 0.15000000000000002
+      {kPrefix, 0.95, 0.80, nullptr},   // margin 0.1499999999999999
       {kPrefix, -1.0, 0.9, "unlocked"},
       {kPrefix, -1.0, -1.0, nullptr},
   };
@@ -94,13 +94,13 @@ cv::Mat label_crop(bool locked, double amplitude = 0.0) {
   readout.locked = locked;
   const cv::Mat frame = line_test::painted_frame(readout);
   cv::Mat grey;
-  cv::cvtColor(frame(cv::Rect(line_test::kAnchor.x + kLabelLeft, line_test::kAnchor.y + kLabelTop,
-                              kLabelColumns, kLabelRows)),
-               grey, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(
+      frame(cv::Rect(line_test::kAnchor.x + kLabelLeft, line_test::kAnchor.y + kLabelTop, kLabelColumns, kLabelRows)),
+      grey, cv::COLOR_BGR2GRAY);
   for (int r = 0; r < grey.rows; ++r)
     for (int c = 0; c < grey.cols; ++c)
-      grey.at<uchar>(r, c) = cv::saturate_cast<uchar>(grey.at<uchar>(r, c) +
-                                                      amplitude * std::sin(2 * CV_PI * c / 40.0));
+      grey.at<uchar>(r, c) =
+          cv::saturate_cast<uchar>(grey.at<uchar>(r, c) + amplitude * std::sin(2 * CV_PI * c / 40.0));
   return grey;
 }
 

@@ -18,19 +18,14 @@ TEST(LineReadoutPattern, WholeTextMatchesOnlyTheExactForm) {
     std::string current, maximum;
   };
   const std::vector<Case> cases{
-      {"12.5m/150.0m", true, "12.5", "150.0"},
-      {"03.5m/050.0m", true, "03.5", "050.0"},  // leading zeros are kept
-      {"0.0m/9.9m", true, "0.0", "9.9"},
-      {"12.5m/150m", false, "", ""},            // no tenths digit
-      {"12.50m/150.0m", false, "", ""},         // two tenths digits
-      {"12.5m/150.05m", false, "", ""},
-      {".5m/150.0m", false, "", ""},            // no whole digits
-      {"12.5m/150.0m.", false, "", ""},         // a stray character after
-      {"?12.5m/150.0m", false, "", ""},         // and before
-      {"12.5m/1?0.0m", false, "", ""},
-      {"12.5m150.0m", false, "", ""},
-      {"12.5m/150.0", false, "", ""},
-      {"", false, "", ""},
+      {"12.5m/150.0m", true, "12.5", "150.0"}, {"03.5m/050.0m", true, "03.5", "050.0"},  // leading zeros are kept
+      {"0.0m/9.9m", true, "0.0", "9.9"},       {"12.5m/150m", false, "", ""},            // no tenths digit
+      {"12.50m/150.0m", false, "", ""},                                                  // two tenths digits
+      {"12.5m/150.05m", false, "", ""},        {".5m/150.0m", false, "", ""},            // no whole digits
+      {"12.5m/150.0m.", false, "", ""},                                                  // a stray character after
+      {"?12.5m/150.0m", false, "", ""},                                                  // and before
+      {"12.5m/1?0.0m", false, "", ""},         {"12.5m150.0m", false, "", ""},
+      {"12.5m/150.0", false, "", ""},          {"", false, "", ""},
   };
   for (const Case& c : cases) {
     const auto match = full_readout_match(c.text);
@@ -45,7 +40,9 @@ TEST(LineReadoutPattern, WholeTextMatchesOnlyTheExactForm) {
 TEST(LineReadoutPattern, DigitsAreAsciiOnly) {
   // U+0663 ARABIC-INDIC DIGIT THREE is a digit to some engines; the readout has ASCII digits only.
   EXPECT_FALSE(full_readout_match("\xd9\xa3.5m/150.0m"));
-  EXPECT_TRUE(isolated_readout_matches("\xd9\xa3" "1.5m/150.0m").size() == 1);
+  EXPECT_TRUE(isolated_readout_matches("\xd9\xa3"
+                                       "1.5m/150.0m")
+                  .size() == 1);
 }
 
 TEST(LineReadoutPattern, IsolatedMatchesFollowTheLookArounds) {
@@ -55,17 +52,17 @@ TEST(LineReadoutPattern, IsolatedMatchesFollowTheLookArounds) {
   };
   const std::vector<Case> cases{
       {"12.5m/150.0m", {"12.5m/150.0m"}},
-      {"..12.5m/150.0m|m", {"12.5m/150.0m"}},    // other tokens around do not matter
+      {"..12.5m/150.0m|m", {"12.5m/150.0m"}},  // other tokens around do not matter
       {"|12.5m/150.0m|", {"12.5m/150.0m"}},
-      {"?12.5m/150.0m", {}},                     // preceded by "?"
-      {"12.5m/150.0m?", {}},                     // followed by "?"
-      {"12.5m/150.0m7", {}},                     // followed by a digit
+      {"?12.5m/150.0m", {}},                                // preceded by "?"
+      {"12.5m/150.0m?", {}},                                // followed by "?"
+      {"12.5m/150.0m7", {}},                                // followed by a digit
       {"1.0m/2.0m/1.0m/2.0m", {"1.0m/2.0m", "1.0m/2.0m"}},  // the value text twice
       // The first text is followed by a digit; the second starts after an "m" and stands alone.
       {"1.0m/2.0m1.0m/2.0m", {"1.0m/2.0m"}},
-      {"12.5m/1|50.0m", {}},                     // a gap mark inside the text
+      {"12.5m/1|50.0m", {}},  // a gap mark inside the text
       {"12.5m/150m", {}},
-      {"5.0m/12.5m/150.0m", {"5.0m/12.5m"}},     // no overlapping second match
+      {"5.0m/12.5m/150.0m", {"5.0m/12.5m"}},  // no overlapping second match
       {"", {}},
   };
   for (const Case& c : cases) {

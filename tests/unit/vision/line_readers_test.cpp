@@ -58,8 +58,7 @@ TEST(LineReaders, PaintedReadoutsReadBackThroughTheReaderOfTheirLight) {
         // Night text reads everywhere; daylight text only above the light plate; dim text only by
         // its local contrast.
         EXPECT_EQ(text_of(fixed), light == ReadoutLight::night ? r.text : "");
-        EXPECT_EQ(text_of(daylight.numbers), light == ReadoutLight::dim ? "" : r.text)
-            << daylight.detail.dump();
+        EXPECT_EQ(text_of(daylight.numbers), light == ReadoutLight::dim ? "" : r.text) << daylight.detail.dump();
         if (light != ReadoutLight::daylight) {
           ASSERT_TRUE(contrast.numbers) << contrast.detail.dump();
           EXPECT_EQ(text_of(contrast.numbers), r.canonical);
@@ -166,9 +165,10 @@ TEST(LineReaders, DaylightVotesCountTheThresholdsThatSeeTheText) {
   for (Piece& p : pieces) p.grey = 175;
   NumericReading one = daylight_numbers(bank(), compose(pieces, true));
   EXPECT_FALSE(one.numbers);
-  EXPECT_EQ(one.detail,
-            (core::Json{{"reason", "numeric_consensus_missing"},
-                        {"reads", {{{"current", 12.5}, {"maximum", 150.0}, {"text", "12.5m/150.0m"}, {"threshold", 170}}}}}));
+  EXPECT_EQ(
+      one.detail,
+      (core::Json{{"reason", "numeric_consensus_missing"},
+                  {"reads", {{{"current", 12.5}, {"maximum", 150.0}, {"text", "12.5m/150.0m"}, {"threshold", 170}}}}}));
 }
 
 TEST(LineReaders, VoteOutcomes) {
@@ -185,7 +185,8 @@ TEST(LineReaders, VoteOutcomes) {
   EXPECT_FALSE(split.numbers);
   EXPECT_EQ(split.detail["reason"], "numeric_thresholds_disagree");
   EXPECT_EQ(split.detail["reads"].size(), 4u);
-  EXPECT_EQ(split.detail["reads"][3], (core::Json{{"current", 12.3}, {"maximum", 150.0}, {"text", "12.3m/150.0m"}, {"threshold", 200}}));
+  EXPECT_EQ(split.detail["reads"][3],
+            (core::Json{{"current", 12.3}, {"maximum", 150.0}, {"text", "12.3m/150.0m"}, {"threshold", 200}}));
   EXPECT_EQ(daylight_vote({b200}).detail["reason"], "numeric_consensus_missing");
 
   NumericReading single = contrast_vote({ThresholdRead{3.5, 50.0, "03.5m/050.0m", 16}});

@@ -24,9 +24,8 @@ inline vision::LineLengthVision& assets_reader() {
 // A reference frame with the hook word and the readout at `anchor`; Gaussian noise of `noise`
 // (seeded) added after drawing; then shown in a client of `window` size and scaled back to the
 // reference size as the engine does (area down, bilinear up).
-inline cv::Mat painted_frame(const scene::LineReadout& readout, cv::Point anchor = kAnchor,
-                             double noise = 0.0, cv::Size window = {1920, 1080},
-                             int seed = 3) {
+inline cv::Mat painted_frame(const scene::LineReadout& readout, cv::Point anchor = kAnchor, double noise = 0.0,
+                             cv::Size window = {1920, 1080}, int seed = 3) {
   cv::Mat frame = scene::paint(scene::Scene{});
   scene::draw_word(frame, {"hook", anchor});
   scene::draw_line_readout(frame, anchor, readout);
@@ -48,8 +47,8 @@ inline cv::Mat painted_frame(const scene::LineReadout& readout, cv::Point anchor
 
 // The numbers crop the reader cuts at the anchor.
 inline cv::Mat readout_crop(const cv::Mat& frame, cv::Point anchor = kAnchor) {
-  return frame(cv::Rect(anchor.x + vision::kReadoutLeft, anchor.y + vision::kReadoutTop,
-                        vision::kReadoutColumns, vision::kReadoutRows));
+  return frame(cv::Rect(anchor.x + vision::kReadoutLeft, anchor.y + vision::kReadoutTop, vision::kReadoutColumns,
+                        vision::kReadoutRows));
 }
 
 // One piece of a composed readout: a coverage picture (0..255) standing on the baseline.
@@ -76,8 +75,8 @@ inline Piece block(int width, int height, int gap_before = 3) {
 // The pieces as grey text on a neutral plate, left to right from column 6, their bottoms on row
 // `baseline`. With `hard` the coverage is cut at half, so the text has no soft edges, and gaps are
 // counted between the hard shapes.
-inline cv::Mat compose(const std::vector<Piece>& pieces, bool hard = false, int plate = 26,
-                       cv::Size size = {250, 40}, int baseline = 31) {
+inline cv::Mat compose(const std::vector<Piece>& pieces, bool hard = false, int plate = 26, cv::Size size = {250, 40},
+                       int baseline = 31) {
   cv::Mat crop(size, CV_8UC3, cv::Scalar::all(plate));
   int x = 6;
   for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -108,19 +108,16 @@ TEST(Npz, NpyHeadersOfEveryVersionAndTheRefusals) {
   };
   std::string truncated_header = npy_with_header(good, four_floats);
   truncated_header[8] = '\x7f';  // states more header bytes than follow
-  std::string oversized = npy_with_header("{'descr': '<f4', 'fortran_order': False, 'shape': (2, 2), }" +
-                                              std::string(10001, ' '),
-                                          four_floats, 2);
+  std::string oversized = npy_with_header(
+      "{'descr': '<f4', 'fortran_order': False, 'shape': (2, 2), }" + std::string(10001, ' '), four_floats, 2);
   const Refused cases[] = {
-      {"object dtype", npy_with_header("{'descr': '|O', 'fortran_order': False, 'shape': (1,), }",
-                                       std::string(8, '\0'))},
+      {"object dtype",
+       npy_with_header("{'descr': '|O', 'fortran_order': False, 'shape': (1,), }", std::string(8, '\0'))},
       {"structured dtype",
-       npy_with_header("{'descr': [('a', '<f4')], 'fortran_order': False, 'shape': (1,), }",
-                       std::string(4, '\0'))},
-      {"other dtype", npy_with_header("{'descr': '<c8', 'fortran_order': False, 'shape': (1,), }",
-                                      std::string(8, '\0'))},
-      {"Fortran order", npy_with_header("{'descr': '<f4', 'fortran_order': True, 'shape': (2, 2), }",
-                                        four_floats)},
+       npy_with_header("{'descr': [('a', '<f4')], 'fortran_order': False, 'shape': (1,), }", std::string(4, '\0'))},
+      {"other dtype",
+       npy_with_header("{'descr': '<c8', 'fortran_order': False, 'shape': (1,), }", std::string(8, '\0'))},
+      {"Fortran order", npy_with_header("{'descr': '<f4', 'fortran_order': True, 'shape': (2, 2), }", four_floats)},
       {"truncated header", truncated_header},
       {"oversized header", oversized},
       {"short data", npy_with_header(good, std::string(15, '\0'))},

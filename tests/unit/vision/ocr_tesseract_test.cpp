@@ -105,8 +105,7 @@ TEST(TesseractText, TwoLineTitleGivesWordBoxesOnTheDrawnText) {
 // The start-up check's log lines.
 class StartupCheck : public ::testing::Test {
  protected:
-  std::vector<core::LogRecord> run(std::function<void()> load_rod_templates,
-                                   platform::TextRecognizerOptions options) {
+  std::vector<core::LogRecord> run(std::function<void()> load_rod_templates, platform::TextRecognizerOptions options) {
     core::Logger log("gui");
     auto sink = std::make_shared<core::MemorySink>();
     log.add_sink(sink);
@@ -137,8 +136,7 @@ TEST_F(StartupCheck, UnavailableWithoutAnyLanguage) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, core::LogLevel::error);
     EXPECT_EQ(records[0].message(), "OCR_UNAVAILABLE OcrLanguageUnavailable");
-    EXPECT_NE(records[0].trace.find("OcrLanguageUnavailable: Windows OCR language is unavailable"),
-              std::string::npos);
+    EXPECT_NE(records[0].trace.find("OcrLanguageUnavailable: Windows OCR language is unavailable"), std::string::npos);
   }
 }
 

@@ -22,16 +22,14 @@ TEST(LabelComponents, MatchesOpenCvStatisticsAndIgnoresTheThreadCount) {
     cv::setNumThreads(1);
     cv::Mat labels, stats, centroids, ref_labels, ref_stats, ref_centroids;
     const int count = vision::label_components(mask, labels, stats, centroids);
-    const int ref_count = cv::connectedComponentsWithStats(mask, ref_labels, ref_stats,
-                                                           ref_centroids, 8, CV_32S);
+    const int ref_count = cv::connectedComponentsWithStats(mask, ref_labels, ref_stats, ref_centroids, 8, CV_32S);
     ASSERT_EQ(count, ref_count) << trial;
     ASSERT_EQ(count2, count) << trial;
     EXPECT_EQ(cv::norm(labels, ref_labels, cv::NORM_INF), 0.0) << trial;
     EXPECT_EQ(cv::norm(labels2, labels, cv::NORM_INF), 0.0) << trial;
     for (int l = 1; l < count; ++l) {
       for (int k = 0; k < 5; ++k) EXPECT_EQ(stats.at<int>(l, k), ref_stats.at<int>(l, k)) << trial;
-      for (int k = 0; k < 2; ++k)
-        EXPECT_EQ(centroids.at<double>(l, k), ref_centroids.at<double>(l, k)) << trial;
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(centroids.at<double>(l, k), ref_centroids.at<double>(l, k)) << trial;
     }
   }
 }

@@ -136,13 +136,11 @@ TEST(StrictFishIcon, GateTable) {
       {"window below the frame", 100, kHeight + 9, {}, false},
       // Background 22 skips the first threshold (4); the second (12) joins icon and ring.
       {"background 22: first threshold skipped", 100, 100, {ring8, {-6, -28, 12, 6, 2}}, false, 22},
-      {"background 23: first threshold 5 finds the icon", 100, 100,
-       {ring8, {-6, -28, 12, 6, 2}}, true, 23},
+      {"background 23: first threshold 5 finds the icon", 100, 100, {ring8, {-6, -28, 12, 6, 2}}, true, 23},
       {"background 14: both thresholds skipped", 100, 100, {{-8, -28, 16, 8, 0}}, false, 14},
       {"background 15: second threshold 5", 100, 100, {{-8, -28, 16, 8, 0}}, true, 15},
       // At 65 the ring (grey 50) joins the icon (40 wide); at 35 the icon stands alone.
-      {"second threshold separates the icon", 100, 100,
-       {ring50, {-8, -28, 16, 8}}, true},
+      {"second threshold separates the icon", 100, 100, {ring50, {-8, -28, 16, 8}}, true},
       {"ring alone fails both thresholds", 100, 100, {ring50}, false},
   };
   run_table(table, vision::strict_fish_icon);

@@ -23,8 +23,7 @@ cv::Mat overlay_crop(int left, int width, double opacity, int cols = 300) {
   for (int r = kTop; r < kTop + kHeight; ++r)
     for (int c = std::max(0, left); c < std::min(cols, left + width); ++c)
       for (int ch = 0; ch < 3; ++ch)
-        crop.at<cv::Vec3b>(r, c)[ch] =
-            cv::saturate_cast<uchar>(kTrack[ch] + opacity * (157.0 - kTrack[ch]));
+        crop.at<cv::Vec3b>(r, c)[ch] = cv::saturate_cast<uchar>(kTrack[ch] + opacity * (157.0 - kTrack[ch]));
   return crop;
 }
 
@@ -40,8 +39,7 @@ TEST(BestRectangle, UniformNeutralCropPicksThePreferredWidthAtItsFirstColumn) {
   EXPECT_EQ(found->amplitude, 0.12);  // later opacities only equal the score
 
   const std::vector<double> reversed{0.33, 0.12};
-  const auto first_kept = best_rectangle(crop, kTop, kHeight, vision::reel_overlay::WIDTHS, {}, {},
-                                         reversed);
+  const auto first_kept = best_rectangle(crop, kTop, kHeight, vision::reel_overlay::WIDTHS, {}, {}, reversed);
   ASSERT_TRUE(first_kept);
   EXPECT_EQ(first_kept->amplitude, 0.33);
 }
@@ -83,8 +81,7 @@ TEST(BestRectangle, HiddenEdgeIsScoredOnlyAtTheSingleEdgeWidth) {
 
   // A hidden edge at another width than the single-edge width is never scored.
   const std::vector<int> only_80{80};
-  const auto wide = best_rectangle(overlay_crop(100, 80, 0.33), kTop, kHeight, only_80,
-                                   left_blocked);
+  const auto wide = best_rectangle(overlay_crop(100, 80, 0.33), kTop, kHeight, only_80, left_blocked);
   ASSERT_TRUE(wide);
   EXPECT_FALSE(wide->left >= 98 && wide->left <= 103);
   EXPECT_LT(wide->score, 1.0);
@@ -94,8 +91,7 @@ TEST(BestRectangle, HiddenEdgeIsScoredOnlyAtTheSingleEdgeWidth) {
   const std::vector<int> only_62{62};
   const auto none_both = best_rectangle(crop, kTop, kHeight, only_62, both);
   if (none_both) {
-    EXPECT_FALSE(none_both->left >= 98 && none_both->left <= 103 && none_both->right >= 160 &&
-                 none_both->right <= 165);
+    EXPECT_FALSE(none_both->left >= 98 && none_both->left <= 103 && none_both->right >= 160 && none_both->right <= 165);
   }
 }
 
@@ -141,8 +137,7 @@ TEST(BestRectangle, AllowedRuleSeesTheGridOnceAndCanForbidEverything) {
   EXPECT_EQ(calls, 1);
 
   // Forbidding the centres right of 120 moves the choice off the painted bar (centre 130).
-  const auto left_only = [](std::span<const double> centers, std::span<const int>,
-                            std::span<unsigned char> permitted) {
+  const auto left_only = [](std::span<const double> centers, std::span<const int>, std::span<unsigned char> permitted) {
     for (std::size_t k = 0; k < centers.size(); ++k)
       if (centers[k] > 120.0) permitted[k] = 0;
   };
@@ -154,9 +149,9 @@ TEST(BestRectangle, AllowedRuleSeesTheGridOnceAndCanForbidEverything) {
 TEST(BestRectangle, NothingToSearchGivesNone) {
   const cv::Mat crop(60, 300, CV_8UC3, cv::Scalar::all(157));
   EXPECT_FALSE(best_rectangle(crop, kTop, kHeight, std::span<const int>{}));
-  EXPECT_FALSE(best_rectangle(crop, kTop, 4));   // no row sampled
-  EXPECT_TRUE(best_rectangle(crop, kTop, 5));    // one row
-  EXPECT_FALSE(best_rectangle(crop, 70, 19));    // the track lies below the crop
+  EXPECT_FALSE(best_rectangle(crop, kTop, 4));  // no row sampled
+  EXPECT_TRUE(best_rectangle(crop, kTop, 5));   // one row
+  EXPECT_FALSE(best_rectangle(crop, 70, 19));   // the track lies below the crop
   EXPECT_FALSE(best_rectangle(cv::Mat(60, 6, CV_8UC3, cv::Scalar::all(157)), kTop, kHeight));
 }
 

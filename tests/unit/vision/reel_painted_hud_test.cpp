@@ -69,8 +69,7 @@ TEST(PaintedReelHud, PairedEdgesFindTheOpaqueBar) {
     const cv::Mat frame = painted(hud);
     vision::PairedEdgeOptions options;
     options.legacy_width = hud.bar_width;
-    const auto result = vision::paired_edge_search(reel_crop(frame, hud.anchor),
-                                                   painted_marker(hud),
+    const auto result = vision::paired_edge_search(reel_crop(frame, hud.anchor), painted_marker(hud),
                                                    marker_inside ? "green" : "red", options);
     ASSERT_TRUE(result.best);
     EXPECT_EQ(result.width, 62);
@@ -92,8 +91,7 @@ TEST(PaintedReelHud, BrightStripeIsSuppressedAndTheBarStillFound) {
   const cv::Mat frame = painted(hud);
   vision::PairedEdgeOptions options;
   options.legacy_width = hud.bar_width;
-  const auto result = vision::paired_edge_search(reel_crop(frame, hud.anchor),
-                                                 painted_marker(hud), "green", options);
+  const auto result = vision::paired_edge_search(reel_crop(frame, hud.anchor), painted_marker(hud), "green", options);
   ASSERT_TRUE(result.best);
   EXPECT_GE(result.stripe_pixels, 100 * 12);
   EXPECT_GE(result.best->start, hud.bar_left + 50 - 1);
@@ -106,8 +104,8 @@ TEST(PaintedReelHud, TranslucentBarByLikelihood) {
   std::vector<int> blocked;
   const cv::Rect box = scene::marker_crop_box(hud);
   for (int c = box.x; c < box.x + box.width; ++c) blocked.push_back(c);
-  const auto found = vision::best_rectangle(reel_crop(frame, hud.anchor), hud.bar_top + 65, 19,
-                                            vision::reel_overlay::WIDTHS, blocked);
+  const auto found =
+      vision::best_rectangle(reel_crop(frame, hud.anchor), hud.bar_top + 65, 19, vision::reel_overlay::WIDTHS, blocked);
   ASSERT_TRUE(found);
   EXPECT_GE(found->score, 1.6);
   EXPECT_GE(found->left, hud.bar_left + 50 - 1);
@@ -122,8 +120,7 @@ TEST(PaintedReelHud, ProgressStripAndClipping) {
   cv::Mat frame = scene::paint(scene::Scene{});
   scene::draw_reel_hud(frame, hud);
   cv::Mat hsv;
-  cv::cvtColor(frame(cv::Rect(hud.anchor.x - 50, hud.anchor.y - 14, 300, 1)), hsv,
-               cv::COLOR_BGR2HSV);
+  cv::cvtColor(frame(cv::Rect(hud.anchor.x - 50, hud.anchor.y - 14, 300, 1)), hsv, cv::COLOR_BGR2HSV);
   EXPECT_GE(hsv.at<cv::Vec3b>(0, 119)[1], 135);  // 120 columns filled
   EXPECT_LT(hsv.at<cv::Vec3b>(0, 120)[1], 135);
 

@@ -14,8 +14,8 @@
 namespace {
 
 using vision::MarkerCandidate;
-using vision::PairedEdgeOptions;
 using vision::paired_edge_search;
+using vision::PairedEdgeOptions;
 
 constexpr int kTrackTop = 21;
 const cv::Scalar kBackground{90, 70, 50};
@@ -79,8 +79,7 @@ TEST(PairedEdgeSearch, TrackingPenaltyTable) {
     const auto result = paired_edge_search(crop, marker_at(200.0), "red", options);
     ASSERT_TRUE(result.best) << c.previous;
     EXPECT_EQ(result.best->start, 99) << c.previous;
-    EXPECT_DOUBLE_EQ(result.best_tracking_score, result.best->pixel_score - c.penalty)
-        << c.previous;
+    EXPECT_DOUBLE_EQ(result.best_tracking_score, result.best->pixel_score - c.penalty) << c.previous;
   }
 }
 
@@ -107,8 +106,7 @@ TEST(PairedEdgeSearch, RangeAndGreenRuleExcludeCentres) {
   for (const Case& c : table) {
     PairedEdgeOptions options;
     options.bar_range = c.range;
-    const auto result = paired_edge_search(bar_crop(c.bar_left), marker_at(c.fish), c.colour,
-                                           options);
+    const auto result = paired_edge_search(bar_crop(c.bar_left), marker_at(c.fish), c.colour, options);
     ASSERT_TRUE(result.best) << c.name;
     if (c.expect_center >= 0.0) {
       EXPECT_EQ(result.best->center, c.expect_center) << c.name;
@@ -164,12 +162,9 @@ TEST(PairedEdgeSearch, WidthFromTheLegacyWidth) {
 
 TEST(PairedEdgeSearch, AdaptiveStripeModeForDarkGreenMarkersOnly) {
   const cv::Mat crop = bar_crop(100);
-  EXPECT_TRUE(paired_edge_search(crop, marker_at(124.0, 280, 5, 174.9), "green", {})
-                  .adaptive_stripe);
-  EXPECT_FALSE(paired_edge_search(crop, marker_at(124.0, 280, 5, 175.0), "green", {})
-                   .adaptive_stripe);
-  EXPECT_FALSE(paired_edge_search(crop, marker_at(124.0, 280, 5, 100.0), "red", {})
-                   .adaptive_stripe);
+  EXPECT_TRUE(paired_edge_search(crop, marker_at(124.0, 280, 5, 174.9), "green", {}).adaptive_stripe);
+  EXPECT_FALSE(paired_edge_search(crop, marker_at(124.0, 280, 5, 175.0), "green", {}).adaptive_stripe);
+  EXPECT_FALSE(paired_edge_search(crop, marker_at(124.0, 280, 5, 100.0), "red", {}).adaptive_stripe);
 }
 
 TEST(PairedEdgeGeometry, TopRowsFromTheMarkerRow) {
@@ -177,8 +172,8 @@ TEST(PairedEdgeGeometry, TopRowsFromTheMarkerRow) {
     double row;
     int begin, end;
   };
-  for (const Case& c : std::vector<Case>{{22.5, 10, 15}, {23.5, 12, 17}, {30.0, 18, 23},
-                                         {36.0, 24, 29}, {10.0, 3, 3}, {50.0, 38, 41}}) {
+  for (const Case& c : std::vector<Case>{
+           {22.5, 10, 15}, {23.5, 12, 17}, {30.0, 18, 23}, {36.0, 24, 29}, {10.0, 3, 3}, {50.0, 38, 41}}) {
     const vision::TopRows tops = vision::paired_edge_tops(c.row);
     EXPECT_EQ(tops.begin, c.begin) << c.row;
     EXPECT_EQ(tops.end, c.end) << c.row;

@@ -48,19 +48,17 @@ std::vector<std::string> as_strings(const std::array<std::string_view, N>& keys)
 }
 
 TEST(ReelReading, PairedEdgeReadingSnapshot) {
-  const core::Json reading =
-      vision::paired_reading(sample_search(), sample_marker(), "red", 2, 0.25, 3735928559u);
-  EXPECT_EQ(dumps(reading),
-            R"({"fish": 80.5, "bar": 74.0, "error": 6.5, "bar_score": 126.0, "bar_width": 50, )"
-            R"("bar_height": 19, "bar_tracking_score": 123.5, "bar_rect": [49, -44, 50, 19], )"
-            R"("bar_horizontal_score": 30.0, "bar_left_edge": 40.0, "bar_right_edge": 40.0, )"
-            R"("bar_pixel_support": 1.0, "bar_color_consistent": true, )"
-            R"("marker_bbox": [78, -42, 6, 15], "marker_hsv": [2.0, 200.0, 220.0], )"
-            R"("marker_color": "red", "fish_icon": true, "marker_candidates": 2, )"
-            R"("bright_stripe_pixels": 0, "adaptive_stripe_filter": false, )"
-            R"("rectangle_signal": "minimum_rgb_channel", )"
-            R"("marker_segmentation": "separate_hue_components", "reel_stamp": 3735928559, )"
-            R"("contrast_quantile": 0.25, "method": "background_cancelled_paired_rectangle_edges"})");
+  const core::Json reading = vision::paired_reading(sample_search(), sample_marker(), "red", 2, 0.25, 3735928559u);
+  EXPECT_EQ(dumps(reading), R"({"fish": 80.5, "bar": 74.0, "error": 6.5, "bar_score": 126.0, "bar_width": 50, )"
+                            R"("bar_height": 19, "bar_tracking_score": 123.5, "bar_rect": [49, -44, 50, 19], )"
+                            R"("bar_horizontal_score": 30.0, "bar_left_edge": 40.0, "bar_right_edge": 40.0, )"
+                            R"("bar_pixel_support": 1.0, "bar_color_consistent": true, )"
+                            R"("marker_bbox": [78, -42, 6, 15], "marker_hsv": [2.0, 200.0, 220.0], )"
+                            R"("marker_color": "red", "fish_icon": true, "marker_candidates": 2, )"
+                            R"("bright_stripe_pixels": 0, "adaptive_stripe_filter": false, )"
+                            R"("rectangle_signal": "minimum_rgb_channel", )"
+                            R"("marker_segmentation": "separate_hue_components", "reel_stamp": 3735928559, )"
+                            R"("contrast_quantile": 0.25, "method": "background_cancelled_paired_rectangle_edges"})");
   EXPECT_EQ(keys_of(reading), as_strings(vision::kPairedReadingKeys));
 }
 
@@ -94,18 +92,16 @@ TEST(ReelReading, NoRectangleGivesTheEmptyMap) {
 
 TEST(ReelReading, OverlayReadingSnapshot) {
   const vision::OverlayRectangle best{1.75, 60, 122, 91.0, 62, 0.33, 0.875, 1.25};
-  const core::Json reading =
-      vision::overlay_reading(best, 20, sample_marker(), "yellow", 1, 7u);
-  EXPECT_EQ(dumps(reading),
-            R"({"fish": 80.5, "bar": 41.0, "error": 39.5, "bar_score": 8.75, "bar_width": 62, )"
-            R"("bar_height": 19, "bar_tracking_score": 8.75, "bar_rect": [10, -45, 62, 19], )"
-            R"("bar_left_edge": 0.875, "bar_right_edge": 1.25, "overlay_amplitude": 0.33, )"
-            R"("overlay_top": 20, "bar_color_consistent": true, )"
-            R"("marker_bbox": [78, -42, 6, 15], "marker_hsv": [2.0, 200.0, 220.0], )"
-            R"("marker_color": "yellow", "fish_icon": true, "marker_candidates": 1, )"
-            R"("rectangle_signal": "translucent_overlay_edges", )"
-            R"("marker_segmentation": "separate_hue_components", "reel_stamp": 7, )"
-            R"("contrast_quantile": 0.25, "method": "overlay_edge_likelihood"})");
+  const core::Json reading = vision::overlay_reading(best, 20, sample_marker(), "yellow", 1, 7u);
+  EXPECT_EQ(dumps(reading), R"({"fish": 80.5, "bar": 41.0, "error": 39.5, "bar_score": 8.75, "bar_width": 62, )"
+                            R"("bar_height": 19, "bar_tracking_score": 8.75, "bar_rect": [10, -45, 62, 19], )"
+                            R"("bar_left_edge": 0.875, "bar_right_edge": 1.25, "overlay_amplitude": 0.33, )"
+                            R"("overlay_top": 20, "bar_color_consistent": true, )"
+                            R"("marker_bbox": [78, -42, 6, 15], "marker_hsv": [2.0, 200.0, 220.0], )"
+                            R"("marker_color": "yellow", "fish_icon": true, "marker_candidates": 1, )"
+                            R"("rectangle_signal": "translucent_overlay_edges", )"
+                            R"("marker_segmentation": "separate_hue_components", "reel_stamp": 7, )"
+                            R"("contrast_quantile": 0.25, "method": "overlay_edge_likelihood"})");
   EXPECT_EQ(keys_of(reading), as_strings(vision::kOverlayReadingKeys));
 }
 
@@ -115,8 +111,7 @@ TEST(ReelReading, ErrorIsFishMinusBarExactly) {
   vision::PairedEdgeResult search = sample_search();
   search.best->center = 277.3;
   const core::Json reading = vision::paired_reading(search, marker, "red", 1, 0.25, 0u);
-  EXPECT_EQ(reading["error"].get<double>(),
-            reading["fish"].get<double>() - reading["bar"].get<double>());
+  EXPECT_EQ(reading["error"].get<double>(), reading["fish"].get<double>() - reading["bar"].get<double>());
   EXPECT_EQ(reading["bar_rect"][2], reading["bar_width"]);
 }
 
@@ -136,8 +131,7 @@ TEST(ReelReading, ColourRules) {
                                          {"yellow", 200.0, true, true}}) {
     EXPECT_EQ(vision::paired_color_consistent(c.colour, 100.0 + c.distance, 100.0, 50.0), c.paired)
         << c.colour << " " << c.distance;
-    EXPECT_EQ(vision::overlay_color_consistent(c.colour, 100.0 - c.distance, 100.0, 50.0),
-              c.overlay)
+    EXPECT_EQ(vision::overlay_color_consistent(c.colour, 100.0 - c.distance, 100.0, 50.0), c.overlay)
         << c.colour << " " << c.distance;
   }
 }
@@ -167,8 +161,7 @@ TEST(ReelDiagnostic, KeyOrdersOfEachOutcome) {
 
   vision::start_reel_diagnostic(d);
   vision::note_marker_candidates(d, 2);
-  vision::note_overlay_search(d, vision::OverlayRectangle{1.5, 3, 65, 34.0, 62, 0.12, 0.75, 0.75},
-                              2);
+  vision::note_overlay_search(d, vision::OverlayRectangle{1.5, 3, 65, 34.0, 62, 0.12, 0.75, 0.75}, 2);
   EXPECT_EQ(dumps(d), R"({"reason": "control_rectangle_uncertain", "marker_candidates": 2, )"
                       R"("bar_score": 7.5})");
   vision::note_overlay_search(d, std::nullopt, 2);

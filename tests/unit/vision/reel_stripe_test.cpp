@@ -60,27 +60,25 @@ TEST(SuppressBrightStripe, Table) {
       {"65 wide, 20 high", {{50, 20, 65, 20, grey(230)}}, false, 22 * 65},
       {"96 x 32: ratio exactly 3", {{50, 10, 96, 32, grey(230)}}, false, 0},
       {"97 x 32", {{50, 10, 97, 32, grey(230)}}, false, 34 * 97},
-      {"runs 8 apart close into one", {{50, 20, 40, 5, grey(230)}, {98, 20, 40, 5, grey(230)}},
-       false, 7 * 88},
-      {"runs 9 apart stay two", {{50, 20, 40, 5, grey(230)}, {99, 20, 40, 5, grey(230)}}, false,
-       0},
-      {"5 unmasked rows keep the column",
-       {{50, 0, 100, 24, grey(230)}, {50, 31, 100, 29, grey(230)}}, false, 0},
-      {"6 unmasked rows interpolate",
-       {{50, 0, 100, 24, grey(230)}, {50, 32, 100, 28, grey(230)}}, false, 54 * 100},
+      {"runs 8 apart close into one", {{50, 20, 40, 5, grey(230)}, {98, 20, 40, 5, grey(230)}}, false, 7 * 88},
+      {"runs 9 apart stay two", {{50, 20, 40, 5, grey(230)}, {99, 20, 40, 5, grey(230)}}, false, 0},
+      {"5 unmasked rows keep the column", {{50, 0, 100, 24, grey(230)}, {50, 31, 100, 29, grey(230)}}, false, 0},
+      {"6 unmasked rows interpolate", {{50, 0, 100, 24, grey(230)}, {50, 32, 100, 28, grey(230)}}, false, 54 * 100},
       {"default mode: 15 covered rows", {{50, 20, 65, 13, grey(220)}}, false, 15 * 65},
       {"adaptive: 15 covered rows are kept", {{50, 20, 65, 13, grey(220)}}, true, 0},
       {"adaptive: 14 covered rows", {{50, 20, 65, 12, grey(220)}}, true, 14 * 65},
       // 95th percentile 250: 0.85 x 250 is held at 175.
       {"adaptive: threshold held at 175, grey 176",
-       {{50, 20, 100, 10, grey(176)}, {200, 5, 30, 30, grey(250)}}, true, 12 * 100},
+       {{50, 20, 100, 10, grey(176)}, {200, 5, 30, 30, grey(250)}},
+       true,
+       12 * 100},
       {"adaptive: threshold held at 175, grey 175",
-       {{50, 20, 100, 10, grey(175)}, {200, 5, 30, 30, grey(250)}}, true, 0},
+       {{50, 20, 100, 10, grey(175)}, {200, 5, 30, 30, grey(250)}},
+       true,
+       0},
       // Neutral grey 50 everywhere: 0.85 x 50 is raised to 70.
-      {"adaptive: threshold raised to 70, grey 71", {{50, 20, 70, 2, grey(71)}}, true, 4 * 70,
-       grey(50)},
-      {"adaptive: threshold raised to 70, grey 70", {{50, 20, 70, 2, grey(70)}}, true, 0,
-       grey(50)},
+      {"adaptive: threshold raised to 70, grey 71", {{50, 20, 70, 2, grey(71)}}, true, 4 * 70, grey(50)},
+      {"adaptive: threshold raised to 70, grey 70", {{50, 20, 70, 2, grey(70)}}, true, 0, grey(50)},
   };
   for (int threads : {1, 2}) {
     cv::setNumThreads(threads);
@@ -89,8 +87,7 @@ TEST(SuppressBrightStripe, Table) {
       const cv::Mat gray = gray_of(crop);
       const cv::Mat signal = ramp_signal();
       const cv::Mat before = signal.clone();
-      const vision::StripeFilterResult out =
-          vision::suppress_bright_stripe(gray, crop, c.adaptive, signal);
+      const vision::StripeFilterResult out = vision::suppress_bright_stripe(gray, crop, c.adaptive, signal);
       EXPECT_EQ(out.changed, c.changed) << c.name << " threads=" << threads;
       EXPECT_EQ(cv::norm(signal, before, cv::NORM_INF), 0.0) << c.name << ": input written";
       if (c.changed == 0) {

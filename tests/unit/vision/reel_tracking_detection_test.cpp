@@ -31,8 +31,7 @@ std::vector<std::string> names(const std::array<std::string_view, N>& list) {
   return {list.begin(), list.end()};
 }
 
-core::Json detect(const cv::Mat& frame, cv::Point anchor, const ReelDetectOptions& options,
-                  core::Json& diagnostic) {
+core::Json detect(const cv::Mat& frame, cv::Point anchor, const ReelDetectOptions& options, core::Json& diagnostic) {
   return vision::detect_reel(frame, anchor.x, anchor.y, options, &diagnostic);
 }
 
@@ -73,8 +72,7 @@ cv::Mat occluded_bar_frame() {
   const scene::ReelHud marker_only = reel_test::marker_only(hud);
   cv::Mat frame = reel_test::water().clone();
   scene::draw_reel_hud(frame, hud);
-  cv::rectangle(frame,
-                cv::Rect(hud.anchor.x + hud.bar_left, hud.anchor.y + hud.bar_top + 7, hud.bar_width, 5),
+  cv::rectangle(frame, cv::Rect(hud.anchor.x + hud.bar_left, hud.anchor.y + hud.bar_top + 7, hud.bar_width, 5),
                 cv::Scalar(0, 0, 0), cv::FILLED);
   scene::draw_reel_hud(frame, marker_only);
   reel_test::add_noise(frame, hud.anchor, 3.0, 7);
@@ -118,10 +116,10 @@ std::vector<RoadCase> road_cases() {
       {"red beside the bar", red_outside, {}, "overlay_edge_likelihood", "red", true, centre},
       // An opaque bar saturates the overlay's edge ratios over a few columns.
       {"opaque bar, overlay road", opaque, {}, "overlay_edge_likelihood", "green", true, centre, 2.0},
-      {"opaque bar, paired edges", opaque, forbid_overlay(62.0),
-       "background_cancelled_paired_rectangle_edges", "green", true, centre},
-      {"learnt width on the overlay road", translucent, learnt_width(62.0),
-       "overlay_edge_likelihood", "green", true, centre},
+      {"opaque bar, paired edges", opaque, forbid_overlay(62.0), "background_cancelled_paired_rectangle_edges", "green",
+       true, centre},
+      {"learnt width on the overlay road", translucent, learnt_width(62.0), "overlay_edge_likelihood", "green", true,
+       centre},
   };
 }
 
@@ -141,13 +139,11 @@ TEST(ReelDetection, RoadsOnPaintedHud) {
     EXPECT_EQ(diagnostic["reason"], "reel_geometry");
     EXPECT_EQ(diagnostic["marker_color"], c.colour);
     const bool overlay = std::string(c.method) == "overlay_edge_likelihood";
-    EXPECT_EQ(keys(reading), overlay ? names(vision::kOverlayReadingKeys)
-                                     : names(vision::kPairedReadingKeys));
-    const std::vector<std::string> overlay_diagnostic{"reason", "marker_candidates", "bar_score",
-                                                      "marker_color", "fish_icon"};
-    const std::vector<std::string> paired_diagnostic{"reason", "marker_candidates", "bar_score",
-                                                     "bright_stripe_pixels", "marker_color",
-                                                     "fish_icon"};
+    EXPECT_EQ(keys(reading), overlay ? names(vision::kOverlayReadingKeys) : names(vision::kPairedReadingKeys));
+    const std::vector<std::string> overlay_diagnostic{"reason", "marker_candidates", "bar_score", "marker_color",
+                                                      "fish_icon"};
+    const std::vector<std::string> paired_diagnostic{
+        "reason", "marker_candidates", "bar_score", "bright_stripe_pixels", "marker_color", "fish_icon"};
     EXPECT_EQ(keys(diagnostic), overlay ? overlay_diagnostic : paired_diagnostic);
   }
 }
@@ -205,8 +201,8 @@ TEST(ReelDetection, GreenMarkerRetriesWithTheWiderQuantile) {
   bare.bar = false;
   const core::Json none = detect(painted(bare), bare.anchor, forbid_overlay(), diagnostic);
   EXPECT_TRUE(none.empty());
-  EXPECT_EQ(keys(diagnostic), (std::vector<std::string>{"reason", "marker_candidates", "bar_score",
-                                                        "bright_stripe_pixels"}));
+  EXPECT_EQ(keys(diagnostic),
+            (std::vector<std::string>{"reason", "marker_candidates", "bar_score", "bright_stripe_pixels"}));
   EXPECT_EQ(diagnostic["reason"], "control_rectangle_uncertain");
 }
 
@@ -232,17 +228,14 @@ TEST(ReelDetection, FailuresAndTheirReasons) {
     EXPECT_TRUE(detect(water, c.anchor, {}, diagnostic).empty());
     EXPECT_EQ(diagnostic["reason"], c.reason);
     EXPECT_EQ(diagnostic.count("stale"), 0u);
-    if (std::string(c.reason) == "colored_fish_marker_missing")
-      EXPECT_EQ(diagnostic["marker_candidates"], 0);
-    else
-      EXPECT_EQ(keys(diagnostic), std::vector<std::string>{"reason"});
+    if (std::string(c.reason) == "colored_fish_marker_missing") EXPECT_EQ(diagnostic["marker_candidates"], 0);
+    else EXPECT_EQ(keys(diagnostic), std::vector<std::string>{"reason"});
   }
   scene::ReelHud no_marker;
   no_marker.marker = false;
   core::Json diagnostic;
   EXPECT_TRUE(detect(painted(no_marker), no_marker.anchor, {}, diagnostic).empty());
-  EXPECT_EQ(diagnostic, (core::Json{{"reason", "colored_fish_marker_missing"},
-                                    {"marker_candidates", 0}}));
+  EXPECT_EQ(diagnostic, (core::Json{{"reason", "colored_fish_marker_missing"}, {"marker_candidates", 0}}));
   // Without a map of its own the call still works.
   EXPECT_TRUE(vision::detect_reel(water, 49, 500).empty());
 }
@@ -255,8 +248,7 @@ TEST(ReelDetection, SplitRedMarkerIsRed) {
   for (auto [left_hue, right_hue, median] :
        {std::tuple{2, 178, 0.0}, std::tuple{178, 178, 178.0}, std::tuple{5, 175, 0.0}}) {
     core::Json diagnostic;
-    const core::Json reading =
-        detect(split_marker_frame(hud, left_hue, right_hue), hud.anchor, {}, diagnostic);
+    const core::Json reading = detect(split_marker_frame(hud, left_hue, right_hue), hud.anchor, {}, diagnostic);
     ASSERT_FALSE(reading.empty()) << left_hue;
     EXPECT_EQ(reading["marker_color"], "red");
     EXPECT_EQ(reading["marker_hsv"][0].get<double>(), median);
@@ -271,10 +263,11 @@ TEST(ReelDetection, HueMedianAndColourNames) {
     double median;
     const char* colour;
   } cases[] = {
-      {{9.0, 10.0}, 9.5, "red"},       {{10.0}, 10.0, "yellow"},     {{37.0, 38.0}, 37.5, "yellow"},
-      {{38.0}, 38.0, "green"},         {{170.0}, 170.0, "red"},      {{2.0, 178.0}, 0.0, "red"},
-      {{172.0, 176.0}, 174.0, "red"},  {{60.0, 62.0, 95.0}, 62.0, "green"},
-      {{170.0, 95.0}, 42.5, "green"},  {{179.0}, 179.0, "red"},
+      {{9.0, 10.0}, 9.5, "red"},      {{10.0}, 10.0, "yellow"},
+      {{37.0, 38.0}, 37.5, "yellow"}, {{38.0}, 38.0, "green"},
+      {{170.0}, 170.0, "red"},        {{2.0, 178.0}, 0.0, "red"},
+      {{172.0, 176.0}, 174.0, "red"}, {{60.0, 62.0, 95.0}, 62.0, "green"},
+      {{170.0, 95.0}, 42.5, "green"}, {{179.0}, 179.0, "red"},
   };
   for (const Case& c : cases) {
     const double median = vision::coloured_hue_median(c.hues);
@@ -290,9 +283,9 @@ TEST(ReelDetection, MarkerShapeLimits) {
     bool drop_corner;        // one pixel short of the box
     bool candidate;
   } cases[] = {
-      {2, 9, 25, false, true},   {2, 9, 25, true, false},   // area 18 passes, 17 not
+      {2, 9, 25, false, true},   {2, 9, 25, true, false},  // area 18 passes, 17 not
       {2, 8, 25, false, false},  {11, 20, 20, false, false}, {10, 14, 22, false, false},
-      {10, 15, 22, false, true}, {2, 25, 17, false, true},  {2, 26, 17, false, false},
+      {10, 15, 22, false, true}, {2, 25, 17, false, true},   {2, 26, 17, false, false},
       {2, 15, 15, false, true},  {2, 15, 29, false, true},   // centroid rows 22.0 and 36.0
       {2, 10, 17, false, false}, {2, 10, 32, false, false},  // centroid rows 21.5 and 36.5
   };

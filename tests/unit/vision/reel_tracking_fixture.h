@@ -12,8 +12,7 @@
 namespace reel_test {
 
 inline void add_noise(cv::Mat& frame, cv::Point anchor, double sigma, std::uint64_t seed) {
-  const cv::Rect area =
-      cv::Rect(anchor.x - 450, anchor.y - 200, 1100, 300) & cv::Rect(0, 0, frame.cols, frame.rows);
+  const cv::Rect area = cv::Rect(anchor.x - 450, anchor.y - 200, 1100, 300) & cv::Rect(0, 0, frame.cols, frame.rows);
   if (area.empty()) return;
   cv::Mat roi = frame(area);
   cv::Mat noise(roi.size(), CV_16SC3);
@@ -48,8 +47,7 @@ inline const cv::Mat& shore() {
 }
 
 // The HUD over painted water with noise of sigma 3 around it.
-inline cv::Mat painted(const scene::ReelHud& hud, std::uint64_t seed = 7,
-                       const cv::Mat& base = water()) {
+inline cv::Mat painted(const scene::ReelHud& hud, std::uint64_t seed = 7, const cv::Mat& base = water()) {
   cv::Mat frame = base.clone();
   scene::draw_reel_hud(frame, hud);
   add_noise(frame, hud.anchor, 3.0, seed);
@@ -92,8 +90,6 @@ inline scene::ReelHud marker_only(scene::ReelHud hud) {
 
 // Bar centre (anchor-relative) of a painted bar as the searches report it: the overlay and the
 // paired-edge searches put a clean left edge one column early and keep the width.
-inline double painted_centre(const scene::ReelHud& hud) {
-  return hud.bar_left + hud.bar_width / 2.0;
-}
+inline double painted_centre(const scene::ReelHud& hud) { return hud.bar_left + hud.bar_width / 2.0; }
 
 }  // namespace reel_test

@@ -28,10 +28,9 @@ cv::Mat strip_frame(const std::vector<Segment>& segments, cv::Point anchor = kAn
   const cv::Point origin = anchor - cv::Point(50, 22);
   for (const Segment& s : segments) {
     const int half = s.width / 2;
-    cv::rectangle(frame, cv::Rect(origin.x + s.left, origin.y + s.top, half, s.height),
-                  bgr_of_hue(s.left_hue), cv::FILLED);
-    cv::rectangle(frame,
-                  cv::Rect(origin.x + s.left + half, origin.y + s.top, s.width - half, s.height),
+    cv::rectangle(frame, cv::Rect(origin.x + s.left, origin.y + s.top, half, s.height), bgr_of_hue(s.left_hue),
+                  cv::FILLED);
+    cv::rectangle(frame, cv::Rect(origin.x + s.left + half, origin.y + s.top, s.width - half, s.height),
                   bgr_of_hue(s.right_hue), cv::FILLED);
   }
   return frame;
@@ -51,21 +50,27 @@ TEST(ProgressStrip, Readings) {
     std::vector<Segment> segments;
     std::optional<core::Json> expected;
   } cases[] = {
-      {"half filled", {{0, 6, 150, 5, 60, 60}},
+      {"half filled",
+       {{0, 6, 150, 5, 60, 60}},
        core::Json{{"fraction", 0.5}, {"color", "green"}, {"pixels", 150}, {"row", 6}, {"height", 5}}},
-      {"starts at column 8", {{8, 6, 40, 5, 60, 60}},
+      {"starts at column 8",
+       {{8, 6, 40, 5, 60, 60}},
        core::Json{{"fraction", 0.16}, {"color", "green"}, {"pixels", 40}, {"row", 6}, {"height", 5}}},
       {"starts at column 9", {{9, 6, 40, 5, 60, 60}}, std::nullopt},
       {"10 high", {{0, 2, 40, 10, 60, 60}}, std::nullopt},
       {"1 high", {{0, 2, 40, 1, 60, 60}}, std::nullopt},
-      {"2 high", {{0, 2, 40, 2, 60, 60}},
+      {"2 high",
+       {{0, 2, 40, 2, 60, 60}},
        core::Json{{"fraction", 40 / 300.0}, {"color", "green"}, {"pixels", 40}, {"row", 2}, {"height", 2}}},
-      {"9 high", {{0, 2, 40, 9, 60, 60}},
+      {"9 high",
+       {{0, 2, 40, 9, 60, 60}},
        core::Json{{"fraction", 40 / 300.0}, {"color", "green"}, {"pixels", 40}, {"row", 2}, {"height", 9}}},
       {"4 wide", {{0, 6, 4, 5, 60, 60}}, std::nullopt},
-      {"equal widths: lower label", {{0, 1, 40, 3, 0, 0}, {0, 8, 40, 3, 60, 60}},
+      {"equal widths: lower label",
+       {{0, 1, 40, 3, 0, 0}, {0, 8, 40, 3, 60, 60}},
        core::Json{{"fraction", 40 / 300.0}, {"color", "red"}, {"pixels", 40}, {"row", 1}, {"height", 3}}},
-      {"wider wins", {{0, 1, 40, 3, 0, 0}, {0, 8, 41, 3, 60, 60}},
+      {"wider wins",
+       {{0, 1, 40, 3, 0, 0}, {0, 8, 41, 3, 60, 60}},
        core::Json{{"fraction", 41 / 300.0}, {"color", "green"}, {"pixels", 41}, {"row", 8}, {"height", 3}}},
   };
   for (const Case& c : cases) {
@@ -81,14 +86,13 @@ TEST(ProgressStrip, MedianHueNamesTheColour) {
     int left_hue, right_hue;
     const char* colour;
   } cases[] = {
-      {9, 10, "red"},    {10, 10, "yellow"}, {37, 38, "yellow"}, {38, 38, "green"},
-      {170, 170, "red"}, {95, 170, "green"},  // median 42.5 once 170 is taken as -10
-      {2, 178, "red"},   // a red run split around hue 0; as plain numbers its median would be 90
+      {9, 10, "red"},    {10, 10, "yellow"}, {37, 38, "yellow"},
+      {38, 38, "green"}, {170, 170, "red"},  {95, 170, "green"},  // median 42.5 once 170 is taken as -10
+      {2, 178, "red"},  // a red run split around hue 0; as plain numbers its median would be 90
   };
   for (const Case& c : cases) {
     const auto reading =
-        vision::read_progress(strip_frame({{0, 6, 40, 5, c.left_hue, c.right_hue}}), kAnchor.x,
-                              kAnchor.y);
+        vision::read_progress(strip_frame({{0, 6, 40, 5, c.left_hue, c.right_hue}}), kAnchor.x, kAnchor.y);
     ASSERT_TRUE(reading) << c.left_hue;
     EXPECT_EQ((*reading)["color"], c.colour) << c.left_hue << "/" << c.right_hue;
   }
@@ -103,8 +107,7 @@ TEST(ProgressStrip, BoxFilledTo55PercentOrMore) {
     int painted = 0;
     for (int c = 0; c < 20; ++c, ++painted) box.at<cv::Vec3b>(4, c) = cv::Vec3b(60, 220, 60);
     for (int c = 0; painted < pixels; ++c)
-      for (int r = 3; r >= 0 && painted < pixels; --r, ++painted)
-        box.at<cv::Vec3b>(r, c) = cv::Vec3b(60, 220, 60);
+      for (int r = 3; r >= 0 && painted < pixels; --r, ++painted) box.at<cv::Vec3b>(r, c) = cv::Vec3b(60, 220, 60);
     EXPECT_EQ(vision::read_progress(frame, kAnchor.x, kAnchor.y).has_value(), candidate) << pixels;
   }
 }
@@ -128,8 +131,7 @@ TEST(ProgressStrip, FrameEdges) {
 // Monitor: observations at exactly representable times.
 core::Json observation(double fraction) { return {{"fraction", fraction}, {"color", "green"}}; }
 
-core::Json geometry(double error, const char* colour = "green",
-                    std::optional<double> bar_width = 62.0) {
+core::Json geometry(double error, const char* colour = "green", std::optional<double> bar_width = 62.0) {
   core::Json g = {{"error", error}, {"marker_color", colour}};
   if (bar_width) g["bar_width"] = *bar_width;
   return g;
@@ -142,11 +144,15 @@ TEST(ProgressMonitor, TrendAndWindow) {
 
   auto report = monitor.observe(observation(0.5), 0.0, geometry(0.0));
   ASSERT_TRUE(report);
-  EXPECT_EQ(report->dump(),
-            core::Json({{"fraction", 0.5}, {"color", "green"}, {"trend", "measuring"},
-                        {"change", 0.0}, {"window_seconds", 0.0}, {"geometry_inside", true},
-                        {"feedback_conflict", false}, {"reacquire_requested", false}})
-                .dump());
+  EXPECT_EQ(report->dump(), core::Json({{"fraction", 0.5},
+                                        {"color", "green"},
+                                        {"trend", "measuring"},
+                                        {"change", 0.0},
+                                        {"window_seconds", 0.0},
+                                        {"geometry_inside", true},
+                                        {"feedback_conflict", false},
+                                        {"reacquire_requested", false}})
+                                .dump());
   monitor.observe(observation(0.5), 0.25, geometry(0.0));
   report = monitor.observe(observation(0.625), 0.5, geometry(0.0));
   EXPECT_EQ((*report)["trend"], "rising");
@@ -156,8 +162,7 @@ TEST(ProgressMonitor, TrendAndWindow) {
   struct Case {
     double old_fraction, new_fraction;
     const char* trend;
-  } trends[] = {{0.0, 0.008, "stable"}, {0.008, 0.0, "stable"}, {0.0, 0.0078125 * 2, "rising"},
-                {0.5, 0.0, "falling"}};
+  } trends[] = {{0.0, 0.008, "stable"}, {0.008, 0.0, "stable"}, {0.0, 0.0078125 * 2, "rising"}, {0.5, 0.0, "falling"}};
   for (const Case& c : trends) {
     vision::ProgressMonitor m;
     m.observe(observation(c.old_fraction), 0.0, geometry(0.0));
@@ -197,16 +202,13 @@ TEST(ProgressMonitor, SamplesEndByAgePauseAndRise) {
 
 TEST(ProgressMonitor, GeometryInside) {
   vision::ProgressMonitor monitor;
-  EXPECT_TRUE((*monitor.observe(observation(0.5), 0.0, geometry(25.0, "green", std::nullopt)))
-                  ["geometry_inside"]);
-  EXPECT_FALSE((*monitor.observe(observation(0.5), 0.1, geometry(-25.5, "green", std::nullopt)))
-                   ["geometry_inside"]);
+  EXPECT_TRUE((*monitor.observe(observation(0.5), 0.0, geometry(25.0, "green", std::nullopt)))["geometry_inside"]);
+  EXPECT_FALSE((*monitor.observe(observation(0.5), 0.1, geometry(-25.5, "green", std::nullopt)))["geometry_inside"]);
   EXPECT_TRUE((*monitor.observe(observation(0.5), 0.2, geometry(-31.0)))["geometry_inside"]);
 }
 
 // Falling by 0.03125 every 0.125 s from 0.9: the trend reads "falling" from 0.375 s on.
-std::optional<core::Json> falling_frame(vision::ProgressMonitor& monitor, int k,
-                                        const core::Json& g) {
+std::optional<core::Json> falling_frame(vision::ProgressMonitor& monitor, int k, const core::Json& g) {
   return monitor.observe(observation(0.90625 - 0.03125 * k), 0.125 * k, g);
 }
 

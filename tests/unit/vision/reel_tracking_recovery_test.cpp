@@ -30,8 +30,7 @@ std::vector<std::string> keys(const core::Json& map) {
 // A detector that records its calls and answers through `answer` (the real detection by default).
 struct Recorder {
   std::vector<cv::Point> calls;
-  std::function<core::Json(const cv::Mat&, int, int)> answer = [](const cv::Mat& image, int x,
-                                                                  int y) {
+  std::function<core::Json(const cv::Mat&, int, int)> answer = [](const cv::Mat& image, int x, int y) {
     return vision::detect_reel(image, x, y);
   };
   vision::ReelDetector detector() {
@@ -44,8 +43,11 @@ struct Recorder {
 
 // A reading that puts the fish `offset` columns from the stem at `stem_x`, for an anchor column x.
 core::Json reading_for(double stem_x, int x, double offset = 0.0, double bar_score = 30.0) {
-  return {{"fish", stem_x - x + offset}, {"bar_score", bar_score}, {"bar_color_consistent", true},
-          {"bar_left_edge", 2.0}, {"bar_right_edge", 2.0}};
+  return {{"fish", stem_x - x + offset},
+          {"bar_score", bar_score},
+          {"bar_color_consistent", true},
+          {"bar_left_edge", 2.0},
+          {"bar_right_edge", 2.0}};
 }
 
 // A fish marker with its icon as the HUD at `anchor` draws it: centroid (x + 100.5, y - 35).
@@ -68,8 +70,7 @@ void draw_thin_stem(cv::Mat& frame, int x, int top, int height = 10) {
 
 // A progress run of the HUD at `anchor`: from column x - 50, rows y - 16 .. y - 12.
 void draw_run(cv::Mat& frame, cv::Point anchor, int length = 120, int hue = 60, int saturation = 210) {
-  cv::rectangle(frame, cv::Rect(anchor.x - 50, anchor.y - 16, length, 5),
-                bgr_of_hue(hue, saturation), cv::FILLED);
+  cv::rectangle(frame, cv::Rect(anchor.x - 50, anchor.y - 16, length, 5), bgr_of_hue(hue, saturation), cv::FILLED);
 }
 
 cv::Mat shore() { return reel_test::shore().clone(); }
@@ -94,8 +95,7 @@ TEST(AnchorRecovery, FindsTheHudAwayFromItsPreviousAnchor) {
 
     const core::Json reading = vision::detect_reel(frame, hud.anchor.x, hud.anchor.y);
     std::vector<std::string> info_keys = keys(reading);
-    for (const char* k : {"acquisition", "recovery_context_age", "recovery_fish_icon",
-                          "progress_observation"})
+    for (const char* k : {"acquisition", "recovery_context_age", "recovery_fish_icon", "progress_observation"})
       info_keys.push_back(k);
     EXPECT_EQ(keys(found["info"]), info_keys);
     EXPECT_EQ(found["info"]["acquisition"], "recent_marker_progress_geometry");
@@ -103,13 +103,12 @@ TEST(AnchorRecovery, FindsTheHudAwayFromItsPreviousAnchor) {
     EXPECT_EQ(found["info"]["recovery_fish_icon"], true);
     EXPECT_EQ(found["info"]["progress_observation"]["fraction"], 0.4);
     EXPECT_EQ(keys(found), (std::vector<std::string>{"x", "y", "info", "evidence"}));
-    EXPECT_EQ(keys(found["evidence"]["marker"]),
-              (std::vector<std::string>{"cx", "cy", "proposed_y", "icon", "area"}));
+    EXPECT_EQ(keys(found["evidence"]["marker"]), (std::vector<std::string>{"cx", "cy", "proposed_y", "icon", "area"}));
     EXPECT_EQ(found["evidence"]["progress"], found["info"]["progress_observation"]);
     EXPECT_EQ(result.detail["reason"], "recent_geometry_verified");
     EXPECT_EQ(result.detail["fits"], static_cast<int>(recorder.calls.size()));
-    EXPECT_EQ(keys(result.detail), (std::vector<std::string>{"reason", "fits", "marker_candidates",
-                                                              "anchor_x_candidates"}));
+    EXPECT_EQ(keys(result.detail),
+              (std::vector<std::string>{"reason", "fits", "marker_candidates", "anchor_x_candidates"}));
   }
 }
 
@@ -119,12 +118,11 @@ TEST(AnchorRecovery, ContextWindow) {
   struct Case {
     double now, last_seen;
     bool searched;
-  } cases[] = {{2.0, 0.5, true}, {2.0, 0.5 - 1.0 / 1024, false}, {2.0, 2.0, true},
-               {2.0, 2.0 + 1.0 / 1024, false}};
+  } cases[] = {{2.0, 0.5, true}, {2.0, 0.5 - 1.0 / 1024, false}, {2.0, 2.0, true}, {2.0, 2.0 + 1.0 / 1024, false}};
   for (const Case& c : cases) {
     Recorder recorder;
-    const auto result = vision::recover_recent_anchor(frame, hud.anchor.x, hud.anchor.y, c.now,
-                                                      c.last_seen, recorder.detector());
+    const auto result =
+        vision::recover_recent_anchor(frame, hud.anchor.x, hud.anchor.y, c.now, c.last_seen, recorder.detector());
     EXPECT_EQ(result.found.has_value(), c.searched) << c.last_seen;
     if (!c.searched) {
       EXPECT_EQ(result.detail, (core::Json{{"reason", "recent_context_expired"}, {"fits", 0}}));
@@ -140,8 +138,7 @@ TEST(AnchorRecovery, ColumnsOutsideTheFrameAreSkippedButCounted) {
     hud.anchor = {previous_x < 100 ? 300 : 1500, 960};
     const cv::Mat frame = reel_test::painted(hud, 5, reel_test::shore());
     Recorder recorder;
-    const auto result =
-        vision::recover_recent_anchor(frame, previous_x, 960, 1.0, 1.0, recorder.detector());
+    const auto result = vision::recover_recent_anchor(frame, previous_x, 960, 1.0, 1.0, recorder.detector());
     ASSERT_TRUE(result.found) << previous_x << result.detail.dump();
     EXPECT_EQ((*result.found)["x"], hud.anchor.x);
     EXPECT_EQ(result.detail["anchor_x_candidates"], 2);
@@ -166,17 +163,20 @@ TEST(AnchorRecovery, FitsAddUpOverColumns) {
   ASSERT_EQ(columns, (std::vector<int>{x0.x, x1.x}));
   const auto result = vision::recover_recent_anchor(frame, x0.x, x0.y, 1.0, 1.0, recorder.detector());
   ASSERT_TRUE(result.found);
-  EXPECT_EQ(recorder.calls, (std::vector<cv::Point>{{x0.x, 900}, {x0.x, 897}, {x0.x, 903},
-                                                     {x1.x, 900}}));
-  EXPECT_EQ(result.detail, (core::Json{{"reason", "recent_geometry_verified"}, {"fits", 4},
-                                       {"marker_candidates", 1}, {"anchor_x_candidates", 2}}));
+  EXPECT_EQ(recorder.calls, (std::vector<cv::Point>{{x0.x, 900}, {x0.x, 897}, {x0.x, 903}, {x1.x, 900}}));
+  EXPECT_EQ(
+      result.detail,
+      (core::Json{
+          {"reason", "recent_geometry_verified"}, {"fits", 4}, {"marker_candidates", 1}, {"anchor_x_candidates", 2}}));
 
   recorder.calls.clear();
   recorder.answer = [](const cv::Mat&, int, int) { return core::Json::object(); };
   const auto none = vision::recover_recent_anchor(frame, x0.x, x0.y, 1.0, 1.0, recorder.detector());
   EXPECT_FALSE(none.found);
-  EXPECT_EQ(none.detail, (core::Json{{"reason", "recent_geometry_not_confirmed"}, {"fits", 6},
-                                     {"marker_candidates", 2}, {"anchor_x_candidates", 2}}));
+  EXPECT_EQ(none.detail, (core::Json{{"reason", "recent_geometry_not_confirmed"},
+                                     {"fits", 6},
+                                     {"marker_candidates", 2},
+                                     {"anchor_x_candidates", 2}}));
 }
 
 TEST(AnchorRecovery, ProgressAnchorColumns) {
@@ -188,8 +188,7 @@ TEST(AnchorRecovery, ProgressAnchorColumns) {
     draw_run(frame, {at.x + offset, row}, 20);
     row += 20;
   }
-  EXPECT_EQ(vision::progress_anchor_columns(frame, at.x, at.y),
-            (std::vector<int>{at.x - 30, at.x + 30, at.x - 100}));
+  EXPECT_EQ(vision::progress_anchor_columns(frame, at.x, at.y), (std::vector<int>{at.x - 30, at.x + 30, at.x - 100}));
 
   // A window clipped to 59 columns or 19 rows gives nothing; 60 and 20 are searched.
   cv::Mat corner = shore();
@@ -230,8 +229,7 @@ TEST(AnchorRecovery, LocalProgressFallsBackToHueGroups) {
          cv::rectangle(f, cv::Rect(strip.x, strip.y + 2, 25, 3), bgr_of_hue(0), cv::FILLED);
          cv::rectangle(f, cv::Rect(strip.x + 25, strip.y, 4, 11), bgr_of_hue(0, 140), cv::FILLED);
          cv::rectangle(f, cv::Rect(strip.x, strip.y + 13, 35, 3), bgr_of_hue(60), cv::FILLED);
-         cv::rectangle(f, cv::Rect(strip.x + 35, strip.y + 1, 4, 16), bgr_of_hue(60, 128),
-                       cv::FILLED);
+         cv::rectangle(f, cv::Rect(strip.x + 35, strip.y + 1, 4, 16), bgr_of_hue(60, 128), cv::FILLED);
        },
        13},
   };
@@ -243,8 +241,7 @@ TEST(AnchorRecovery, LocalProgressFallsBackToHueGroups) {
     const auto reading = vision::local_progress(frame, at.x, at.y);
     ASSERT_EQ(reading.has_value(), c.row.has_value());
     if (!reading) continue;
-    EXPECT_EQ(keys(*reading),
-              (std::vector<std::string>{"fraction", "row", "height", "pixels", "method"}));
+    EXPECT_EQ(keys(*reading), (std::vector<std::string>{"fraction", "row", "height", "pixels", "method"}));
     EXPECT_EQ((*reading)["row"], *c.row);
     EXPECT_EQ((*reading)["method"], "split_hue_local_progress");
   }
@@ -260,8 +257,8 @@ TEST(AnchorRecovery, RowsTriedPerMarker) {
   recorder.answer = [](const cv::Mat&, int, int) { return core::Json::object(); };
   struct Case {
     const char* name;
-    int top, height;        // the stem; centroid row top + (height - 1) / 2
-    int proposed;           // the row it proposes
+    int top, height;  // the stem; centroid row top + (height - 1) / 2
+    int proposed;     // the row it proposes
     int previous_y;
     std::vector<int> rows;  // rows the detector is called with
   } cases[] = {
@@ -303,8 +300,8 @@ TEST(AnchorRecovery, OnlyTheFirstTwoMarkersAreTried) {
   std::vector<int> rows;
   for (const cv::Point& p : recorder.calls) rows.push_back(p.y);
   EXPECT_EQ(rows, (std::vector<int>{700, 697, 703, 706}));
-  EXPECT_EQ(result.detail, (core::Json{{"reason", "recent_geometry_not_confirmed"}, {"fits", 4},
-                                       {"marker_candidates", 3}}));
+  EXPECT_EQ(result.detail,
+            (core::Json{{"reason", "recent_geometry_not_confirmed"}, {"fits", 4}, {"marker_candidates", 3}}));
 }
 
 TEST(AnchorRecovery, ReadingTests) {
@@ -348,9 +345,7 @@ TEST(AnchorRecovery, ReadingTests) {
     draw_stem(frame, anchor, c.icon);
     draw_run(frame, anchor);
     Recorder recorder;
-    recorder.answer = [&](const cv::Mat&, int, int y) {
-      return y == anchor.y ? c.reading : core::Json::object();
-    };
+    recorder.answer = [&](const cv::Mat&, int, int y) { return y == anchor.y ? c.reading : core::Json::object(); };
     const auto result = vision::recover_at(frame, anchor.x, anchor.y, c.age, recorder.detector());
     EXPECT_EQ(result.found.has_value(), c.accepted) << result.detail.dump();
     if (result.found) {
@@ -378,7 +373,8 @@ TEST(ReelHudLocation, FindsTheHudAwayFromTheHint) {
     core::Json expected = vision::detect_reel(frame, hud.anchor.x, hud.anchor.y);
     expected["acquisition"] = "hud_geometry_without_text";
     EXPECT_EQ((*result.found)["info"], expected);
-    EXPECT_EQ(result.detail, (core::Json{{"reason", "hud_geometry_verified"}, {"stems", 1},
+    EXPECT_EQ(result.detail, (core::Json{{"reason", "hud_geometry_verified"},
+                                         {"stems", 1},
                                          {"fits", static_cast<int>(recorder.calls.size())}}));
   }
 }
@@ -388,18 +384,16 @@ TEST(ReelHudLocation, SearchWindowAtTheFrameEdges) {
   struct Case {
     double x, y;
     bool outside;
-  } cases[] = {{-501, 500, true}, {-500, 500, false}, {900, -201, true}, {900, -200, false},
+  } cases[] = {{-501, 500, true}, {-500, 500, false}, {900, -201, true},   {900, -200, false},
                {900, 1346, true}, {900, 1345, false}, {-500.9, 500, false}};
   for (const Case& c : cases) {
     Recorder recorder;
     const auto result = vision::locate_reel_hud(frame, c.x, c.y, recorder.detector());
     EXPECT_FALSE(result.found);
     EXPECT_TRUE(recorder.calls.empty());
-    if (c.outside)
-      EXPECT_EQ(result.detail, core::Json({{"reason", "hud_search_outside_frame"}})) << c.x << "," << c.y;
+    if (c.outside) EXPECT_EQ(result.detail, core::Json({{"reason", "hud_search_outside_frame"}})) << c.x << "," << c.y;
     else
-      EXPECT_EQ(result.detail, (core::Json{{"reason", "hud_geometry_not_found"}, {"stems", 0},
-                                           {"fits", 0}}))
+      EXPECT_EQ(result.detail, (core::Json{{"reason", "hud_geometry_not_found"}, {"stems", 0}, {"fits", 0}}))
           << c.x << "," << c.y;
   }
 }
@@ -430,21 +424,20 @@ TEST(ReelHudLocation, StemsAndCandidateColumns) {
      // column first; at most two columns.
     cv::Mat frame = shore();
     draw_stem(frame, hint);
-    for (auto [column, row] : {std::pair{hint.x - 20, 12}, std::pair{hint.x - 20, 20},
-                               std::pair{hint.x + 20, 16}, std::pair{hint.x + 60, 24}}) {
-      cv::rectangle(frame, cv::Rect(column - 50, hint.y - 35 + row, 30, 3), bgr_of_hue(60),
-                    cv::FILLED);
+    for (auto [column, row] : {std::pair{hint.x - 20, 12}, std::pair{hint.x - 20, 20}, std::pair{hint.x + 20, 16},
+                               std::pair{hint.x + 60, 24}}) {
+      cv::rectangle(frame, cv::Rect(column - 50, hint.y - 35 + row, 30, 3), bgr_of_hue(60), cv::FILLED);
     }
     const auto result = calls_for(frame);
-    EXPECT_EQ(recorder.calls,
-              (std::vector<cv::Point>{{hint.x - 20, hint.y}, {hint.x + 20, hint.y}}));
-    EXPECT_EQ(result.detail, (core::Json{{"reason", "hud_geometry_not_found"}, {"stems", 1},
-                                         {"fits", 2}}));
+    EXPECT_EQ(recorder.calls, (std::vector<cv::Point>{{hint.x - 20, hint.y}, {hint.x + 20, hint.y}}));
+    EXPECT_EQ(result.detail, (core::Json{{"reason", "hud_geometry_not_found"}, {"stems", 1}, {"fits", 2}}));
   }
   {  // Five stems: all counted, the three nearest (by their anchor points) tried.
     cv::Mat frame = shore();
-    const std::vector<cv::Point> anchors{{hint.x + 200, hint.y}, {hint.x - 40, hint.y},
-                                         {hint.x + 100, hint.y + 100}, {hint.x, hint.y - 100},
+    const std::vector<cv::Point> anchors{{hint.x + 200, hint.y},
+                                         {hint.x - 40, hint.y},
+                                         {hint.x + 100, hint.y + 100},
+                                         {hint.x, hint.y - 100},
                                          {hint.x + 10, hint.y}};
     for (const cv::Point& a : anchors) draw_stem(frame, a);
     const auto result = calls_for(frame);
@@ -457,8 +450,7 @@ TEST(ReelHudLocation, StemsAndCandidateColumns) {
     cv::Mat frame = shore();
     draw_stem(frame, {hint.x, frame.rows});
     const auto result = vision::locate_reel_hud(frame, hint.x, frame.rows - 100, recorder.detector());
-    EXPECT_EQ(result.detail, (core::Json{{"reason", "hud_geometry_not_found"}, {"stems", 1},
-                                         {"fits", 0}}));
+    EXPECT_EQ(result.detail, (core::Json{{"reason", "hud_geometry_not_found"}, {"stems", 1}, {"fits", 0}}));
   }
 }
 
@@ -485,10 +477,8 @@ TEST(ReelHudLocation, ReadingTests) {
   };
   auto edited = [&](const char* key, std::optional<core::Json> value) {
     core::Json r = reading_for(stem_x, anchor.x);
-    if (value)
-      r[key] = *value;
-    else
-      r.erase(key);
+    if (value) r[key] = *value;
+    else r.erase(key);
     return r;
   };
   const std::vector<Case> cases{

@@ -31,8 +31,7 @@ cv::Mat frame(int bar_left, std::uint64_t seed, int width = 62, cv::Point anchor
   return reel_test::painted(hud, seed);
 }
 
-core::Json read(vision::ReelTracker& tracker, const cv::Mat& image, double now,
-                cv::Point anchor = hud_anchor()) {
+core::Json read(vision::ReelTracker& tracker, const cv::Mat& image, double now, cv::Point anchor = hud_anchor()) {
   return tracker.read(image, anchor.x, anchor.y, now);
 }
 
@@ -73,12 +72,9 @@ TEST(ReelTracker, ContinuityLimits) {
     cv::Point shift;
     bool continuous;
   } cases[] = {
-      {"gap of exactly 0.18 s", 0.18, {0, 0}, true},
-      {"gap just above 0.18 s", 0.18 + 1.0 / 1024, {0, 0}, false},
-      {"repeated frame time", 0.0, {0, 0}, false},
-      {"anchor moved 16 px", kFrame, {16, 0}, true},
-      {"anchor moved 17 px", kFrame, {0, 17}, false},
-      {"anchor moved 16 px up", kFrame, {0, -16}, true},
+      {"gap of exactly 0.18 s", 0.18, {0, 0}, true},  {"gap just above 0.18 s", 0.18 + 1.0 / 1024, {0, 0}, false},
+      {"repeated frame time", 0.0, {0, 0}, false},    {"anchor moved 16 px", kFrame, {16, 0}, true},
+      {"anchor moved 17 px", kFrame, {0, 17}, false}, {"anchor moved 16 px up", kFrame, {0, -16}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,8 +102,7 @@ TEST(ReelTracker, RangeAppliesFromTheFourthRead) {
     } else {
       // Centred on the last position, 450 x dt + 3 to each side.
       const double travel = 450.0 * kFrame + 3.0;
-      EXPECT_EQ(reading["temporal_range"],
-                core::Json::array({previous_bar - travel, previous_bar + travel}));
+      EXPECT_EQ(reading["temporal_range"], core::Json::array({previous_bar - travel, previous_bar + travel}));
     }
     EXPECT_NEAR(reading["bar"].get<double>(), 40 + 3 * k + 31.0, 1.5);
     EXPECT_EQ(reading["bar_tracking_velocity"], tracker.velocity);
@@ -200,9 +195,12 @@ TEST(ReelTracker, WidthLearntAfterFiveReliableReadings) {
 }
 
 TEST(ReelTracker, ReliableOverlayReadingDefaults) {
-  const core::Json good = {{"bar_score", 18.0},          {"bar_width", 62},
-                           {"bar_left_edge", 1.5},       {"bar_right_edge", 2.0},
-                           {"bar_color_consistent", true}, {"method", "overlay_edge_likelihood"}};
+  const core::Json good = {{"bar_score", 18.0},
+                           {"bar_width", 62},
+                           {"bar_left_edge", 1.5},
+                           {"bar_right_edge", 2.0},
+                           {"bar_color_consistent", true},
+                           {"method", "overlay_edge_likelihood"}};
   struct Case {
     const char* key;
     std::optional<core::Json> value;  // none: the key is removed
@@ -219,10 +217,8 @@ TEST(ReelTracker, ReliableOverlayReadingDefaults) {
   EXPECT_TRUE(vision::reliable_overlay_reading(good));
   for (const Case& c : cases) {
     core::Json reading = good;
-    if (c.value)
-      reading[c.key] = *c.value;
-    else
-      reading.erase(c.key);
+    if (c.value) reading[c.key] = *c.value;
+    else reading.erase(c.key);
     EXPECT_EQ(vision::reliable_overlay_reading(reading), c.reliable) << c.key << " " << reading.dump();
   }
 }
@@ -367,8 +363,7 @@ TEST(ReelTracker, PreviewLeavesTheTrackerUnchanged) {
   EXPECT_EQ(direct, preview.reading);
   vision::ReelTracker committed = untouched;
   committed = preview.trial;
-  EXPECT_EQ(read(committed, frame(52, 5), now + 2 * kFrame),
-            read(tracker, frame(52, 5), now + 2 * kFrame));
+  EXPECT_EQ(read(committed, frame(52, 5), now + 2 * kFrame), read(tracker, frame(52, 5), now + 2 * kFrame));
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ TEST(SceneWatcher, AFailureIsLoggedAndReportedOnceAndEndsOnlyTheThread) {
       {"a refused capture", "PlatformError: cannot read the screen",
        [](Harness& h) {
          h.update();
-         h.script.push_failure(std::make_exception_ptr(platform::PlatformError("screen_grab", "cannot read the screen")));
+         h.script.push_failure(
+             std::make_exception_ptr(platform::PlatformError("screen_grab", "cannot read the screen")));
        }},
       {"a capture of the wrong size", "CodedError: screen grab of 960x540 gave 20x10 with 4 channels",
        [](Harness& h) {
@@ -191,8 +192,8 @@ TEST(SceneWatcher, AFailureIsLoggedAndReportedOnceAndEndsOnlyTheThread) {
       {"an image operation", "Exception: OpenCV(",
        [](Harness& h) {
          h.update();
-         h.script.push_failure(std::make_exception_ptr(cv::Exception(cv::Error::StsNoMem, "out of memory", "resize",
-                                                                     "resize.cpp", 1)));
+         h.script.push_failure(
+             std::make_exception_ptr(cv::Exception(cv::Error::StsNoMem, "out of memory", "resize", "resize.cpp", 1)));
        }},
       {"no grabber", "PlatformError: no display",
        [](Harness& h) {
@@ -201,7 +202,8 @@ TEST(SceneWatcher, AFailureIsLoggedAndReportedOnceAndEndsOnlyTheThread) {
          };
          h.update();
        }},
-      {"a throwing on_change", "RuntimeError: handler broke", [&p](Harness& h) {
+      {"a throwing on_change", "RuntimeError: handler broke",
+       [&p](Harness& h) {
          h.step(p.spot);
          for (int i = 0; i < 3; ++i) h.step(p.other);
          h.update();

@@ -35,19 +35,20 @@ void run(const char* name, const std::vector<Frame>& frames) {
 TEST(WaveFrameClock, Sequences) {
   constexpr std::uint32_t A = 0xA11CEu, B = 0xB0Bu;
   run("fresh, then the same stamp 0.05 s and 0.1 s later",
-      {{A, 10.0, "hook", false, 0.0}, {A, 10.05, "hook", true, 10.05 - 10.0},
-       {A, 10.1, "hook", true, 10.1 - 10.0}});
-  run("a different stamp restarts the age",
-      {{A, 10.0, "hook", false, 0.0}, {A, 10.2, "hook", true, 10.2 - 10.0},
-       {B, 10.3, "hook", false, 0.0}, {B, 10.4, "hook", true, 10.4 - 10.3}});
+      {{A, 10.0, "hook", false, 0.0}, {A, 10.05, "hook", true, 10.05 - 10.0}, {A, 10.1, "hook", true, 10.1 - 10.0}});
+  run("a different stamp restarts the age", {{A, 10.0, "hook", false, 0.0},
+                                             {A, 10.2, "hook", true, 10.2 - 10.0},
+                                             {B, 10.3, "hook", false, 0.0},
+                                             {B, 10.4, "hook", true, 10.4 - 10.3}});
   run("A, B, A: the picture that returns is new",
       {{A, 1.0, "hook", false, 0.0}, {B, 1.1, "hook", false, 0.0}, {A, 1.2, "hook", false, 0.0}});
   for (const char* phase : {"reel", "cast", "cast_power", "unknown"})
-    run(phase, {{A, 1.0, "hook", false, 0.0}, {A, 1.5, phase, false, 0.0},
-                {A, 2.0, "hook", false, 0.0}, {A, 2.5, "hook", true, 0.5}});
+    run(phase, {{A, 1.0, "hook", false, 0.0},
+                {A, 1.5, phase, false, 0.0},
+                {A, 2.0, "hook", false, 0.0},
+                {A, 2.5, "hook", true, 0.5}});
   run("a hook frame without a stamp clears the clock",
-      {{A, 1.0, "hook", false, 0.0}, {std::nullopt, 1.5, "hook", false, 0.0},
-       {A, 2.0, "hook", false, 0.0}});
+      {{A, 1.0, "hook", false, 0.0}, {std::nullopt, 1.5, "hook", false, 0.0}, {A, 2.0, "hook", false, 0.0}});
   run("a repeat captured before the first sighting has age 0.0",
       {{A, 5.0, "hook", false, 0.0}, {A, 4.9, "hook", true, 0.0}});
 }

@@ -26,8 +26,7 @@ using vision::read_bite_wave;
 const cv::Point kHook{810, 860};
 
 core::Json engine_config() {
-  return core::Json{{"wave_min_height", 12}, {"wave_min_width", 14},
-                    {"wave_shade_reference_min", 55.0}};
+  return core::Json{{"wave_min_height", 12}, {"wave_min_width", 14}, {"wave_shade_reference_min", 55.0}};
 }
 
 // The game frame with the hook word at `anchor` and the bite line above it.
@@ -60,17 +59,14 @@ std::vector<double> painted_profile(const BiteLine& line) {
   return profile;
 }
 
-std::vector<double> profile_of(const core::Json& info) {
-  return info.at("wave_profile").get<std::vector<double>>();
-}
+std::vector<double> profile_of(const core::Json& info) { return info.at("wave_profile").get<std::vector<double>>(); }
 
 // Three small reference pulses (heights 9, 7, 7; shade 200 on the plate: contrast 164), a bright
 // large barred wave, a dim narrow barred wave and a low wave across the needle.
 BiteLine golden_line() {
   BiteLine line;
-  line.waves = {flat_wave(20, 4, 9, 200),     flat_wave(40, 4, 7, 200),
-                flat_wave(60, 5, 7, 200),     barred_wave(200, 23, 25, 236),
-                barred_wave(240, 17, 15, 150), flat_wave(138, 30, 11, 235)};
+  line.waves = {flat_wave(20, 4, 9, 200),      flat_wave(40, 4, 7, 200),      flat_wave(60, 5, 7, 200),
+                barred_wave(200, 23, 25, 236), barred_wave(240, 17, 15, 150), flat_wave(138, 30, 11, 235)};
   return line;
 }
 
@@ -80,25 +76,24 @@ TEST(BiteWaveReader, GoldenFrameGivesTheWholeMapWithKeysTypesAndStamp) {
   EXPECT_EQ(profile_of(info), painted_profile(golden_line()));  // needle zone bridged at 11
   core::Json rest = info;
   rest.erase("wave_profile");
-  EXPECT_EQ(core::dumps(rest),
-            R"({"peaks": [{"distance": 59.0, "entry_distance": 48.0, "onset_distance": 48.0, )"
-            R"("exit_distance": 70.0, "height": 25.0, "apex_distance": 59.0, "width": 23, )"
-            R"("small_pulse_height": 7.0, "height_ratio": 3.571, "large_wave": true, )"
-            R"("size_method": "relative_pulses", "shade_ratio": 1.2195, "shade_kind": "brighter", )"
-            R"("shade_ok": true}, {"distance": 96.0, "entry_distance": 88.0, )"
-            R"("onset_distance": 88.0, "exit_distance": 104.0, "height": 15.0, )"
-            R"("apex_distance": 96.0, "width": 17, "small_pulse_height": 7.0, )"
-            R"("height_ratio": 2.143, "large_wave": false, "size_method": "relative_pulses", )"
-            R"("shade_ratio": 0.6951, "shade_kind": "darker", "shade_ok": true}], )"
-            R"("center_height": 11.0, "wave_stamp": 2242269521, "max_height": 25.0, )"
-            R"("center_groups": [{"left": 138, "width": 30, "height": 11.0}], )"
-            R"("shade_reference": 164.0, "small_pulse_height": 7.0, "needle_center": 152.0})");
+  EXPECT_EQ(core::dumps(rest), R"({"peaks": [{"distance": 59.0, "entry_distance": 48.0, "onset_distance": 48.0, )"
+                               R"("exit_distance": 70.0, "height": 25.0, "apex_distance": 59.0, "width": 23, )"
+                               R"("small_pulse_height": 7.0, "height_ratio": 3.571, "large_wave": true, )"
+                               R"("size_method": "relative_pulses", "shade_ratio": 1.2195, "shade_kind": "brighter", )"
+                               R"("shade_ok": true}, {"distance": 96.0, "entry_distance": 88.0, )"
+                               R"("onset_distance": 88.0, "exit_distance": 104.0, "height": 15.0, )"
+                               R"("apex_distance": 96.0, "width": 17, "small_pulse_height": 7.0, )"
+                               R"("height_ratio": 2.143, "large_wave": false, "size_method": "relative_pulses", )"
+                               R"("shade_ratio": 0.6951, "shade_kind": "darker", "shade_ok": true}], )"
+                               R"("center_height": 11.0, "wave_stamp": 2242269521, "max_height": 25.0, )"
+                               R"("center_groups": [{"left": 138, "width": 30, "height": 11.0}], )"
+                               R"("shade_reference": 164.0, "small_pulse_height": 7.0, "needle_center": 152.0})");
   // Key order of the map, with the profile in third place.
   std::vector<std::string> keys;
   for (const auto& item : info.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"peaks", "center_height", "wave_profile", "wave_stamp",
-                                            "max_height", "center_groups", "shade_reference",
-                                            "small_pulse_height", "needle_center"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"peaks", "center_height", "wave_profile", "wave_stamp", "max_height",
+                                      "center_groups", "shade_reference", "small_pulse_height", "needle_center"}));
   EXPECT_TRUE(info["wave_stamp"].is_number_unsigned());
   EXPECT_TRUE(info["wave_profile"][0].is_number_float());
 }
@@ -252,11 +247,9 @@ TEST(BiteWaveReader, WaveAcrossTheNeedleAndTheNeedleBridge) {
     int left_height;
     std::vector<int> groups;  // widths of center_groups
   };
-  for (const BridgeCase& c : std::vector<BridgeCase>{{"tall left side", 12, {40}},
-                                                     {"both sides low", 11, {14, 10}}}) {
+  for (const BridgeCase& c : std::vector<BridgeCase>{{"tall left side", 12, {40}}, {"both sides low", 11, {14, 10}}}) {
     BiteLine line;
-    line.waves = {flat_wave(130, 14, c.left_height), flat_wave(144, 4, 2),
-                  flat_wave(157, 3, 2), flat_wave(160, 10, 6)};
+    line.waves = {flat_wave(130, 14, c.left_height), flat_wave(144, 4, 2), flat_wave(157, 3, 2), flat_wave(160, 10, 6)};
     const core::Json info = read(line);
     std::vector<int> widths;
     for (const auto& g : info.at("center_groups")) widths.push_back(g.at("width").get<int>());
@@ -310,8 +303,7 @@ TEST(BiteWaveReader, LargeWaveRuleByPulseMedianOrGeometry) {
 
 TEST(BiteWaveReader, DimPulsesLetATallBarredWaveCountAsLarge) {
   BiteLine line;
-  line.waves = {flat_wave(20, 3, 3, 120), flat_wave(40, 3, 3, 120), flat_wave(60, 3, 3, 120),
-                barred_wave(200, 23, 16)};
+  line.waves = {flat_wave(20, 3, 3, 120), flat_wave(40, 3, 3, 120), flat_wave(60, 3, 3, 120), barred_wave(200, 23, 16)};
   const core::Json info = read(line);
   ASSERT_EQ(info["peaks"].size(), 1u);
   EXPECT_EQ(core::dumps(info["peaks"][0]),

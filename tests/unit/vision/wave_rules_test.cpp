@@ -30,15 +30,23 @@ TEST(ClassifyShade, EdgesOfTheAcceptedRangeAndTheSameBand) {
     bool ok;
   };
   const std::vector<Case> cases{
-      {std::nullopt, 0.1, "unknown", false}, {nan, 0.1, "unknown", false},
-      {inf, 0.1, "unknown", false},          {-inf, 0.1, "unknown", false},
-      {0.0, 0.1, "unknown", false},          {-0.5, 0.1, "unknown", false},
-      {0.4499, 0.1, "unknown", false},       {0.45, 0.1, "darker", true},
-      {1.8, 0.1, "brighter", true},          {1.8001, 0.1, "unknown", false},
-      {1.0, 0.1, "same", false},             {0.95, 0.1, "same", false},
-      {1.05, 0.1, "same", false},            {0.9, 0.1, "same", false},  // 1.0 - 0.9 < 0.1
-      {1.1, 0.1, "brighter", true},          // 1.1 - 1.0 > 0.1 in doubles
-      {0.89, 0.1, "darker", true},           {1.0, 0.0, "brighter", true},
+      {std::nullopt, 0.1, "unknown", false},
+      {nan, 0.1, "unknown", false},
+      {inf, 0.1, "unknown", false},
+      {-inf, 0.1, "unknown", false},
+      {0.0, 0.1, "unknown", false},
+      {-0.5, 0.1, "unknown", false},
+      {0.4499, 0.1, "unknown", false},
+      {0.45, 0.1, "darker", true},
+      {1.8, 0.1, "brighter", true},
+      {1.8001, 0.1, "unknown", false},
+      {1.0, 0.1, "same", false},
+      {0.95, 0.1, "same", false},
+      {1.05, 0.1, "same", false},
+      {0.9, 0.1, "same", false},     // 1.0 - 0.9 < 0.1
+      {1.1, 0.1, "brighter", true},  // 1.1 - 1.0 > 0.1 in doubles
+      {0.89, 0.1, "darker", true},
+      {1.0, 0.0, "brighter", true},
   };
   for (const auto& c : cases) {
     const auto got = classify_shade(c.ratio, c.minimum);
@@ -119,35 +127,119 @@ TEST(RecoverDimLargeWaves, MarksOnlyWavesThatPassEveryTest) {
       {"has a small-pulse height", [](DimFrame& f) { f.record["small_pulse_height"] = 6.0; }, false},
       {"only two reference bars", [](DimFrame& f) { f.clear(60, 3); }, false},
       {"dim reference exactly 4.0",
-       [](DimFrame& f) { for (int s : {20, 40, 60}) f.bar(s, 3, 4.0); }, true},
+       [](DimFrame& f) {
+         for (int s : {20, 40, 60}) f.bar(s, 3, 4.0);
+       },
+       true},
       {"dim reference 5.0",
-       [](DimFrame& f) { f.bar(20, 3, 4.0); f.bar(40, 3, 5.0); f.bar(60, 3, 5.0); }, false},
+       [](DimFrame& f) {
+         f.bar(20, 3, 4.0);
+         f.bar(40, 3, 5.0);
+         f.bar(60, 3, 5.0);
+       },
+       false},
       // The third reference bar replaced by one at the edge of each rule.
-      {"bar of length 2", [](DimFrame& f) { f.clear(60, 3); f.bar(60, 2, 3.0); }, true},
-      {"bar of length 1", [](DimFrame& f) { f.clear(60, 3); f.bar(60, 1, 3.0); }, false},
-      {"bar of length 5", [](DimFrame& f) { f.clear(60, 3); f.bar(60, 5, 3.0); }, true},
-      {"bar of length 6", [](DimFrame& f) { f.clear(60, 3); f.bar(60, 6, 3.0); }, false},
+      {"bar of length 2",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(60, 2, 3.0);
+       },
+       true},
+      {"bar of length 1",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(60, 1, 3.0);
+       },
+       false},
+      {"bar of length 5",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(60, 5, 3.0);
+       },
+       true},
+      {"bar of length 6",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(60, 6, 3.0);
+       },
+       false},
       {"bar height 2.0", [](DimFrame& f) { f.bar(60, 3, 2.0); }, true},
       {"values below 2.0 are no bar", [](DimFrame& f) { f.bar(60, 3, 1.9); }, false},
       {"bar height 7.0", [](DimFrame& f) { f.bar(60, 3, 7.0); }, true},
       {"bar height 7.5", [](DimFrame& f) { f.bar(60, 3, 7.5); }, false},
-      {"bar starting in column 3", [](DimFrame& f) { f.clear(60, 3); f.bar(3, 3, 3.0); }, true},
-      {"bar starting in column 2", [](DimFrame& f) { f.clear(60, 3); f.bar(2, 3, 3.0); }, false},
-      {"bar ending in column 296", [](DimFrame& f) { f.clear(60, 3); f.bar(294, 3, 3.0); }, true},
-      {"bar ending in column 297", [](DimFrame& f) { f.clear(60, 3); f.bar(295, 3, 3.0); }, false},
-      {"bar ending 9 before the wave", [](DimFrame& f) { f.clear(60, 3); f.bar(188, 3, 3.0); }, true},
-      {"bar ending 8 before the wave", [](DimFrame& f) { f.clear(60, 3); f.bar(189, 3, 3.0); }, false},
-      {"bar starting 9 after the wave", [](DimFrame& f) { f.clear(60, 3); f.bar(232, 3, 3.0); }, true},
-      {"bar starting 8 after the wave", [](DimFrame& f) { f.clear(60, 3); f.bar(231, 3, 3.0); }, false},
-      {"bar ending 11 before the needle", [](DimFrame& f) { f.clear(60, 3); f.bar(138, 3, 3.0); }, true},
-      {"bar ending 10 before the needle", [](DimFrame& f) { f.clear(60, 3); f.bar(139, 3, 3.0); }, false},
+      {"bar starting in column 3",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(3, 3, 3.0);
+       },
+       true},
+      {"bar starting in column 2",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(2, 3, 3.0);
+       },
+       false},
+      {"bar ending in column 296",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(294, 3, 3.0);
+       },
+       true},
+      {"bar ending in column 297",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(295, 3, 3.0);
+       },
+       false},
+      {"bar ending 9 before the wave",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(188, 3, 3.0);
+       },
+       true},
+      {"bar ending 8 before the wave",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(189, 3, 3.0);
+       },
+       false},
+      {"bar starting 9 after the wave",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(232, 3, 3.0);
+       },
+       true},
+      {"bar starting 8 after the wave",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(231, 3, 3.0);
+       },
+       false},
+      {"bar ending 11 before the needle",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(138, 3, 3.0);
+       },
+       true},
+      {"bar ending 10 before the needle",
+       [](DimFrame& f) {
+         f.clear(60, 3);
+         f.bar(139, 3, 3.0);
+       },
+       false},
       {"two core bars off the needle", [](DimFrame& f) { f.clear(210, 2); }, false},
       {"core bars below 0.6 of the height", [](DimFrame& f) { f.bar(210, 2, 9.5); }, false},
       {"core bar at 0.6 of the height", [](DimFrame& f) { f.bar(210, 2, 9.6); }, true},
       {"spanning the needle, two core bars",
-       [](DimFrame& f) { f.wave_at(142, 23, {143, 160}); }, true},
+       [](DimFrame& f) {
+         f.wave_at(142, 23, {143, 160});
+       },
+       true},
       {"spanning the needle, one core bar within 5 of it",
-       [](DimFrame& f) { f.wave_at(142, 23, {148, 160}); }, false},
+       [](DimFrame& f) {
+         f.wave_at(142, 23, {148, 160});
+       },
+       false},
   };
   for (const auto& c : cases) {
     DimFrame f;
@@ -229,8 +321,7 @@ TEST(WaveGroups, ClosingAtTheStripEndsGapsAndTheNeedleBridge) {
       {"no bridge over 21 columns", {{128, 142}}, 12, 6, {{128, 15}, {163, 8}}},
       {"right side tall enough alone", {{128, 143}}, 6, 12, {{128, 43}}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(group_runs(c.marked, c.height, c.right_side), c.runs) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(group_runs(c.marked, c.height, c.right_side), c.runs) << c.name;
 }
 
 }  // namespace

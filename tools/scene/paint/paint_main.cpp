@@ -120,8 +120,7 @@ scene::Scene parse(const std::vector<std::string>& args) {
       s.rod_warning = scene::kRodWarningAt;
     } else if (a.rfind("--rod-warning=", 0) == 0) {
       cv::Point at;
-      if (std::sscanf(a.c_str() + 14, "%d,%d", &at.x, &at.y) != 2)
-        throw std::invalid_argument("--rod-warning=X,Y");
+      if (std::sscanf(a.c_str() + 14, "%d,%d", &at.x, &at.y) != 2) throw std::invalid_argument("--rod-warning=X,Y");
       s.rod_warning = at;
     } else if (a == "--rod-menu") {
       const std::string look = value();
@@ -189,8 +188,8 @@ scene::Scene parse(const std::vector<std::string>& args) {
     } else if (a == "--seed") {
       s.seed = std::stoull(value());
     } else if (a == "--window") {
-      if (std::sscanf(value().c_str(), "%dx%d", &s.window.width, &s.window.height) != 2 ||
-          s.window.width <= 0 || s.window.height <= 0)
+      if (std::sscanf(value().c_str(), "%dx%d", &s.window.width, &s.window.height) != 2 || s.window.width <= 0 ||
+          s.window.height <= 0)
         throw std::invalid_argument("--window takes WxH");
     } else if (a == "--background") {
       const std::string& file = value();

@@ -48,14 +48,17 @@ void NoiseBank::apply(cv::Mat& frame) {
   // Frame column x takes noise column (x + dx) mod width: two runs per row.
   const int first = (size_.width - dx) * 4;
   const int second = dx * 4;
-  cv::parallel_for_(cv::Range(0, size_.height), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      std::uint8_t* out = frame.ptr<std::uint8_t>(y);
-      const std::int8_t* source = noise.ptr<std::int8_t>((y + dy) % size_.height);
-      add_signed(out, source + second, first);
-      add_signed(out + first, source, second);
-    }
-  }, 8);
+  cv::parallel_for_(
+      cv::Range(0, size_.height),
+      [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+          std::uint8_t* out = frame.ptr<std::uint8_t>(y);
+          const std::int8_t* source = noise.ptr<std::int8_t>((y + dy) % size_.height);
+          add_signed(out, source + second, first);
+          add_signed(out + first, source, second);
+        }
+      },
+      8);
 }
 
 }  // namespace simgame

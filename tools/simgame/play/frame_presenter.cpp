@@ -32,8 +32,8 @@ FramePresenter::FramePresenter(GameWindow& window, cv::Size size) : window_(wind
   }
   if (!image_) {
     pixels_.create(size, CV_8UC4);
-    image_.reset(XCreateImage(d, visual, depth, ZPixmap, 0, reinterpret_cast<char*>(pixels_.data), width, height,
-                              32, static_cast<int>(pixels_.step)));
+    image_.reset(XCreateImage(d, visual, depth, ZPixmap, 0, reinterpret_cast<char*>(pixels_.data), width, height, 32,
+                              static_cast<int>(pixels_.step)));
     if (!image_ || !platform::x11::is_plain_bgrx(*image_))
       throw std::runtime_error("the screen does not store pixels as 32-bit B,G,R,X");
   }

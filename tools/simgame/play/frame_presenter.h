@@ -40,9 +40,9 @@ class FramePresenter {
  private:
   GameWindow& window_;
   std::unique_ptr<platform::x11::SharedSegment> segment_;  // null: plain XPutImage
-  platform::x11::ImageHeader image_;  // over the segment's memory or pixels_
-  cv::Mat pixels_;     // the plain image's pixels (unused with shared memory)
-  cv::Mat canvas_;     // header over the image's pixels
+  platform::x11::ImageHeader image_;                       // over the segment's memory or pixels_
+  cv::Mat pixels_;                                         // the plain image's pixels (unused with shared memory)
+  cv::Mat canvas_;                                         // header over the image's pixels
   GC gc_ = nullptr;
   unsigned long put_serial_ = 0;  // request number of the last shared put
   int completion_type_ = -1;

@@ -40,7 +40,8 @@ const FrameQueue::Frame* FrameQueue::take_due(double now) {
 }
 
 std::size_t FrameQueue::waiting() const {
-  return static_cast<std::size_t>(std::count_if(frames_.begin(), frames_.end(), [](const Frame& f) { return f.waiting; }));
+  return static_cast<std::size_t>(
+      std::count_if(frames_.begin(), frames_.end(), [](const Frame& f) { return f.waiting; }));
 }
 
 }  // namespace simgame

@@ -19,12 +19,12 @@
 #include "scene/scene_geometry.h"
 
 // After OpenCV: Xlib's macros would break its headers.
-#include "game_window.h"
-#include "input_log.h"
-#include "play/frame_presenter.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include "game_window.h"
+#include "input_log.h"
+#include "play/frame_presenter.h"
 
 namespace simgame {
 namespace {
@@ -65,7 +65,7 @@ struct PlayWindow::Impl {
 
   SimOptions options;
   core::SteadyClock& clock = core::SteadyClock::instance();
-  GameWindow window;           // outlives everything that sends requests on its connection
+  GameWindow window;  // outlives everything that sends requests on its connection
   FramePresenter presenter;
   GamePicture picture;
   FrameQueue queue;
@@ -187,8 +187,9 @@ struct PlayWindow::Impl {
     Display* d = window.display();
     const int fd = ConnectionNumber(d);
     started = clock.now();
-    ChoreGame rules(options.rules, options.chores,
-                    [&log](const std::string& name, const core::Json& fields) { log.write(name, fields); }, started);
+    ChoreGame rules(
+        options.rules, options.chores,
+        [&log](const std::string& name, const core::Json& fields) { log.write(name, fields); }, started);
     window.show();
     if (options.focus) window.take_focus();
     // The first frame is on the screen before "ready", whatever the jitter.

@@ -6,7 +6,7 @@
 namespace simgame {
 namespace {
 
-constexpr int kPulseFirstMax = 60;   // the first pulse enters within this many columns
+constexpr int kPulseFirstMax = 60;    // the first pulse enters within this many columns
 constexpr int kPulseSpacingMin = 50;  // columns between the left ends of two pulses
 constexpr int kPulseSpacingMax = 150;
 constexpr int kLargeSpacingMin = 90;
@@ -52,9 +52,7 @@ BiteWaves::BiteWaves(const RulesSettings& s, double start, std::mt19937_64& rng)
   }
 }
 
-double BiteWaves::large_left(std::size_t i, double t) const {
-  return large_entry_[i] - speed_ * (t - bite_time_);
-}
+double BiteWaves::large_left(std::size_t i, double t) const { return large_entry_[i] - speed_ * (t - bite_time_); }
 
 double BiteWaves::nearest_apex_offset(double t) const {
   double best = 0.0;
@@ -71,8 +69,7 @@ void BiteWaves::fill(scene::BiteLine& line, double t) const {
   for (double entry : pulse_entry_) add_if_visible(line.waves, pulse, whole(entry - speed_ * (t - start_)));
   if (t < bite_time_) return;
   const scene::BiteWave hump = scene::hump_wave(0, kLargeWidth, kLargeHeight, kLargeShade);
-  for (std::size_t i = 0; i < large_entry_.size(); ++i)
-    add_if_visible(line.waves, hump, whole(large_left(i, t)));
+  for (std::size_t i = 0; i < large_entry_.size(); ++i) add_if_visible(line.waves, hump, whole(large_left(i, t)));
 }
 
 }  // namespace simgame

@@ -16,13 +16,20 @@ namespace simgame {
 
 std::string_view stage_name(Stage stage) {
   switch (stage) {
-    case Stage::ready: return "ready";
-    case Stage::water: return "water";
-    case Stage::cast_power: return "cast_power";
-    case Stage::waiting: return "waiting";
-    case Stage::bite: return "bite";
-    case Stage::reel: return "reel";
-    case Stage::result: return "result";
+    case Stage::ready:
+      return "ready";
+    case Stage::water:
+      return "water";
+    case Stage::cast_power:
+      return "cast_power";
+    case Stage::waiting:
+      return "waiting";
+    case Stage::bite:
+      return "bite";
+    case Stage::reel:
+      return "reel";
+    case Stage::result:
+      return "result";
   }
   return "unknown";
 }
@@ -44,7 +51,7 @@ struct GameRules::State {
   RulesSettings settings;
   Events events;
   std::mt19937_64 rng;
-  double now;      // the game's time: the last advance
+  double now;  // the game's time: the last advance
   Stage stage = Stage::ready;
   double entered;  // when the current stage began
   bool held = false;
@@ -62,8 +69,8 @@ struct GameRules::State {
 
   // Reel.
   std::optional<ReelGame> reel;
-  int hooked = 0;                      // fish hooked so far
-  std::optional<double> forced_loss;   // when this fish gets away whatever the player does
+  int hooked = 0;                     // fish hooked so far
+  std::optional<double> forced_loss;  // when this fish gets away whatever the player does
 
   void emit(const std::string& name, core::Json fields) {
     if (events) events(name, fields);
@@ -81,8 +88,7 @@ struct GameRules::State {
       reel.emplace(settings, at, rng);
       ++hooked;
       forced_loss.reset();
-      if (settings.lose_every > 0 && hooked % settings.lose_every == 0)
-        forced_loss = at + settings.forced_loss_after;
+      if (settings.lose_every > 0 && hooked % settings.lose_every == 0) forced_loss = at + settings.forced_loss_after;
     }
   }
 
@@ -107,9 +113,7 @@ struct GameRules::State {
     const double r = settings.ring_start_radius + settings.ring_speed * (t - entered);
     return static_cast<int>(std::lround(r));
   }
-  bool ring_green(int radius) const {
-    return std::abs(radius - settings.target_radius) <= settings.cast_tolerance;
-  }
+  bool ring_green(int radius) const { return std::abs(radius - settings.target_radius) <= settings.cast_tolerance; }
   double ring_end_time() const {
     const double run = settings.ring_end_radius - settings.ring_start_radius;
     return entered + std::max(0.0, run) / std::max(1e-9, settings.ring_speed);
@@ -251,8 +255,7 @@ struct GameRules::State {
       case Stage::bite: {
         waves->fill(view.bite_line, now);
         char text[64];
-        std::snprintf(text, sizeof text, "%.1fm/%.1fm", tenths(line_meters(now)),
-                      tenths(settings.line_maximum));
+        std::snprintf(text, sizeof text, "%.1fm/%.1fm", tenths(line_meters(now)), tenths(settings.line_maximum));
         view.readout.text = text;
         view.readout.locked = locked_meters.has_value();
         view.readout.label = true;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rules/chore_view.h"
 #include "scene/aim_rings.h"
 #include "scene/bite_line.h"
-#include "rules/chore_view.h"
 #include "scene/line_readout.h"
 #include "scene_reel/reel_hud.h"
 
@@ -62,15 +62,15 @@ struct RulesSettings {
   double wave_speed_max = 320.0;
   int large_waves_min = 2;
   int large_waves_max = 3;
-  int hook_tolerance = 22;        // columns between the apex and the needle
+  int hook_tolerance = 22;  // columns between the apex and the needle
 
   // Reel: holding the left button accelerates the bar right, releasing lets it fall back left;
   // the track's ends stop it. The marker wanders; the progress fills while the bar covers the
   // marker and drains otherwise: full is a catch, empty a lost fish.
-  double reel_push = 1500.0;     // px/s^2 while held
-  double reel_return = 1500.0;   // px/s^2 while released
-  double reel_drag = 3.0;        // 1/s
-  double marker_speed = 45.0;    // px/s at most
+  double reel_push = 1500.0;    // px/s^2 while held
+  double reel_return = 1500.0;  // px/s^2 while released
+  double reel_drag = 3.0;       // 1/s
+  double marker_speed = 45.0;   // px/s at most
   double progress_start = 0.3;
   double progress_fill = 0.3;    // per second while covered
   double progress_drain = 0.15;  // per second while not covered
