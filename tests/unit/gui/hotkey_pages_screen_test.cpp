@@ -76,6 +76,42 @@ TEST(Screens, SettingsPage) {
   shoot_settings(window, "settings-unknown-theme");
 }
 
+// The settings page's update card in each of its rows, with the header's install button once an
+// update is ready.
+TEST(Screens, UpdateCard) {
+  test_support::WindowFixture fixture;
+  OrlimWindow& window = fixture.make_window();
+  window.navigate("settings");
+  const auto shoot_card = [&](const std::string& name) {
+    window.refresh_update_ui();
+    // A rebuilt page is laid out by its first paint; the card sits at the end of its scroll body.
+    window.grab();
+    window.settings_scroll->verticalScrollBar()->setValue(window.settings_scroll->verticalScrollBar()->maximum());
+    shoot(window, "update-" + name);
+  };
+  shoot_card("idle");
+
+  window.update_state = "checking";
+  shoot_card("checking");
+
+  window.on_update_event(QStringLiteral("update_result"), core::Json{{"offer", nullptr}});
+  shoot_card("up-to-date");
+
+  window.update_offer = core::Json{{"version", "0.18.5"}};
+  window.update_state = "downloading";
+  window.update_info = "Завантаження 33% · 1.0/3.0 MB";
+  shoot_card("downloading");
+
+  window.on_update_event(QStringLiteral("update_error"), core::Json{{"code", "network_error"}});
+  shoot_card("error");
+
+  window.on_update_event(QStringLiteral("update_downloaded"), core::Json{{"pending", {{"version", "0.18.5"}}}});
+  shoot_card("ready");
+
+  window.update_state = "installing";
+  shoot_card("installing");
+}
+
 void send_key(QWidget* target, QEvent::Type type, int qt_key) {
   QKeyEvent event(type, qt_key, {});
   QCoreApplication::sendEvent(target, &event);
