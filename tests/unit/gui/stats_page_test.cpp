@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QTimeZone>
 
+#include "app/desktop_stats.h"
 #include "core/fish_table.h"
 #include "core/json.h"
 #include "core/pyjson.h"
@@ -129,6 +130,30 @@ TEST_F(StatsPage, TabButtonsSwitchTheTabAndMarkTheSelectedOne) {
   EXPECT_EQ(kinds(), QStringList({"normal", "normal", "selected"}));
   EXPECT_FALSE(window.runtime_label);  // the trophies tab has no running time
   EXPECT_TRUE(cards(66).isEmpty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(StatsPage, TheTickFollowsTheRunningTimeOfAnActiveRunButNotOnTheTrophiesTab) {
+  OrlimWindow& window = open(core::Json{{"seconds", 100}}, nullptr);
+  window.stats->active(true);
+  fixture_.clock.advance(65.4);
+  window.tick();
+  ASSERT_TRUE(window.runtime_label);
+  EXPECT_EQ(window.runtime_label->text(), QStringLiteral("00:01:05"));
+  fixture_.clock.advance(3600);
+  window.tick();
+  EXPECT_EQ(window.runtime_label->text(), QStringLiteral("01:01:05"));
+  window.set_stats_tab("total");
+  window.tick();
+  EXPECT_EQ(window.runtime_label->text(), QStringLiteral("01:02:45"));  // the stored 100 s and the running span
+
+  window.set_stats_tab("trophies");
+  QLabel stale(QStringLiteral("kept"));  // a label left behind must not be written from this tab
+  window.runtime_label = &stale;
+  fixture_.clock.advance(10);
+  window.tick();
+  EXPECT_EQ(stale.text(), QStringLiteral("kept"));
+  window.runtime_label = nullptr;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

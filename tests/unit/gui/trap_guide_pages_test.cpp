@@ -25,15 +25,20 @@ QLabel* label_with(OrlimWindow& window, const QString& text) {
   return nullptr;
 }
 
+QList<Switch*> switches(OrlimWindow& window) {
+  QList<Switch*> found;  // Switch has no meta-object of its own: findChildren would take every button
+  for (QAbstractButton* button : window.frame->findChildren<QAbstractButton*>())
+    if (auto* one = dynamic_cast<Switch*>(button)) found << one;
+  return found;
+}
+
 TEST(TrapPage, ShowsTheSwitchOffAndThreeNumberedSteps) {
   WindowFixture fixture;
   OrlimWindow& window = fixture.make_window();
   window.navigate("trap");
-  QList<Switch*> switches;  // Switch has no meta-object of its own: findChildren would take every button
-  for (QAbstractButton* button : window.frame->findChildren<QAbstractButton*>())
-    if (auto* found = dynamic_cast<Switch*>(button)) switches << found;
-  ASSERT_EQ(switches.size(), 1);
-  EXPECT_FALSE(switches.first()->isChecked());
+  const QList<Switch*> found = switches(window);
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_FALSE(found.first()->isChecked());
   for (const char* n : {"1", "2", "3"}) {
     QLabel* number = label_with(window, QString::fromLatin1(n));
     ASSERT_TRUE(number) << n;
@@ -42,6 +47,27 @@ TEST(TrapPage, ShowsTheSwitchOffAndThreeNumberedSteps) {
   }
   window.set_language("ru");
   EXPECT_TRUE(label_with(window, QStringLiteral("Поставь ловушку в игре — появится шкала «БАЗОВА ПАСТКА».")));
+}
+
+TEST(TrapPage, TheSwitchStoresAtOnceAndIsLockedWhileAWorkerRuns) {
+  WindowFixture fixture;
+  OrlimWindow& window = fixture.make_window();
+  window.navigate("trap");
+  ASSERT_EQ(switches(window).size(), 1);
+  Switch* toggle = switches(window).first();
+  EXPECT_FALSE(fixture.stored_prefs().contains("trap_enabled"));
+  EXPECT_FALSE(toggle->isChecked());
+  EXPECT_TRUE(toggle->isEnabled());
+  toggle->click();
+  EXPECT_TRUE(core::json_is_true(fixture.stored_prefs(), "trap_enabled"));
+
+  fixture.worker->is_running = true;
+  window.render();
+  ASSERT_EQ(switches(window).size(), 1);
+  toggle = switches(window).first();
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_FALSE(toggle->isEnabled());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class GuidePage : public ::testing::Test {
