@@ -89,6 +89,7 @@ TEST(WindowThemes, EveryPageFollowsALiveThemeSwitch) {
       SCOPED_TRACE(std::string(page) + " in " + std::string(name));
       EXPECT_EQ(sheets_naming(window, previous), QStringList());
       EXPECT_GE(accent_pixels(window, accent), kMinimumPixels);
+      EXPECT_LT(accent_pixels(window, previous), kMinimumPixels) << "the old accent is still drawn";
       previous = accent;
     }
   }
