@@ -13,12 +13,18 @@ namespace {
 
 constexpr qreal kPixelRatio = 2.0;
 
+QStringList& unknown() {
+  static QStringList names;
+  return names;
+}
+
 std::string_view fragment_of(QStringView name) {
   const IconPath* fish = nullptr;
   for (const IconPath& path : PATHS) {
     if (QLatin1StringView(path.name.data(), qsizetype(path.name.size())) == name) return path.svg;
     if (path.name == "fish") fish = &path;
   }
+  if (!unknown().contains(name)) unknown().append(name.toString());
   return fish->svg;
 }
 
@@ -95,6 +101,8 @@ QIcon icon(const QString& name, const QString& color, int size) {
   QIcon made(render(icon_document(name, color), size));
   return cache().insert(std::move(key), std::move(made));
 }
+
+QStringList unknown_names() { return unknown(); }
 
 QPixmap brand(int size) { return render(QByteArray(MARK), size); }
 

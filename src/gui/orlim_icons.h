@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace gui::icons {
 
@@ -33,6 +34,10 @@ QByteArray icon_document(QStringView name, QStringView color);
 // device pixel ratio 2 on every screen. Results are kept for the last 256 distinct
 // (name, colour text, size) triples; a repeated triple gives the same icon.
 QIcon icon(const QString& name, const QString& color = QStringLiteral("#00F578"), int size = 24);
+
+// The names asked of `icon_document` (and so of `icon`) that PATHS lacks, each once, in the order
+// first asked: such a name draws the fish, so a listed name is a misspelt or missing icon.
+QStringList unknown_names();
 
 // The product mark at `size` x `size` logical pixels (twice that in device pixels, ratio 2); drawn
 // anew at every call.

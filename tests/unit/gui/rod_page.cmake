@@ -7,6 +7,12 @@ qf_add_test(test_gui_rod LABELS unit
           ${CMAKE_CURRENT_LIST_DIR}/rod_page_test.cpp
   LIBS qf_test_window qf_test_support Qt6::Test)
 add_dependencies(test_gui_rod generated_assets)
+# Theme switches and icon names across every page of the window.
+qf_add_test(test_gui_window_themes LABELS unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/window_themes_test.cpp
+  LIBS qf_test_window qf_test_support Qt6::Test)
+add_dependencies(test_gui_window_themes generated_assets)
 # Pictures of the rod page, the picker and the help dialog in <build>/screens (make screens).
 qf_add_test(test_gui_rod_screens LABELS screens
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
