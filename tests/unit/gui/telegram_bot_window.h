@@ -1,7 +1,8 @@
 #pragma once
 // The real main window with the real bot client, whose workers talk to a scripted Bot API: each
 // client connects as "qf_bot" (after `connect_gate` is set), answers every message and then
-// holds every poll until its worker stops. The worker control is the recording fake.
+// holds every poll until its worker stops (or answers it by `poll`). The worker control is the
+// recording fake; the desktop is the fixture's, with no window in front.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,8 @@ class BotWindow {
     gui::WindowServices services;
     services.clock = &fixture.clock;
     services.wall = &fixture.wall;
+    services.desktop = &fixture.desktop;
+    services.processes = &fixture.processes;
     services.make_worker = [this](gui::EmitFn) {
       auto made = std::make_unique<test_support::FakeWorkerControl>();
       fixture.worker = made.get();
@@ -34,7 +37,7 @@ class BotWindow {
     };
     services.make_bot = [this](gui::EmitFn emit) {
       auto made = std::make_unique<telegram::LocalTelegram>(
-          [emit](const std::string& name, core::Json values) { emit(name, values); }, false, factory());
+          [emit](const std::string& name, core::Json values) { emit(name, values); }, false, factory(), runtime);
       bot = made.get();
       return made;
     };
@@ -51,6 +54,10 @@ class BotWindow {
   test_support::WindowFixture fixture;
   telegram::LocalTelegram* bot = nullptr;
   core::Event connect_gate;  // getMe answers once it is set (set from the start)
+  // The bot's clocks and waits (set before make_window); the real ones unless a test says otherwise.
+  telegram::BotRuntime runtime = telegram::BotRuntime::real();
+  // Answers every poll after the first.
+  telegram_test::ScriptedBotApi::Answer poll = telegram_test::hold_until_aborted;
   std::vector<std::shared_ptr<telegram_test::ScriptedBotApi>> apis;
 
  private:
@@ -66,7 +73,7 @@ class BotWindow {
       api->then_result("getWebhookInfo", core::Json::object());
       api->then_result("getUpdates", core::Json::array());
       api->otherwise("sendMessage", [](const core::Json&, core::Event*) { return core::Json(true); });
-      api->otherwise("getUpdates", telegram_test::hold_until_aborted);
+      api->otherwise("getUpdates", poll);
       std::lock_guard guard(mutex_);
       apis.push_back(api);
       return api;
