@@ -62,17 +62,10 @@ QAbstractButton* make_switch(bool checked, const QString& accent) { return new S
 
 template <class Work>
 void OrlimWindow::guarded(const char* what, Work&& work) const {
-  try {
-    work();
-  } catch (...) {
-    if (services_.log != nullptr) {
-      services_.log->log(core::LogLevel::error, "%s failed", {std::string(what)},
-                         core::describe(std::current_exception()));
-    }
-  }
+  run_page_handler(what, std::forward<Work>(work));
 }
 
-void OrlimWindow::attempt(const char* what, const std::function<void()>& work) const { guarded(what, work); }
+void OrlimWindow::attempt(const char* what, const std::function<void()>& work) const { run_page_handler(what, work); }
 
 OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services)) {
   QFontDatabase::addApplicationFont(art_file("Inter.ttf"));

@@ -82,8 +82,8 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void silent_update_check();
   void apply_update();
 
-  // Rod page.
-  // Runs a page's handler as the window runs its buttons' clicks: a failure is logged, goes no further.
+  // Runs a handler's work as the window runs its buttons' clicks: a failure is logged to gui.log and
+  // goes no further. The one place the window's handlers catch.
   void run_page_handler(const char* what, const std::function<void()>& work) const;
   // Statistics, trophies, trap and guide pages.
   void render_stats(QVBoxLayout& layout);

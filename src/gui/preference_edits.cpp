@@ -19,14 +19,7 @@ constexpr double kShortestLength = 0.1;
 }  // namespace
 
 void OrlimWindow::save_logged(const char* what) {
-  try {
-    save();
-  } catch (...) {
-    if (services_.log != nullptr) {
-      services_.log->log(core::LogLevel::error, "%s failed", {std::string(what)},
-                         core::describe(std::current_exception()));
-    }
-  }
+  run_page_handler(what, [this] { save(); });
 }
 
 void OrlimWindow::set_pref(const std::string& key, const core::Json& value, bool rebuild) {
