@@ -10,12 +10,24 @@
 
 namespace test_support {
 
-QString save_screen(QWidget& widget, const QString& name) {
+namespace {
+
+QString save_picture(const QPixmap& picture, const QString& name) {
   const QString folder = QStringLiteral(QF_SCREENS_DIR);
   const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-  const bool saved = QDir().mkpath(folder) && widget.grab().save(path, "PNG");
+  const bool saved = QDir().mkpath(folder) && picture.save(path, "PNG");
   EXPECT_TRUE(saved) << "cannot write " << path.toStdString();
   return path;
+}
+
+}  // namespace
+
+QString save_screen(QWidget& widget, const QString& name) { return save_picture(widget.grab(), name); }
+
+void save_drawn_screen(QWidget& widget, const QString& name) {
+  const QPixmap picture = widget.grab();
+  save_picture(picture, name);
+  EXPECT_FALSE(one_colour(picture.toImage())) << name.toStdString();
 }
 
 bool one_colour(const QImage& image) {

@@ -12,6 +12,10 @@ namespace test_support {
 // needed, and returns the file's path. Fails the calling test when the file cannot be written.
 QString save_screen(QWidget& widget, const QString& name);
 
+// As save_screen, from one grab, and fails the calling test when the picture has one colour only
+// (the widget drew nothing).
+void save_drawn_screen(QWidget& widget, const QString& name);
+
 // Whether every pixel of `image` has one colour (a screenshot that shows nothing).
 bool one_colour(const QImage& image);
 

@@ -21,8 +21,7 @@ namespace gui {
 namespace {
 
 void shoot(QWidget& widget, const std::string& name) {
-  test_support::save_screen(widget, QString::fromStdString(name));
-  EXPECT_FALSE(test_support::one_colour(widget.grab().toImage())) << name;
+  test_support::save_drawn_screen(widget, QString::fromStdString(name));
 }
 
 // The settings page at the top and scrolled to its end.

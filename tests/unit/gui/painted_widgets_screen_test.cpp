@@ -48,8 +48,7 @@ TEST(Screens, PaintedWidgets) {
   column->addLayout(swatches);
   sheet.adjustSize();
 
-  test_support::save_screen(sheet, QStringLiteral("painted-widgets"));
-  EXPECT_FALSE(test_support::one_colour(sheet.grab().toImage()));
+  test_support::save_drawn_screen(sheet, QStringLiteral("painted-widgets"));
 }
 
 }  // namespace

@@ -27,8 +27,7 @@ using test_support::WindowFixture;
 
 void shoot(QWidget& widget, const std::string& name) {
   QCoreApplication::processEvents();  // a rebuilt tree of a shown window is shown by a queued call
-  test_support::save_screen(widget, QString::fromStdString(name));
-  EXPECT_FALSE(test_support::one_colour(widget.grab().toImage())) << name;
+  test_support::save_drawn_screen(widget, QString::fromStdString(name));
 }
 
 void scroll_to_end(QScrollArea* area) {

@@ -29,8 +29,7 @@ namespace {
 using test_support::WindowFixture;
 
 void shoot(QWidget& widget, const std::string& name) {
-  test_support::save_screen(widget, QString::fromStdString(name));
-  EXPECT_FALSE(test_support::one_colour(widget.grab().toImage())) << name;
+  test_support::save_drawn_screen(widget, QString::fromStdString(name));
 }
 
 std::string day(int back) { return QDate::currentDate().addDays(-back).toString("yyyy-MM-dd").toStdString(); }

@@ -21,8 +21,7 @@ namespace {
 void shoot(OrlimWindow& window, const char* name) {
   window.show();
   for (int pass = 0; pass < 2; ++pass) QCoreApplication::processEvents();
-  test_support::save_screen(window, QString::fromLatin1(name));
-  EXPECT_FALSE(test_support::one_colour(window.grab().toImage())) << name;
+  test_support::save_drawn_screen(window, QString::fromLatin1(name));
 }
 
 TEST(Screens, TelegramPageTabsAndStatuses) {

@@ -14,8 +14,7 @@ namespace gui {
 namespace {
 
 void shoot(OrlimWindow& window, const std::string& name) {
-  test_support::save_screen(window, QString::fromStdString(name));
-  EXPECT_FALSE(test_support::one_colour(window.grab().toImage())) << name;
+  test_support::save_drawn_screen(window, QString::fromStdString(name));
 }
 
 TEST(Screens, WindowPagesInBothLanguages) {

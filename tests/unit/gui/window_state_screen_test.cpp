@@ -20,9 +20,7 @@ TEST(Screens, TheBannerBadgeOfEveryRunState) {
     window.render();
     ASSERT_TRUE(window.badge);
     EXPECT_EQ(window.badge->text(), window.t(state));
-    const std::string name = std::string("state-") + state;
-    test_support::save_screen(window, QString::fromStdString(name));
-    EXPECT_FALSE(test_support::one_colour(window.grab().toImage())) << name;
+    test_support::save_drawn_screen(window, QStringLiteral("state-") + QLatin1StringView(state));
   }
 }
 
