@@ -172,7 +172,8 @@ TEST_P(FishingEndToEnd, CatchesFishUntilStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, FishingEndToEnd,
-                         ::testing::Values(ClientSize{1920, 1080, 11}, ClientSize{1280, 720, 12}),
+                         ::testing::Values(ClientSize{1920, 1080, 11}, ClientSize{1280, 720, 12},
+                                           ClientSize{2560, 1440, 13}),
                          [](const ::testing::TestParamInfo<ClientSize>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -25,11 +25,15 @@ std::string figure(const char* name, const std::optional<double>& value, int dec
   return text;
 }
 
-// The PERF records of the engine log, as (fps, capture p50, vision p50, total p95).
+// The PERF records of the engine log, as (fps, capture p50, vision p50, total p95). A result
+// dialog answered or refused ("RESULT_CLICK") lies in the period of the next record: the engine
+// reads no frame while the dialog holds it, so no record closes inside the hold.
 void read_perf(const std::filesystem::path& log, RunFigures& f) {
   std::ifstream in(log);
-  std::vector<double> fps, capture, vision, total;
+  std::vector<double> fps, capture, vision, total, without_dialog;
+  bool dialog = false;
   for (std::string line; std::getline(in, line);) {
+    if (line.find("RESULT_CLICK") != std::string::npos) dialog = true;
     const std::size_t at = line.find("PERF frames=");
     if (at == std::string::npos) continue;
     long long frames = 0;
@@ -38,6 +42,8 @@ void read_perf(const std::filesystem::path& log, RunFigures& f) {
                     &frames, &values[0], &values[1], &values[2], &values[3]) != 5) {
       continue;
     }
+    if (!fps.empty() && !dialog) without_dialog.push_back(values[0]);
+    dialog = false;
     fps.push_back(values[0]);
     capture.push_back(values[1]);
     vision.push_back(values[2]);
@@ -46,6 +52,8 @@ void read_perf(const std::filesystem::path& log, RunFigures& f) {
   f.perf_records = static_cast<int>(fps.size());
   f.reader_fps = median_or_none(fps);
   if (!fps.empty()) f.reader_fps_max = *std::max_element(fps.begin(), fps.end());
+  f.records_without_dialog = static_cast<int>(without_dialog.size());
+  f.reader_fps_without_dialog = median_or_none(without_dialog);
   f.capture_ms_p50 = median_or_none(capture);
   f.vision_ms_p50 = median_or_none(vision);
   f.total_ms_p95 = median_or_none(total);
@@ -66,6 +74,8 @@ std::string RunFigures::text() const {
   out += " perf_records=" + std::to_string(perf_records);
   out += figure("reader_fps", reader_fps, 1);
   out += figure("reader_fps_max", reader_fps_max, 1);
+  out += " records_without_dialog=" + std::to_string(records_without_dialog);
+  out += figure("reader_fps_without_dialog", reader_fps_without_dialog, 1);
   out += figure("capture_ms_p50", capture_ms_p50, 2);
   out += figure("vision_ms_p50", vision_ms_p50, 2);
   out += figure("total_ms_p95", total_ms_p95, 2);

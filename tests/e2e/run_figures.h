@@ -19,6 +19,10 @@ struct RunFigures {
   int perf_records = 0;
   std::optional<double> reader_fps;      // medians of the PERF records
   std::optional<double> reader_fps_max;  // the best five-second record: a stretch without dialogs or waits
+  // Over the records after the first (which holds the start) whose period shows no result dialog:
+  // the engine holds its reads while a dialog is up, so those periods cannot count every frame.
+  int records_without_dialog = 0;
+  std::optional<double> reader_fps_without_dialog;
   std::optional<double> capture_ms_p50;
   std::optional<double> vision_ms_p50;
   std::optional<double> total_ms_p95;
