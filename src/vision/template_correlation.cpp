@@ -353,11 +353,13 @@ std::vector<cv::Point> CorrelationImage::near_best(const PreparedTemplate& templ
   std::vector<cv::Point> found;
   for (int y = 0; y < scores.rows; ++y) {
     const float* row = scores.ptr<float>(y);
-    for (int x = 0; x < scores.cols; ++x) {
-      if (row[x] < floor) continue;
-      if (found.size() == limit) return {};
-      found.emplace_back(x, y);
-    }
+    // Most rows hold none: they are counted first, in a loop the compiler vectorises.
+    int count = 0;
+    for (int x = 0; x < scores.cols; ++x) count += row[x] >= floor;
+    if (count == 0) continue;
+    if (found.size() + count > limit) return {};
+    for (int x = 0; x < scores.cols; ++x)
+      if (row[x] >= floor) found.emplace_back(x, y);
   }
   return found;
 }
