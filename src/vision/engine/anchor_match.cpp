@@ -134,6 +134,17 @@ std::vector<std::optional<cv::Point>> shared_best_positions(const cv::Mat& small
   return found;
 }
 
+namespace {
+
+// Whether any of the templates that fit an image of `image` size is matched in the frequency domain.
+bool any_uses_spectrum(cv::Size image, const std::vector<const cv::Mat*>& templates) {
+  return std::any_of(templates.begin(), templates.end(), [&](const cv::Mat* t) {
+    return t && t->rows <= image.height && t->cols <= image.width && CorrelationImage::uses_spectrum(image, t->size());
+  });
+}
+
+}  // namespace
+
 ScoredPlacement best_among(const cv::Mat& image, const cv::Mat& templ, const std::vector<cv::Point>& candidates) {
   const cv::Rect placements(0, 0, image.cols - templ.cols + 1, image.rows - templ.rows + 1);
   std::vector<cv::Rect> windows;  // of placements
@@ -161,6 +172,13 @@ std::vector<std::optional<ScoredPlacement>> shared_best_matches(const cv::Mat& i
                                                                 const std::vector<const PreparedTemplate*>& prepared) {
   CV_Assert(templates.size() == prepared.size());
   std::vector<std::optional<ScoredPlacement>> found(templates.size());
+  // Where no template's search pays for a transform, each is matched directly, without
+  // preparing the image or handing work to another thread.
+  if (!any_uses_spectrum(image.size(), templates)) {
+    for (std::size_t i = 0; i < templates.size(); ++i)
+      if (templates[i] && fits(image, templates[i]->size())) found[i] = best_among(image, *templates[i], {});
+    return found;
+  }
   for_each_fitting(image, prepared, [&](const CorrelationImage& searched, std::size_t i) {
     std::vector<cv::Point> candidates;
     if (searched.uses_spectrum(prepared[i]->image().size()))
@@ -215,16 +233,13 @@ std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box, const 
     // Each template's best placement over the whole crop.
     std::vector<const cv::Mat*> pictures;
     std::vector<const PreparedTemplate*> prepared;
-    bool spectrum = false;
     for (std::size_t i : indices) {
       pictures.push_back(&templates[i].second);
       prepared.push_back(&full_templates_[i]);
-      spectrum |= fits(crop, templates[i].second.size()) &&
-                  CorrelationImage::uses_spectrum(crop.size(), templates[i].second.size());
     }
     std::vector<std::optional<ScoredPlacement>> best;
     const auto templates_task = [&] { best = shared_best_matches(crop, pictures, prepared); };
-    if (spectrum) {
+    if (any_uses_spectrum(crop.size(), pictures)) {
       side_by_side(templates_task, words);
     } else {
       words();
