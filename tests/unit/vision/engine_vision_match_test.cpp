@@ -216,6 +216,23 @@ TEST(EngineVisionMatch, LocalSearchEqualsTheDirectFormAtClientSizes) {
   }
 }
 
+// Without noise most windows are flat (score 0) and the maps have broad plateaus: a uniform frame
+// and words on plain water still give the direct form's candidates.
+TEST(EngineVisionMatch, LocalSearchOfFlatFramesEqualsTheDirectForm) {
+  Harness h;
+  const cv::Point at = anchor_of("hook");
+  const cv::Mat uniform(1080, 1920, CV_8UC3, cv::Scalar(70, 60, 50));
+  const cv::Mat plain = engine_vision_test::hook_frame(at, Look{0.0, 0, 5});
+  for (const cv::Mat* frame : {&uniform, &plain}) {
+    for (const SearchBox box : {SearchBox{at.x - 220, at.y - 160, at.x + 420, at.y + 150},
+                                SearchBox{at.x - 220, at.y - 520, at.x + 420, at.y + 160}}) {
+      SCOPED_TRACE(testing::Message() << (frame == &uniform ? "uniform " : "plain ") << box.y1);
+      const auto ours = h.vision->match(*frame, box, Vision::template_names());
+      expect_same_candidates(ours, vision_direct::direct_local_match(*frame, box, Vision::template_names(), *h.vision));
+    }
+  }
+}
+
 // The exact step picks the best of the candidates' windows, the first in scan order among
 // equal scores, and scores the whole image when it has no candidates.
 TEST(EngineVisionMatch, BestAmongCandidatesEqualsTheWholeImageMaximum) {
