@@ -4,7 +4,10 @@
 //   tracking a hook or a reel anchor (the common frame): target p95 <= 3 ms;
 //   the whole-frame search with the HUD word search, after a reset (at most every 0.1 s while
 //   searching): target p95 <= 30 ms, stretch <= 15 ms;
-//   the same whole-frame candidate search done plainly with cv::matchTemplate, for the ratio.
+//   the same whole-frame candidate search done plainly with cv::matchTemplate, for the ratio;
+//   the local candidate searches near an anchor (640 x 310 and 640 x 680 with every template,
+//   640 x 380 with the reel template alone): target median <= 4, 8 and 2 ms, each beside the
+//   same search done plainly with cv::matchTemplate on the same frame and box.
 // Each benchmark reports mean, median, stddev and p95 over its repetitions.
 #include <benchmark/benchmark.h>
 
@@ -20,12 +23,14 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/pynum.h"
+#include "direct_local_match.h"
 #include "direct_whole_frame_match.h"
 #include "scene/bite_line.h"
 #include "scene/scene.h"
 #include "scene_reel/reel_hud.h"
 #include "vision/cast/aim_rings.h"
 #include "vision/engine/anchor_match.h"
+#include "vision/engine/search_box.h"
 #include "vision/engine/vision.h"
 #include "vision/hud_search.h"
 
@@ -138,6 +143,69 @@ void BM_PlainMatchTemplateWholeFrameMatch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(vision_direct::direct_whole_frame_match(frame, *rig.v));
 }
 BENCHMARK(BM_PlainMatchTemplateWholeFrameMatch)->Apply([](auto* b) { per_call(b, 30); });
+
+// The local candidate searches of the frame search near an anchor (Vision::match without the
+// coarse stage), at the box sizes the engine uses: around the hook word (640 x 310), around the
+// cast-power word with a cast anchor 110 px higher, so that the box (640 x 680) stays inside the
+// frame, and the reel template alone in reel context, where the frame's bottom cuts the box to
+// 640 x 380.
+struct LocalCase {
+  void (*draw)(cv::Mat&);
+  const char* word;
+  cv::Point offset;
+  bool reel_context;
+  bool cast_anchor;
+};
+
+vision::SearchBox local_box_of(const LocalCase& c) {
+  const cv::Point at = scene::default_word_anchor(c.word) + c.offset;
+  return vision::local_box(at.x, at.y, c.reel_context, c.cast_anchor, 1920, 1080);
+}
+
+std::vector<std::string> local_names(const LocalCase& c) {
+  return c.reel_context ? std::vector<std::string>{"reel"} : vision::Vision::template_names();
+}
+
+void local_match(benchmark::State& state, const LocalCase& c, bool plain) {
+  cv::setNumThreads(2);
+  const cv::Mat frame = painted(c.draw);
+  Rig rig;
+  const vision::SearchBox box = local_box_of(c);
+  const auto names = local_names(c);
+  const auto ours = rig.v->match(frame, box, names);
+  const auto direct = vision_direct::direct_local_match(frame, box, names, *rig.v);
+  if (ours.size() != direct.size() || ours[0].x != direct[0].x || ours[0].y != direct[0].y) {
+    state.SkipWithError("the plain search finds other candidates");
+    return;
+  }
+  state.SetLabel(std::to_string(box.x2 - box.x1) + "x" + std::to_string(box.y2 - box.y1));
+  for (auto _ : state) {
+    if (plain) {
+      benchmark::DoNotOptimize(vision_direct::direct_local_match(frame, box, names, *rig.v));
+    } else {
+      benchmark::DoNotOptimize(rig.v->match(frame, box, names));
+    }
+  }
+}
+
+const LocalCase kNearHook{draw_hook, "hook", {0, 0}, false, false};
+const LocalCase kNearCastPower{draw_hook, "cast_power", {0, -110}, false, true};
+const LocalCase kNearReel{draw_reel, "reel", {0, 0}, true, false};
+
+void BM_LocalMatch640x310(benchmark::State& state) { local_match(state, kNearHook, false); }
+BENCHMARK(BM_LocalMatch640x310)->Apply([](auto* b) { per_call(b, 60); });
+void BM_PlainMatchTemplateLocalMatch640x310(benchmark::State& state) { local_match(state, kNearHook, true); }
+BENCHMARK(BM_PlainMatchTemplateLocalMatch640x310)->Apply([](auto* b) { per_call(b, 30); });
+
+void BM_LocalMatch640x680(benchmark::State& state) { local_match(state, kNearCastPower, false); }
+BENCHMARK(BM_LocalMatch640x680)->Apply([](auto* b) { per_call(b, 60); });
+void BM_PlainMatchTemplateLocalMatch640x680(benchmark::State& state) { local_match(state, kNearCastPower, true); }
+BENCHMARK(BM_PlainMatchTemplateLocalMatch640x680)->Apply([](auto* b) { per_call(b, 30); });
+
+void BM_LocalMatchReel640x380(benchmark::State& state) { local_match(state, kNearReel, false); }
+BENCHMARK(BM_LocalMatchReel640x380)->Apply([](auto* b) { per_call(b, 60); });
+void BM_PlainMatchTemplateLocalMatchReel640x380(benchmark::State& state) { local_match(state, kNearReel, true); }
+BENCHMARK(BM_PlainMatchTemplateLocalMatchReel640x380)->Apply([](auto* b) { per_call(b, 30); });
 
 }  // namespace
 

@@ -269,7 +269,7 @@ CorrelationImage::CorrelationImage(const cv::Mat& image) : image_(image), shared
 
 CorrelationImage::~CorrelationImage() = default;
 
-bool CorrelationImage::uses_spectrum(cv::Size templ) const { return spectrum_pays(image_.size(), templ); }
+bool CorrelationImage::uses_spectrum(cv::Size image, cv::Size templ) { return spectrum_pays(image, templ); }
 
 void CorrelationImage::prepare() const {
   std::call_once(shared_->prepared, [this] {
@@ -324,13 +324,44 @@ const cv::Mat& CorrelationImage::window_deviations(cv::Size templ) const {
   return out;
 }
 
-std::pair<double, cv::Point> CorrelationImage::best(const PreparedTemplate& templ) const {
+namespace {
+
+// The score map of `best` and `near_best`: scratch kept per thread.
+cv::Mat& scratch_scores() {
   thread_local cv::Mat scores;
+  return scores;
+}
+
+}  // namespace
+
+std::pair<double, cv::Point> CorrelationImage::best(const PreparedTemplate& templ) const {
+  cv::Mat& scores = scratch_scores();
   match(templ, scores);
   double score = 0.0;
   cv::Point at;
   cv::minMaxLoc(scores, nullptr, &score, nullptr, &at);
   return {score, at};
+}
+
+std::vector<cv::Point> CorrelationImage::near_best(const PreparedTemplate& templ, float reach,
+                                                   std::size_t limit) const {
+  cv::Mat& scores = scratch_scores();
+  match(templ, scores);
+  double highest = 0.0;
+  cv::minMaxLoc(scores, nullptr, &highest);
+  const float floor = static_cast<float>(highest) - reach;
+  std::vector<cv::Point> found;
+  for (int y = 0; y < scores.rows; ++y) {
+    const float* row = scores.ptr<float>(y);
+    // Most rows hold none: they are counted first, in a loop the compiler vectorises.
+    int count = 0;
+    for (int x = 0; x < scores.cols; ++x) count += row[x] >= floor;
+    if (count == 0) continue;
+    if (found.size() + count > limit) return {};
+    for (int x = 0; x < scores.cols; ++x)
+      if (row[x] >= floor) found.emplace_back(x, y);
+  }
+  return found;
 }
 
 void CorrelationImage::match(const PreparedTemplate& templ, cv::Mat& scores) const {

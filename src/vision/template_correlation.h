@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -67,8 +68,15 @@ class CorrelationImage {
   // a search repeated on every frame writes into memory it already has.
   std::pair<double, cv::Point> best(const PreparedTemplate& templ) const;
 
+  // The placements of `templ` whose score in the map of `match` lies within `reach` of the
+  // highest, in scan order; none when there are more than `limit` of them. Where the scores of
+  // cv::matchTemplate and of `match` differ by less than reach / 2, the placement cv::minMaxLoc
+  // reads from cv::matchTemplate's map is one of these.
+  std::vector<cv::Point> near_best(const PreparedTemplate& templ, float reach, std::size_t limit) const;
+
   // Whether `match` takes the frequency-domain path for a template of this size.
-  bool uses_spectrum(cv::Size templ) const;
+  bool uses_spectrum(cv::Size templ) const { return uses_spectrum(image_.size(), templ); }
+  static bool uses_spectrum(cv::Size image, cv::Size templ);
 
   // Makes the image's row spectra and integral images now, the two side by side; otherwise the
   // first frequency-domain `match` makes them.

@@ -1,6 +1,7 @@
 #include "vision/engine/anchor_match.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <exception>
 #include <functional>
 
@@ -16,6 +17,15 @@ namespace {
 // Refinement reach around the doubled coarse position: 6 px before, 7 px after.
 constexpr int kRefineBefore = 6;
 constexpr int kRefineAfter = 7;
+
+// The frequency-domain scores differ from cv::matchTemplate's by 2e-4 at most on the frames
+// searched (where windows are nearly flat; far less elsewhere): every placement within 1e-3 of
+// the highest of them is scored again. Beyond 64 such placements the map is too flat to pick
+// from cheaply, and the whole image is scored directly.
+constexpr float kRescoreReach = 1e-3f;
+constexpr std::size_t kMostRescored = 64;
+// Placements scored around each candidate, either way.
+constexpr int kRescoreRadius = 2;
 
 bool fits(const cv::Mat& image, cv::Size templ) { return image.rows >= templ.height && image.cols >= templ.width; }
 
@@ -124,6 +134,60 @@ std::vector<std::optional<cv::Point>> shared_best_positions(const cv::Mat& small
   return found;
 }
 
+namespace {
+
+// Whether any of the templates that fit an image of `image` size is matched in the frequency domain.
+bool any_uses_spectrum(cv::Size image, const std::vector<const cv::Mat*>& templates) {
+  return std::any_of(templates.begin(), templates.end(), [&](const cv::Mat* t) {
+    return t && t->rows <= image.height && t->cols <= image.width && CorrelationImage::uses_spectrum(image, t->size());
+  });
+}
+
+}  // namespace
+
+ScoredPlacement best_among(const cv::Mat& image, const cv::Mat& templ, const std::vector<cv::Point>& candidates) {
+  const cv::Rect placements(0, 0, image.cols - templ.cols + 1, image.rows - templ.rows + 1);
+  std::vector<cv::Rect> windows;  // of placements
+  for (const cv::Point& candidate : candidates) {
+    if (std::any_of(windows.begin(), windows.end(), [&](const cv::Rect& w) { return w.contains(candidate); })) continue;
+    const cv::Point reach(kRescoreRadius, kRescoreRadius);
+    windows.push_back(cv::Rect(candidate - reach, candidate + reach + cv::Point(1, 1)) & placements);
+  }
+  if (windows.empty()) windows.push_back(placements);
+  ScoredPlacement found{-DBL_MAX, {}};
+  for (const cv::Rect& w : windows) {
+    cv::Mat scores;
+    cv::matchTemplate(image(cv::Rect(w.x, w.y, w.width + templ.cols - 1, w.height + templ.rows - 1)), templ, scores,
+                      cv::TM_CCOEFF_NORMED);
+    double score = 0.0;
+    const cv::Point at = best_position(scores, &score) + w.tl();
+    const bool earlier = at.y < found.at.y || (at.y == found.at.y && at.x < found.at.x);
+    if (score > found.score || (score == found.score && earlier)) found = {score, at};
+  }
+  return found;
+}
+
+std::vector<std::optional<ScoredPlacement>> shared_best_matches(const cv::Mat& image,
+                                                                const std::vector<const cv::Mat*>& templates,
+                                                                const std::vector<const PreparedTemplate*>& prepared) {
+  CV_Assert(templates.size() == prepared.size());
+  std::vector<std::optional<ScoredPlacement>> found(templates.size());
+  // Where no template's search pays for a transform, each is matched directly, without
+  // preparing the image or handing work to another thread.
+  if (!any_uses_spectrum(image.size(), templates)) {
+    for (std::size_t i = 0; i < templates.size(); ++i)
+      if (templates[i] && fits(image, templates[i]->size())) found[i] = best_among(image, *templates[i], {});
+    return found;
+  }
+  for_each_fitting(image, prepared, [&](const CorrelationImage& searched, std::size_t i) {
+    std::vector<cv::Point> candidates;
+    if (searched.uses_spectrum(prepared[i]->image().size()))
+      candidates = searched.near_best(*prepared[i], kRescoreReach, kMostRescored);
+    found[i] = best_among(image, *templates[i], candidates);
+  });
+  return found;
+}
+
 std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box, const std::vector<std::string>& names,
                                      bool coarse) const {
   box = {std::max(0, box.x1), std::max(0, box.y1), std::min(image.cols, box.x2), std::min(image.rows, box.y2)};
@@ -137,40 +201,52 @@ std::vector<Detection> Vision::match(const cv::Mat& image, SearchBox box, const 
   cv::Mat crop;
   cv::cvtColor(image(cv::Rect(box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1)), crop, cv::COLOR_BGR2GRAY);
 
-  // Each template's candidate at its best full-size placement: over the whole crop, or in the
-  // refinement window of its half-size maximum.
-  const auto full_size = [&](const std::vector<std::optional<cv::Point>>& coarse_best) {
-    for (std::size_t n = 0; n < indices.size(); ++n) {
-      const auto& [name, templ] = templates[indices[n]];
-      if (!fits(crop, templ.size())) continue;
-      cv::Rect window(0, 0, crop.cols, crop.rows);
-      if (coarse) window = refinement_window(coarse_best[n].value_or(cv::Point()), templ.size(), crop.size());
-      cv::Mat scores;
-      cv::matchTemplate(crop(window), templ, scores, cv::TM_CCOEFF_NORMED);
-      double score = 0.0;
-      const cv::Point at = best_position(scores, &score);
-      found.emplace_back(phase_of_template(name), score, box.x1 + window.x + at.x, box.y1 + window.y + at.y,
-                         core::Json::object(), name);
-    }
+  const auto add = [&](std::size_t n, const ScoredPlacement& best) {
+    const std::string& name = templates[indices[n]].first;
+    found.emplace_back(phase_of_template(name), best.score, box.x1 + best.at.x, box.y1 + best.at.y,
+                       core::Json::object(), name);
   };
-
-  // The templates (half size, then refined) and the word search are independent and of about
-  // equal cost over a whole frame: they run side by side (each works through its own maps in turn).
+  // The templates and the word search are independent and of about equal cost: they run side by
+  // side (each works through its own maps in turn), unless the crop is small enough for the
+  // templates to be matched directly, which takes less than handing work to another thread.
   std::vector<HudHit> hits;
   const auto words = [&] { hits = text_search.match(crop, names, coarse); };
   if (coarse) {
+    // Each template's maximum at half size, refined at full size in a window around it.
     const auto templates_task = [&] {
       cv::Mat small;
       cv::resize(crop, small, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
       std::vector<const PreparedTemplate*> halves;
       for (std::size_t i : indices)
         halves.push_back(fits(crop, templates[i].second.size()) ? &half_templates_[i] : nullptr);
-      full_size(shared_best_positions(small, halves));
+      const auto coarse_best = shared_best_positions(small, halves);
+      for (std::size_t n = 0; n < indices.size(); ++n) {
+        const cv::Mat& templ = templates[indices[n]].second;
+        if (!fits(crop, templ.size())) continue;
+        const cv::Rect window = refinement_window(coarse_best[n].value_or(cv::Point()), templ.size(), crop.size());
+        const ScoredPlacement best = best_among(crop(window), templ, {});
+        add(n, {best.score, best.at + window.tl()});
+      }
     };
     side_by_side(templates_task, words);
   } else {
-    words();
-    full_size({});
+    // Each template's best placement over the whole crop.
+    std::vector<const cv::Mat*> pictures;
+    std::vector<const PreparedTemplate*> prepared;
+    for (std::size_t i : indices) {
+      pictures.push_back(&templates[i].second);
+      prepared.push_back(&full_templates_[i]);
+    }
+    std::vector<std::optional<ScoredPlacement>> best;
+    const auto templates_task = [&] { best = shared_best_matches(crop, pictures, prepared); };
+    if (any_uses_spectrum(crop.size(), pictures)) {
+      side_by_side(templates_task, words);
+    } else {
+      words();
+      templates_task();
+    }
+    for (std::size_t n = 0; n < indices.size(); ++n)
+      if (best[n]) add(n, *best[n]);
   }
   for (Detection& d : hud_text_candidates(hits, box.x1, box.y1)) found.push_back(std::move(d));
   return found;

@@ -43,4 +43,25 @@ std::vector<cv::Mat> shared_score_maps(const cv::Mat& small, const std::vector<c
 std::vector<std::optional<cv::Point>> shared_best_positions(const cv::Mat& small,
                                                             const std::vector<const PreparedTemplate*>& templates);
 
+// A template's best placement and its score.
+struct ScoredPlacement {
+  double score = 0.0;
+  cv::Point at;
+};
+
+// The best placement of the 8-bit grey `templ` over the 8-bit grey `image`, as cv::matchTemplate
+// (TM_CCOEFF_NORMED) over the whole image and cv::minMaxLoc report it: cv::matchTemplate in small
+// windows around the `candidates` (the placements where the best may lie, in scan order), or
+// over the whole image when there are none. Ties go to the first placement in scan order.
+ScoredPlacement best_among(const cv::Mat& image, const cv::Mat& templ, const std::vector<cv::Point>& candidates);
+
+// The best placement of every 8-bit grey template (`templates[i]`, prepared as `prepared[i]`)
+// over the whole 8-bit grey `image`, as cv::matchTemplate and cv::minMaxLoc report it; none for a
+// null template or one that does not fit. Where the frequency-domain correlation pays, its maps
+// (from one shared preparation of the image) name the placements that can still win and
+// best_among scores those; the templates are worked through side by side.
+std::vector<std::optional<ScoredPlacement>> shared_best_matches(const cv::Mat& image,
+                                                                const std::vector<const cv::Mat*>& templates,
+                                                                const std::vector<const PreparedTemplate*>& prepared);
+
 }  // namespace vision

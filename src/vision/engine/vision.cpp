@@ -66,7 +66,9 @@ Vision::Vision(core::Json config, VisionServices services)
       return match(image, box, names, coarse);
     };
   half_templates_.reserve(templates.size());
+  full_templates_.reserve(templates.size());
   for (const auto& [name, picture] : templates) {
+    full_templates_.emplace_back(picture);
     cv::Mat half;
     cv::resize(picture, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
     half_templates_.emplace_back(half);

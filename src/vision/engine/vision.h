@@ -136,6 +136,7 @@ class Vision {
 
   VisionServices services_;
   std::vector<PreparedTemplate> half_templates_;  // the templates at half size, in table order
+  std::vector<PreparedTemplate> full_templates_;  // the templates themselves, in table order
 };
 
 }  // namespace vision

@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "direct_local_match.h"
 #include "direct_whole_frame_match.h"
 #include "engine_vision_test_support.h"
 #include "vision/engine/anchor_match.h"
@@ -139,6 +140,17 @@ TEST(EngineVisionMatch, WholeFrameGivesEveryTemplateInTableOrderThenWordHits) {
   EXPECT_TRUE(text_hit);
 }
 
+// The same templates and words in the same order at the same places, scores within float rounding.
+void expect_same_candidates(const std::vector<Detection>& ours, const std::vector<Detection>& direct) {
+  ASSERT_EQ(ours.size(), direct.size());
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(ours[i].template_name, direct[i].template_name) << i;
+    EXPECT_EQ(ours[i].phase, direct[i].phase) << i;
+    EXPECT_EQ(cv::Point(ours[i].x, ours[i].y), cv::Point(direct[i].x, direct[i].y)) << i;
+    EXPECT_NEAR(ours[i].score, direct[i].score, 1e-4) << i;
+  }
+}
+
 // The frequency-domain whole-frame search gives the direct form's candidates: the same templates
 // and words at the same places, scores within float rounding, on noisy painted frames that went
 // through the client sizes a game window may have and back to the reference frame.
@@ -154,16 +166,110 @@ TEST(EngineVisionMatch, WholeFrameSearchEqualsTheDirectFormAtClientSizes) {
       SCOPED_TRACE(testing::Message() << client << (reel ? " reel" : " hook"));
       const auto ours = h.vision->match(frame, {0, 0, 1920, 1080}, Vision::template_names(), true);
       const auto direct = vision_direct::direct_whole_frame_match(frame, *h.vision);
-      ASSERT_EQ(ours.size(), direct.size());
-      for (std::size_t i = 0; i < ours.size(); ++i) {
-        EXPECT_EQ(ours[i].template_name, direct[i].template_name) << i;
-        EXPECT_EQ(ours[i].phase, direct[i].phase) << i;
-        EXPECT_EQ(cv::Point(ours[i].x, ours[i].y), cv::Point(direct[i].x, direct[i].y)) << i;
-        EXPECT_NEAR(ours[i].score, direct[i].score, 1e-4) << i;
+      expect_same_candidates(ours, direct);
+      ++round;
+    }
+  }
+}
+
+// The local search (a box near an anchor, or a tracking box) gives the direct form's candidates:
+// cv::matchTemplate over the whole crop for every template, then the words. Boxes of the sizes
+// the frame search uses, around the HUD word and away from it, on noisy painted frames through
+// the client sizes.
+TEST(EngineVisionMatch, LocalSearchEqualsTheDirectFormAtClientSizes) {
+  Harness h;
+  const auto all = Vision::template_names();
+  const std::vector<std::string> reel_only{"reel"};
+  struct Box {
+    cv::Rect near;  // relative to the word's anchor, or
+    cv::Rect away;  // in the frame
+    const std::vector<std::string>* names;
+  };
+  const std::vector<Box> boxes{
+      {{-220, -160, 640, 310}, {}, &all},        // near a hook or reel anchor
+      {{-220, -520, 640, 680}, {}, &all},        // near a cast anchor
+      {{-220, -260, 640, 380}, {}, &reel_only},  // reel context at the frame's bottom
+      {{-8, -6, 148, 42}, {}, nullptr},          // tracking the word's own template
+      {{-18, -16, 168, 62}, {}, nullptr},        // tracking a reel anchor
+      {{}, {100, 60, 640, 310}, &all},           // the same sizes over water and distractors
+      {{}, {1250, 20, 640, 680}, &all},         {{}, {30, 700, 640, 380}, &reel_only},
+  };
+  int round = 0;
+  for (const cv::Size client : {cv::Size(1920, 1080), cv::Size(1280, 720), cv::Size(2560, 1440), cv::Size(1366, 768)}) {
+    for (const bool reel : {false, true}) {
+      const char* word = reel ? "reel" : "hook";
+      const cv::Point at = anchor_of(word, {17 * round - 30, 9 - 5 * round});
+      const Look look{4.0 + round, 20 + 5 * round, static_cast<std::uint64_t>(70 + round), client};
+      const cv::Mat frame = reel ? engine_vision_test::reel_frame(at, look) : engine_vision_test::hook_frame(at, look);
+      for (const Box& b : boxes) {
+        const cv::Rect r = b.near.empty() ? b.away : (b.near + at) & cv::Rect(0, 0, frame.cols, frame.rows);
+        const SearchBox box{r.x, r.y, r.x + r.width, r.y + r.height};
+        const std::vector<std::string> names = b.names ? *b.names : std::vector<std::string>{word};
+        SCOPED_TRACE(testing::Message() << client << " " << word << " box " << r);
+        const auto ours = h.vision->match(frame, box, names);
+        const auto direct = vision_direct::direct_local_match(frame, box, names, *h.vision);
+        ASSERT_GE(ours.size(), names.size());
+        expect_same_candidates(ours, direct);
       }
       ++round;
     }
   }
+}
+
+// Without noise most windows are flat (score 0) and the maps have broad plateaus: a uniform frame
+// and words on plain water still give the direct form's candidates.
+TEST(EngineVisionMatch, LocalSearchOfFlatFramesEqualsTheDirectForm) {
+  Harness h;
+  const cv::Point at = anchor_of("hook");
+  const cv::Mat uniform(1080, 1920, CV_8UC3, cv::Scalar(70, 60, 50));
+  const cv::Mat plain = engine_vision_test::hook_frame(at, Look{0.0, 0, 5});
+  for (const cv::Mat* frame : {&uniform, &plain}) {
+    for (const SearchBox box : {SearchBox{at.x - 220, at.y - 160, at.x + 420, at.y + 150},
+                                SearchBox{at.x - 220, at.y - 520, at.x + 420, at.y + 160}}) {
+      SCOPED_TRACE(testing::Message() << (frame == &uniform ? "uniform " : "plain ") << box.y1);
+      const auto ours = h.vision->match(*frame, box, Vision::template_names());
+      expect_same_candidates(ours, vision_direct::direct_local_match(*frame, box, Vision::template_names(), *h.vision));
+    }
+  }
+}
+
+// The exact step picks the best of the candidates' windows, the first in scan order among
+// equal scores, and scores the whole image when it has no candidates.
+TEST(EngineVisionMatch, BestAmongCandidatesEqualsTheWholeImageMaximum) {
+  Harness h;
+  const cv::Point at = anchor_of("hook", {11, -7});
+  cv::Mat grey;
+  cv::cvtColor(engine_vision_test::hook_frame(at)(cv::Rect(at.x - 100, at.y - 80, 400, 200)), grey, cv::COLOR_BGR2GRAY);
+  const cv::Mat& templ = h.vision->template_of("hook");
+  cv::Mat scores;
+  cv::matchTemplate(grey, templ, scores, cv::TM_CCOEFF_NORMED);
+  double highest = 0.0;
+  cv::Point best;
+  cv::minMaxLoc(scores, nullptr, &highest, nullptr, &best);
+  ASSERT_EQ(best, cv::Point(100, 80));
+  struct Case {
+    std::vector<cv::Point> candidates;
+    cv::Point expected;
+  };
+  const std::vector<Case> cases{
+      {{}, best},                                 // none: the whole image
+      {{{5, 5}, best + cv::Point(2, 1)}, best},   // a far candidate and one whose window holds the best
+      {{{0, 0}, {270, 120}}, cv::Point(-1, -1)},  // windows without the best: their own maximum
+      {{best - cv::Point(2, 2), best}, best},     // overlapping windows
+  };
+  for (const auto& c : cases) {
+    const ScoredPlacement found = best_among(grey, templ, c.candidates);
+    if (c.expected.x >= 0) {
+      EXPECT_EQ(found.at, c.expected);
+      EXPECT_NEAR(found.score, highest, 1e-5);
+    } else {
+      EXPECT_LT(found.score, highest);
+    }
+  }
+  // Equal scores: a flat image scores 0 everywhere, and the first window's first placement wins.
+  const cv::Mat flat(60, 200, CV_8UC1, cv::Scalar(90));
+  EXPECT_EQ(best_among(flat, templ, {{40, 20}, {10, 25}}).at, cv::Point(38, 18));
+  EXPECT_EQ(best_among(flat, templ, {}).at, cv::Point(0, 0));
 }
 
 TEST(EngineVisionMatch, CoarseSearchMatchesTheFullSizeSearch) {
