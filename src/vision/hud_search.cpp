@@ -1,6 +1,7 @@
 #include "vision/hud_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -53,11 +54,26 @@ constexpr int kBandTemplateHeights = 4;
 // Band boundaries fall on whole blocks of the row correlation's output rows.
 constexpr int kBandRowMultiple = 16;
 
+// Whether the library's loops run here on more than one thread: not with one thread, nor inside
+// another of its parallel loops, where it runs a loop's whole range in one call on the calling
+// thread. (Should it run both halves of the probe in one call all the same, the search merely
+// takes one band.)
+bool loops_run_side_by_side() {
+  if (cv::getNumThreads() < 2) return false;
+  std::atomic<bool> split{false};
+  cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
+    if (range.size() < 2) split = true;
+  });
+  return split;
+}
+
 // The first placement row of each band over `placements` rows, then `placements`: one band per
-// library thread, fewer where bands would be shorter than kBandTemplateHeights template heights.
+// library thread where its loops run side by side, fewer where bands would be shorter than
+// kBandTemplateHeights template heights; one band where they run in turn (the bands' shared rows
+// would then only add work).
 std::vector<int> band_starts(int placements, int template_rows) {
   const int most = std::max(1, placements / (kBandTemplateHeights * template_rows));
-  const int bands = std::clamp(cv::getNumThreads(), 1, most);
+  const int bands = most > 1 && loops_run_side_by_side() ? std::min(cv::getNumThreads(), most) : 1;
   std::vector<int> starts{0};
   for (int b = 1; b < bands; ++b) {
     const int even = static_cast<int>(static_cast<long>(placements) * b / bands);
