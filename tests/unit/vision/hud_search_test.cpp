@@ -173,6 +173,38 @@ TEST(HudTextSearch, FullScaleSearchEqualsTheDirectFormInLocalBoxes) {
   cv::setNumThreads(kept_threads);
 }
 
+// Templates of other heights than the words' (the placements of the short ones reach lower than
+// the tall ones') in boxes split among threads: still the direct form's hits.
+TEST(HudTextSearch, FullScaleSearchWithTemplatesOfSeveralHeightsEqualsTheDirectForm) {
+  scene::Scene s;
+  s.words.push_back({"reel", scene::default_word_anchor("reel")});
+  s.distractors = 30;
+  s.noise_sigma = 5;
+  const cv::Mat gray = grey(scene::paint(s));
+  const cv::Point reel = scene::default_word_anchor("reel");
+  const HudTextSearch search({{"short", gray(cv::Rect(reel + cv::Point(10, 8), cv::Size(70, 12))).clone()},
+                              {"reel", read_grey_asset(asset_path("reel.png"))},
+                              {"tall", gray(cv::Rect(reel + cv::Point(-20, -5), cv::Size(60, 40))).clone()}});
+  const int kept_threads = cv::getNumThreads();
+  for (const int threads : {2, 3}) {
+    cv::setNumThreads(threads);
+    for (const cv::Rect box : {cv::Rect(reel.x - 220, reel.y - 260, 640, 380), cv::Rect(reel.x - 100, 300, 400, 700)}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads " << box);
+      const std::vector<std::string> names{"tall", "reel", "short"};
+      const auto ours = search.match(gray(box), names);
+      const auto direct = test_support::direct_hud_search(search, gray(box), names);
+      ASSERT_EQ(ours.size(), 3u);
+      ASSERT_EQ(direct.size(), 3u);
+      for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].name, direct[i].name) << i;
+        EXPECT_EQ(cv::Point(ours[i].x, ours[i].y), cv::Point(direct[i].x, direct[i].y)) << i;
+        EXPECT_NEAR(ours[i].score, direct[i].score, 1e-4) << i;
+      }
+    }
+  }
+  cv::setNumThreads(kept_threads);
+}
+
 TEST(HudTextSearch, TemplatesLargerThanTheImageAreSkipped) {
   const cv::Mat wide(10, 50, CV_8UC1), tall(50, 10, CV_8UC1), small(8, 8, CV_8UC1);
   cv::RNG rng(2);
