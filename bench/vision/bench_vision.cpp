@@ -1,8 +1,10 @@
 // Hot paths of the vision foundations: the keep-or-release detector on its strip (beside the same
 // find written directly with cv::matchTemplate, for the ratio; target <= 1.1 ms) and the HUD word
-// search over a whole frame (coarse) and in a 400 x 200 window (full scale).
+// search over a whole frame (coarse), in a 400 x 200 window and in the engine's local boxes (full
+// scale, beside the direct form).
 // OpenCV runs with two threads, as in the worker. Targets: coarse whole-frame search over the five
-// words <= 20 ms p95 (stretch 10 ms); window search <= 1 ms.
+// words <= 20 ms p95 (stretch 10 ms); window search <= 1 ms; local boxes 640 x 310 (five words)
+// <= 1.5 ms, 640 x 680 (five words) <= 3 ms, 640 x 380 (reel) <= 0.8 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
