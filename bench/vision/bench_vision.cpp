@@ -1,8 +1,10 @@
 // Hot paths of the vision foundations: the keep-or-release detector on its strip (beside the same
 // find written directly with cv::matchTemplate, for the ratio; target <= 1.1 ms) and the HUD word
-// search over a whole frame (coarse) and in a 400 x 200 window (full scale).
+// search over a whole frame (coarse), in a 400 x 200 window and in the engine's local boxes (full
+// scale, beside the direct form).
 // OpenCV runs with two threads, as in the worker. Targets: coarse whole-frame search over the five
-// words <= 20 ms p95 (stretch 10 ms); window search <= 1 ms.
+// words <= 20 ms p95 (stretch 10 ms); window search <= 1 ms; local boxes 640 x 310 (five words)
+// <= 1.5 ms, 640 x 680 (five words) <= 3 ms, 640 x 380 (reel) <= 0.8 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "scene/scene.h"
 #include "support/bench_stats.h"
 #include "support/direct_fish_choice.h"
+#include "support/direct_hud_search.h"
 #include "vision/assets.h"
 #include "vision/fish_choice_vision.h"
 #include "vision/hud_search.h"
@@ -91,6 +94,61 @@ void BM_HudSearchWindowOneWord(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(search().match(window, hook, false));
 }
 BENCHMARK(BM_HudSearchWindowOneWord)->Apply(add_statistics);
+
+// The word search in the boxes the engine searches around the last HUD position (220 px left of
+// the anchor to 420 px right; 160 px above and 150 below for hook, 260 above and down to the
+// frame's foot for reel, 160 above and 520 below for cast power), beside the direct form
+// (edge image, cv::matchTemplate and cv::minMaxLoc per name) on the same box.
+struct LocalBox {
+  cv::Mat gray;
+  std::vector<std::string> names;
+};
+
+LocalBox local_box(int variant) {
+  const char* word = variant == 0 ? "hook" : variant == 1 ? "cast_power" : "reel";
+  scene::Scene s;
+  s.words.push_back({word, scene::default_word_anchor(word)});
+  s.distractors = 30;
+  s.noise_sigma = 5;
+  cv::Mat gray;
+  cv::cvtColor(scene::paint(s), gray, cv::COLOR_BGR2GRAY);
+  const cv::Point anchor = scene::default_word_anchor(word);
+  const cv::Rect box = variant == 0   ? cv::Rect(anchor.x - 220, anchor.y - 160, 640, 310)
+                       : variant == 1 ? cv::Rect(anchor.x - 220, anchor.y - 287, 640, 680)
+                                      : cv::Rect(anchor.x - 220, anchor.y - 260, 640, 380);
+  return {gray(box), variant == 2 ? std::vector<std::string>{"reel"} : kAllWords};
+}
+
+void label_local_box(benchmark::State& state) {
+  static const char* const labels[] = {"640x310 five words", "640x680 five words", "640x380 reel"};
+  state.SetLabel(labels[state.range(0)]);
+}
+
+void BM_HudSearchLocalBox(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const LocalBox box = local_box(static_cast<int>(state.range(0)));
+  label_local_box(state);
+  for (auto _ : state) benchmark::DoNotOptimize(search().match(box.gray, box.names, false));
+}
+BENCHMARK(BM_HudSearchLocalBox)->DenseRange(0, 2)->Apply(add_statistics);
+
+void BM_PlainHudSearchLocalBox(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const LocalBox box = local_box(static_cast<int>(state.range(0)));
+  label_local_box(state);
+  const auto ours = search().match(box.gray, box.names, false);
+  const auto plain = test_support::direct_hud_search(search(), box.gray, box.names);
+  bool same = ours.size() == plain.size();
+  for (std::size_t i = 0; same && i < ours.size(); ++i)
+    same = ours[i].name == plain[i].name && ours[i].x == plain[i].x && ours[i].y == plain[i].y &&
+           std::abs(ours[i].score - plain[i].score) <= 1e-4;
+  if (!same) {
+    state.SkipWithError("the plain search finds other words");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(test_support::direct_hud_search(search(), box.gray, box.names));
+}
+BENCHMARK(BM_PlainHudSearchLocalBox)->DenseRange(0, 2)->Apply(add_statistics);
 
 // The strip with the dialog (inventory full), or without it (water and distractors), as the engine
 // sees it on most of its probes.

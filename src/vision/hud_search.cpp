@@ -1,7 +1,10 @@
 #include "vision/hud_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -27,6 +30,58 @@ int reflect_101(int i, int n) {
 }
 
 int peak_budget(const std::string& name) { return name == "hook" || name == "reel" ? 3 : 1; }
+
+// Runs task(0) .. task(count - 1) on the library's threads; the first failure is rethrown after
+// all of them.
+void side_by_side(int count, const std::function<void(int)>& task) {
+  std::vector<std::exception_ptr> failures(count);
+  cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) {
+      try {
+        task(i);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  });
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+// A band holds at least this many templates' heights of placements, so that the rows a band
+// shares with the next (one template height) stay a small part of its preparation.
+constexpr int kBandTemplateHeights = 4;
+// Band boundaries fall on whole blocks of the row correlation's output rows.
+constexpr int kBandRowMultiple = 16;
+
+// Whether the library's loops run here on more than one thread: not with one thread, nor inside
+// another of its parallel loops, where it runs a loop's whole range in one call on the calling
+// thread. (Should it run both halves of the probe in one call all the same, the search merely
+// takes one band.)
+bool loops_run_side_by_side() {
+  if (cv::getNumThreads() < 2) return false;
+  std::atomic<bool> split{false};
+  cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
+    if (range.size() < 2) split = true;
+  });
+  return split;
+}
+
+// The first placement row of each band over `placements` rows, then `placements`: one band per
+// library thread where its loops run side by side, fewer where bands would be shorter than
+// kBandTemplateHeights template heights; one band where they run in turn (the bands' shared rows
+// would then only add work).
+std::vector<int> band_starts(int placements, int template_rows) {
+  const int most = std::max(1, placements / (kBandTemplateHeights * template_rows));
+  const int bands = most > 1 && loops_run_side_by_side() ? std::min(cv::getNumThreads(), most) : 1;
+  std::vector<int> starts{0};
+  for (int b = 1; b < bands; ++b) {
+    const int even = static_cast<int>(static_cast<long>(placements) * b / bands);
+    starts.push_back(std::max(starts.back() + 1, (even + kBandRowMultiple / 2) / kBandRowMultiple * kBandRowMultiple));
+  }
+  starts.push_back(placements);
+  return starts;
+}
 
 }  // namespace
 
@@ -79,14 +134,18 @@ cv::Mat edges_in(const cv::Mat& gray, cv::Rect window) {
 }  // namespace
 
 cv::Mat text_edges(const cv::Mat& gray) {
+  cv::Mat edges;
+  text_edges(gray, edges);
+  return edges;
+}
+
+void text_edges(const cv::Mat& gray, cv::Mat& edges) {
   CV_Assert(gray.channels() == 1);
   // Sobel of an 8-bit image with float output equals Sobel of its float copy: every sum is an
   // integer small enough to be exact in float, so the conversion step is skipped.
   cv::Mat source = gray;
   if (gray.depth() != CV_8U && gray.depth() != CV_32F) gray.convertTo(source, CV_32F);
-  cv::Mat edges;
   cv::Sobel(source, edges, CV_32F, 1, 0, 3, 1.0, 0.0, cv::BORDER_DEFAULT | cv::BORDER_ISOLATED);
-  return edges;
 }
 
 HudTextSearch::HudTextSearch(const TemplateMap& templates) {
@@ -128,24 +187,18 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
     const bool fits = gray.rows >= e.edges.rows() && gray.cols >= e.edges.cols();
     wanted.push_back(fits ? &e : nullptr);
   }
-  std::vector<HudHit> hits;
-  if (std::none_of(wanted.begin(), wanted.end(), [](const Entry* e) { return e != nullptr; })) return hits;
+  if (std::none_of(wanted.begin(), wanted.end(), [](const Entry* e) { return e != nullptr; })) return {};
+  if (!coarse) return full_scale(gray, wanted);
 
   // The names are independent: each one's score map is computed and read (peaks, refinements)
   // side by side with the others; the hits are then gathered in the order of the names.
   // The half-size edge image is scratch kept per thread: a whole-frame search repeated on every
   // frame writes into memory it already has.
   thread_local cv::Mat half_edges;
-  cv::Mat searched_image;
-  if (coarse) {
-    half_text_edges(gray, half_edges);
-    searched_image = half_edges;
-  } else {
-    searched_image = text_edges(gray);
-  }
-  const CorrelationImage searched(searched_image);
+  half_text_edges(gray, half_edges);
+  const CorrelationImage searched(half_edges);
   for (const Entry* e : wanted) {
-    if (e && searched.uses_spectrum((coarse ? e->small : e->edges).image().size())) {
+    if (e && searched.uses_spectrum(e->small.image().size())) {
       searched.prepare();
       break;
     }
@@ -156,29 +209,85 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
   std::vector<cv::Mat>& maps = kept_maps;
   maps.resize(wanted.size());
   std::vector<std::vector<HudHit>> hits_by_name(wanted.size());
-  std::vector<std::exception_ptr> failures(wanted.size());
-  cv::parallel_for_(cv::Range(0, static_cast<int>(wanted.size())), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) {
-      if (!wanted[i]) continue;
-      try {
-        searched.match(coarse ? wanted[i]->small : wanted[i]->edges, maps[i]);
-        if (coarse) {
-          refine_peaks(gray, *wanted[i], maps[i], hits_by_name[i]);
-        } else {
-          double best = 0.0;
-          cv::Point at;
-          cv::minMaxLoc(maps[i], nullptr, &best, nullptr, &at);
-          hits_by_name[i].push_back({wanted[i]->name, best, at.x, at.y});
-        }
-      } catch (...) {
-        failures[i] = std::current_exception();
+  side_by_side(static_cast<int>(wanted.size()), [&](int i) {
+    if (!wanted[i]) return;
+    searched.match(wanted[i]->small, maps[i]);
+    refine_peaks(gray, *wanted[i], maps[i], hits_by_name[i]);
+  });
+  std::vector<HudHit> hits;
+  for (auto& name_hits : hits_by_name) hits.insert(hits.end(), name_hits.begin(), name_hits.end());
+  return hits;
+}
+
+// The score maps of a small image are cheap next to their share of the image's preparation, but
+// those of a local box cost most of the search, and with few names the library's threads would
+// wait on the one that computes the last map. So the placements' top rows are split into bands,
+// one per thread, each band's image rows (its placements' rows and the template's height below
+// them) prepared and matched on their own. Every score is made from the edge rows under its
+// placement alone, so whichever band computes it, it is the same up to the rounding of the
+// window sums (far below the tolerance of the scores).
+std::vector<HudHit> HudTextSearch::full_scale(const cv::Mat& gray, const std::vector<const Entry*>& wanted) const {
+  int shortest = gray.rows, tallest = 0;
+  for (const Entry* e : wanted) {
+    if (!e) continue;
+    shortest = std::min(shortest, e->edges.rows());
+    tallest = std::max(tallest, e->edges.rows());
+  }
+  // The edge image is scratch kept per thread, as the score maps below.
+  thread_local cv::Mat edges;
+  text_edges(gray, edges);
+  const std::vector<int> starts = band_starts(gray.rows - shortest + 1, tallest);
+  const int bands = static_cast<int>(starts.size()) - 1;
+  std::vector<std::unique_ptr<CorrelationImage>> searched;
+  for (int b = 0; b < bands; ++b) {
+    const int end = std::min(gray.rows, starts[b + 1] + tallest - 1);
+    searched.push_back(std::make_unique<CorrelationImage>(edges.rowRange(starts[b], end)));
+  }
+  const auto prepare = [&](int b) {
+    for (const Entry* e : wanted) {
+      if (e && searched[b]->uses_spectrum(e->edges.image().size())) {
+        searched[b]->prepare();
+        return;
       }
     }
-  });
-  for (const auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  };
+  if (bands == 1) {
+    prepare(0);  // (its two halves side by side on the library's threads)
+  } else {
+    side_by_side(bands, prepare);
+  }
 
-  for (auto& name_hits : hits_by_name) hits.insert(hits.end(), name_hits.begin(), name_hits.end());
+  // One task per name and band; a template shorter than the tallest scores a few placements
+  // twice, each band keeps only its own.
+  const int count = static_cast<int>(wanted.size());
+  thread_local std::vector<cv::Mat> kept_maps;
+  std::vector<cv::Mat>& maps = kept_maps;
+  maps.resize(static_cast<std::size_t>(count) * bands);
+  std::vector<HudHit> best(maps.size());
+  std::vector<char> searched_here(maps.size(), 0);  // (not vector<bool>: written from several threads)
+  side_by_side(count * bands, [&](int task) {
+    const int b = task / count, i = task % count;
+    const Entry* e = wanted[i];
+    if (!e || starts[b] > gray.rows - e->edges.rows()) return;  // no placement of it in this band
+    cv::Mat& scores = maps[task];
+    searched[b]->match(e->edges, scores);
+    double score = 0.0;
+    cv::Point at;
+    cv::minMaxLoc(scores.rowRange(0, std::min(scores.rows, starts[b + 1] - starts[b])), nullptr, &score, nullptr, &at);
+    best[task] = {e->name, score, at.x, at.y + starts[b]};
+    searched_here[task] = 1;
+  });
+  // Each name's first best placement in scan order: a later band's only where strictly higher.
+  std::vector<HudHit> hits;
+  for (int i = 0; i < count; ++i) {
+    if (!wanted[i]) continue;
+    const HudHit* found = nullptr;
+    for (int b = 0; b < bands; ++b) {
+      const std::size_t task = static_cast<std::size_t>(b) * count + i;
+      if (searched_here[task] && (!found || best[task].score > found->score)) found = &best[task];
+    }
+    hits.push_back(*found);
+  }
   return hits;
 }
 

@@ -14,6 +14,8 @@ namespace vision {
 // The horizontal intensity gradient (Sobel, dx = 1, aperture 3, 32-bit float, signed), with the
 // image treated as an image of its own even when it is a view into a larger one.
 cv::Mat text_edges(const cv::Mat& gray);
+// The same written into `edges`, whose memory is reused when it already has the size and type.
+void text_edges(const cv::Mat& gray, cv::Mat& edges);
 
 // The half-size edge image: text_edges(gray) resized by 0.5 with area interpolation. For an 8-bit
 // image of even size it is computed in one pass without the full-size edge image.
@@ -56,6 +58,9 @@ class HudTextSearch {
   // Reads up to the name's peak budget of half-scale peaks from `scores` (suppressing each) and
   // appends each peak's full-scale refinement.
   void refine_peaks(const cv::Mat& gray, const Entry& e, cv::Mat& scores, std::vector<HudHit>& hits) const;
+  // The full-scale search: each wanted entry's first best placement over the whole image (a null
+  // entry is skipped).
+  std::vector<HudHit> full_scale(const cv::Mat& gray, const std::vector<const Entry*>& wanted) const;
 
   std::vector<Entry> entries_;
 };

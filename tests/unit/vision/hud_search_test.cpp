@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "scene/scene.h"
+#include "support/direct_hud_search.h"
 #include "vision/assets.h"
 #include "vision/hud_search.h"
 
@@ -122,6 +123,86 @@ TEST(HudTextSearch, FullScaleGivesOneHitPerFittingNameWhateverItsScore) {
   cv::minMaxLoc(scores, nullptr, &best, nullptr, &at);
   EXPECT_NEAR(hits[2].score, best, 1e-4);
   EXPECT_EQ(cv::Point(hits[2].x, hits[2].y), at);
+}
+
+// Painted frames with the hook, reel and power words, distractors and noise, at a client size
+// scaled back to the reference frame, searched at full scale in the boxes the engine searches
+// (around the last HUD position, and the small tracking boxes) on and off the words, with the
+// library's threads at several counts: the hits are those of the direct form.
+TEST(HudTextSearch, FullScaleSearchEqualsTheDirectFormInLocalBoxes) {
+  struct Box {
+    const char* word;  // the anchor the box is placed by
+    cv::Rect around;   // relative to it
+    std::vector<std::string> names;
+  };
+  const std::vector<Box> boxes{
+      {"hook", {-220, -160, 640, 310}, kAllWords},     {"cast_power", {-220, -287, 640, 680}, kAllWords},
+      {"reel", {-220, -260, 640, 380}, {"reel"}},      {"hook", {-8, -6, 148, 42}, {"hook"}},
+      {"reel", {-18, -16, 168, 62}, {"reel"}},         {"hook", {-700, -820, 640, 310}, kAllWords},
+      {"cast_power", {-600, -500, 148, 42}, {"cast"}}, {"reel", {-220, -260, 640, 380}, {"hook", "reel", "hook"}},
+  };
+  const cv::Size clients[] = {{1920, 1080}, {1280, 720}, {2560, 1440}, {1366, 768}};
+  const int threads[] = {2, 1, 4, 8};
+  const int kept_threads = cv::getNumThreads();
+  for (int round = 0; round < 4; ++round) {
+    scene::Scene s;
+    const cv::Point offset(17 * round - 25, 9 - 5 * round);
+    for (const char* word : {"hook", "reel", "cast_power"})
+      s.words.push_back({word, scene::default_word_anchor(word) + offset});
+    s.distractors = 20 + 5 * round;
+    s.noise_sigma = 4.0 + round;
+    s.seed = 40 + round;
+    s.window = clients[round];
+    cv::Mat frame = scene::paint(s);
+    if (frame.size() != cv::Size(1920, 1080)) cv::resize(frame, frame, cv::Size(1920, 1080), 0, 0, cv::INTER_LINEAR);
+    const cv::Mat gray = grey(frame);
+    cv::setNumThreads(threads[round]);
+    for (const Box& box : boxes) {
+      const cv::Rect rect = (box.around + scene::default_word_anchor(box.word) + offset) & cv::Rect(0, 0, 1920, 1080);
+      SCOPED_TRACE(testing::Message() << clients[round] << " " << rect);
+      const auto ours = asset_search().match(gray(rect), box.names);
+      const auto direct = test_support::direct_hud_search(asset_search(), gray(rect), box.names);
+      ASSERT_EQ(ours.size(), direct.size());
+      for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].name, direct[i].name) << i;
+        EXPECT_EQ(cv::Point(ours[i].x, ours[i].y), cv::Point(direct[i].x, direct[i].y)) << i;
+        EXPECT_NEAR(ours[i].score, direct[i].score, 1e-4) << i;
+      }
+    }
+  }
+  cv::setNumThreads(kept_threads);
+}
+
+// Templates of other heights than the words' (the placements of the short ones reach lower than
+// the tall ones') in boxes split among threads: still the direct form's hits.
+TEST(HudTextSearch, FullScaleSearchWithTemplatesOfSeveralHeightsEqualsTheDirectForm) {
+  scene::Scene s;
+  s.words.push_back({"reel", scene::default_word_anchor("reel")});
+  s.distractors = 30;
+  s.noise_sigma = 5;
+  const cv::Mat gray = grey(scene::paint(s));
+  const cv::Point reel = scene::default_word_anchor("reel");
+  const HudTextSearch search({{"short", gray(cv::Rect(reel + cv::Point(10, 8), cv::Size(70, 12))).clone()},
+                              {"reel", read_grey_asset(asset_path("reel.png"))},
+                              {"tall", gray(cv::Rect(reel + cv::Point(-20, -5), cv::Size(60, 40))).clone()}});
+  const int kept_threads = cv::getNumThreads();
+  for (const int threads : {2, 3}) {
+    cv::setNumThreads(threads);
+    for (const cv::Rect box : {cv::Rect(reel.x - 220, reel.y - 260, 640, 380), cv::Rect(reel.x - 100, 300, 400, 700)}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads " << box);
+      const std::vector<std::string> names{"tall", "reel", "short"};
+      const auto ours = search.match(gray(box), names);
+      const auto direct = test_support::direct_hud_search(search, gray(box), names);
+      ASSERT_EQ(ours.size(), 3u);
+      ASSERT_EQ(direct.size(), 3u);
+      for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].name, direct[i].name) << i;
+        EXPECT_EQ(cv::Point(ours[i].x, ours[i].y), cv::Point(direct[i].x, direct[i].y)) << i;
+        EXPECT_NEAR(ours[i].score, direct[i].score, 1e-4) << i;
+      }
+    }
+  }
+  cv::setNumThreads(kept_threads);
 }
 
 TEST(HudTextSearch, TemplatesLargerThanTheImageAreSkipped) {
