@@ -1,0 +1,457 @@
+#include "vision/cast/plane_correlation.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+
+#include <immintrin.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "vision/row_fft.h"
+
+namespace vision {
+
+using spectral::kBatchRows;
+using spectral::RowFft;
+
+namespace {
+
+int power_of_two_at_least(int n) {
+  int p = 16;
+  while (p < n) p *= 2;
+  return p;
+}
+
+int round_up_to_batch(int n) { return (n + kBatchRows - 1) / kBatchRows * kBatchRows; }
+
+// Transform width for images `width` wide: a power of two that holds them, or the one just below
+// when every template is wide enough to be split at it (see the file comment): the right piece
+// then covers width - half columns and the left one at least as many.
+int transform_width(int width, const std::vector<cv::Size>& templates) {
+  const int whole = power_of_two_at_least(width);
+  const int half = whole / 2;
+  if (whole == width || half < 16) return whole;
+  for (const cv::Size t : templates)
+    if (t.width < 2 * (width - half)) return whole;
+  return half;
+}
+
+}  // namespace
+
+// The transforms and the spectrum layout shared by the image and the templates.
+//
+// A real plane of `rows` rows (each at most `width` values, zero beyond) is transformed along its
+// rows first: frequency k of row y lands at row_re/row_im (k, y). Each of those 2 * bins rows
+// (bins = width / 2 + 1; the real parts, then the imaginary parts) is a real signal down the
+// plane, transformed again: frequency m <= height / 2 of signal s at (m, s). The plane's spectrum
+// S(m, k) = R(m, k) + i I(m, k), R and I the spectra of signals k and bins + k, is kept with
+// S(height - m, k) (from the conjugates of R and I) for m <= height / 2, in strips of eight
+// columns (Spectrum), so that the products read each strip straight through.
+struct PlaneLayout {
+  cv::Size image;
+  int width = 0;    // transform width
+  int height = 0;   // transform height
+  int bins = 0;     // width / 2 + 1
+  int lanes = 0;    // bins rounded up to a batch
+  int signals = 0;  // 2 * bins rounded up to a batch
+  bool split = false;
+  const RowFft* along_rows = nullptr;
+  const RowFft* down_columns = nullptr;
+
+  int spectrum_rows() const { return height / 2 + 1; }
+};
+
+namespace {
+
+// Eight columns k at a time (one row per strip of eight), then row by row m: S(m, k),
+// S(height - m, k), real and imaginary parts, eight floats each; zero past bins.
+struct Spectrum {
+  cv::Mat strips;
+};
+
+constexpr int kStripRow = 4 * kBatchRows;  // floats of one row m in a strip
+
+// The kernels below run only where RowFft does, that is with AVX2 and FMA.
+#define QF_VECTOR_KERNEL __attribute__((target("avx2,fma")))
+
+// Row m of a spectrum, from the transforms down the columns of the row spectra's real parts
+// (re, from column 0) and imaginary parts (from column bins), into its strips.
+QF_VECTOR_KERNEL void spectrum_strips(const float* __restrict re, const float* __restrict im, int bins, int m,
+                                      float* __restrict strips, std::size_t strip_stride) {
+  const float* ir = re + bins;
+  const float* ii = im + bins;
+  int k = 0;
+  for (; k + kBatchRows <= bins; k += kBatchRows) {
+    const __m256 rr = _mm256_loadu_ps(re + k), ri = _mm256_loadu_ps(im + k);
+    const __m256 jr = _mm256_loadu_ps(ir + k), ji = _mm256_loadu_ps(ii + k);
+    float* out = strips + k / kBatchRows * strip_stride + m * kStripRow;
+    _mm256_storeu_ps(out, _mm256_sub_ps(rr, ji));
+    _mm256_storeu_ps(out + 8, _mm256_add_ps(ri, jr));
+    _mm256_storeu_ps(out + 16, _mm256_add_ps(rr, ji));
+    _mm256_storeu_ps(out + 24, _mm256_sub_ps(jr, ri));
+  }
+  if (k == bins) return;
+  float* out = strips + k / kBatchRows * strip_stride + m * kStripRow;
+  std::fill(out, out + kStripRow, 0.0f);
+  for (int l = 0; k + l < bins; ++l) {
+    const int c = k + l;
+    out[l] = re[c] - ii[c];
+    out[8 + l] = im[c] + ir[c];
+    out[16 + l] = re[c] + ii[c];
+    out[24 + l] = ir[c] - im[c];
+  }
+}
+
+// One strip of the products of one template, rows m <= height / 2: Z(m) and W = Z(height - m),
+// the sums over the pieces of the image's spectrum times the template's conjugate, as the spectra
+// of real signals down the columns: U = Z + conj W (twice the real part of the inverse) and
+// V = (Z - conj W) / i (twice its imaginary part), eight floats a row. x and t: the strip of each
+// piece's spectrum.
+QF_VECTOR_KERNEL void product_strip(const float* const* x, const float* const* t, int parts, int rows,
+                                    float* __restrict ur, float* __restrict ui, float* __restrict vr,
+                                    float* __restrict vi) {
+  for (int m = 0; m < rows; ++m) {
+    const std::size_t at = static_cast<std::size_t>(m) * kStripRow;
+    __m256 zr = _mm256_setzero_ps(), zi = zr, wr = zr, wi = zr;
+    for (int p = 0; p < parts; ++p) {
+      const float* xp = x[p] + at;
+      const float* tp = t[p] + at;
+      const __m256 ar = _mm256_loadu_ps(xp), ai = _mm256_loadu_ps(xp + 8);
+      const __m256 br = _mm256_loadu_ps(tp), bi = _mm256_loadu_ps(tp + 8);
+      zr = _mm256_fmadd_ps(ar, br, _mm256_fmadd_ps(ai, bi, zr));
+      zi = _mm256_fmadd_ps(ai, br, _mm256_fnmadd_ps(ar, bi, zi));
+      const __m256 cr = _mm256_loadu_ps(xp + 16), ci = _mm256_loadu_ps(xp + 24);
+      const __m256 dr = _mm256_loadu_ps(tp + 16), di = _mm256_loadu_ps(tp + 24);
+      wr = _mm256_fmadd_ps(cr, dr, _mm256_fmadd_ps(ci, di, wr));
+      wi = _mm256_fmadd_ps(ci, dr, _mm256_fnmadd_ps(cr, di, wi));
+    }
+    _mm256_storeu_ps(ur + 8 * m, _mm256_add_ps(zr, wr));
+    _mm256_storeu_ps(ui + 8 * m, _mm256_sub_ps(zi, wi));
+    _mm256_storeu_ps(vr + 8 * m, _mm256_add_ps(zi, wi));
+    _mm256_storeu_ps(vi + 8 * m, _mm256_sub_ps(wr, zr));
+  }
+}
+
+// 1 / sqrt(the sum of squared deviations from the mean) of `count` windows tw wide whose rows
+// run from integral row 0 (s0, q0: sums and sums of squares) to integral row 1, or 0 where the
+// library treats the window as flat; the sums in double as the library takes them.
+QF_VECTOR_KERNEL void inverse_deviations(const double* s0, const double* s1, const double* q0, const double* q1, int tw,
+                                         double inv_area, float* __restrict out, int count) {
+  const __m256d area = _mm256_set1_pd(inv_area), zero = _mm256_setzero_pd();
+  const __m256d half = _mm256_set1_pd(0.5), epsilon = _mm256_set1_pd(10 * FLT_EPSILON);
+  int x = 0;
+  for (; x + 4 <= count; x += 4) {
+    const __m256d sum = _mm256_add_pd(
+        _mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(s0 + x), _mm256_loadu_pd(s0 + x + tw)), _mm256_loadu_pd(s1 + x)),
+        _mm256_loadu_pd(s1 + x + tw));
+    const __m256d sq = _mm256_add_pd(
+        _mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(q0 + x), _mm256_loadu_pd(q0 + x + tw)), _mm256_loadu_pd(q1 + x)),
+        _mm256_loadu_pd(q1 + x + tw));
+    const __m256d diff2 = _mm256_max_pd(_mm256_sub_pd(sq, _mm256_mul_pd(_mm256_mul_pd(sum, sum), area)), zero);
+    const __m256d flat = _mm256_cmp_pd(diff2, _mm256_min_pd(half, _mm256_mul_pd(epsilon, sq)), _CMP_LE_OQ);
+    const __m128 variance = _mm256_cvtpd_ps(_mm256_blendv_pd(diff2, zero, flat));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(variance));
+    _mm_storeu_ps(out + x, _mm_blendv_ps(inverse, _mm_setzero_ps(), _mm_cmpeq_ps(variance, _mm_setzero_ps())));
+  }
+  for (; x < count; ++x) {
+    const double sum = s0[x] - s0[x + tw] - s1[x] + s1[x + tw];
+    const double sq = q0[x] - q0[x + tw] - q1[x] + q1[x + tw];
+    const double diff2 = std::max(sq - sum * sum * inv_area, 0.0);
+    const float variance = diff2 <= std::min(0.5, 10 * FLT_EPSILON * sq) ? 0.0f : static_cast<float>(diff2);
+    out[x] = variance == 0.0f ? 0.0f : 1.0f / std::sqrt(variance);
+  }
+}
+
+// scores = numerator * inverse * factor with the library's guards (a ratio just beyond +-1 from
+// rounding is clamped to +-1, one further beyond is zeroed); returns the highest score.
+QF_VECTOR_KERNEL float score_row(const float* __restrict numerator, const float* __restrict inverse, float factor,
+                                 float* __restrict scores, int count) {
+  const __m256 f = _mm256_set1_ps(factor), one = _mm256_set1_ps(1.0f);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  __m256 top = _mm256_set1_ps(-FLT_MAX), beyond = _mm256_setzero_ps();
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m256 score = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(numerator + x), _mm256_loadu_ps(inverse + x)), f);
+    _mm256_storeu_ps(scores + x, score);
+    top = _mm256_max_ps(top, score);
+    beyond = _mm256_or_ps(beyond, _mm256_cmp_ps(_mm256_and_ps(score, magnitude), one, _CMP_GE_OQ));
+  }
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, top);
+  float best = -FLT_MAX;
+  for (const float lane : lanes) best = std::max(best, lane);
+  bool clamp = _mm256_movemask_ps(beyond) != 0;
+  for (; x < count; ++x) {
+    scores[x] = numerator[x] * inverse[x] * factor;
+    best = std::max(best, scores[x]);
+    clamp = clamp || std::fabs(scores[x]) >= 1.0f;
+  }
+  if (!clamp) return best;
+  best = -FLT_MAX;
+  for (x = 0; x < count; ++x) {
+    const float size = std::fabs(scores[x]);
+    if (size >= 1.0f) scores[x] = size < 1.125f ? std::copysign(1.0f, scores[x]) : 0.0f;
+    best = std::max(best, scores[x]);
+  }
+  return best;
+}
+
+// Below this many transform points a call runs on its own thread: waking the pool's threads
+// would cost more than they save.
+constexpr int kParallelMinPoints = 1 << 16;
+
+// Per-thread scratch of `count` floats, grown as needed and never shrunk, so that planes of
+// different sizes used one after the other do not make each other reallocate.
+float* scratch(std::vector<float>& buffer, std::size_t count) {
+  if (buffer.size() < count) buffer.resize(count);
+  return buffer.data();
+}
+
+void forward_plane(const PlaneLayout& g, const float* const* rows, int count, int cols, Spectrum& out) {
+  thread_local std::vector<float> row_re, row_im, column_re, column_im;
+  const int stride = round_up_to_batch(count);
+  float* rre = scratch(row_re, static_cast<std::size_t>(g.bins) * stride);
+  float* rim = scratch(row_im, static_cast<std::size_t>(g.bins) * stride);
+  for (int y = 0; y < count; y += kBatchRows)
+    g.along_rows->forward(rows + y, std::min(kBatchRows, count - y), cols, rre + y, rim + y, stride);
+  const std::size_t spectrum_floats = static_cast<std::size_t>(g.spectrum_rows()) * g.signals;
+  float* re = scratch(column_re, spectrum_floats);
+  float* im = scratch(column_im, spectrum_floats);
+  const float* signals[kBatchRows];
+  for (int first = 0; first < 2 * g.bins; first += kBatchRows) {
+    const int n = std::min(kBatchRows, 2 * g.bins - first);
+    for (int l = 0; l < n; ++l) {
+      const int k = first + l;
+      signals[l] =
+          k < g.bins ? rre + static_cast<std::size_t>(k) * stride : rim + static_cast<std::size_t>(k - g.bins) * stride;
+    }
+    g.down_columns->forward(signals, n, count, re + first, im + first, g.signals);
+  }
+  const std::size_t strip_stride = static_cast<std::size_t>(g.spectrum_rows()) * kStripRow;
+  out.strips.create(g.lanes / kBatchRows, static_cast<int>(strip_stride), CV_32F);
+  for (int m = 0; m < g.spectrum_rows(); ++m)
+    spectrum_strips(re + static_cast<std::size_t>(m) * g.signals, im + static_cast<std::size_t>(m) * g.signals, g.bins,
+                    m, out.strips.ptr<float>(), strip_stride);
+}
+
+// The spectrum of the zero-mean piece cols [from, to) of `zero_mean`, placed at column `at`.
+Spectrum piece_spectrum(const PlaneLayout& g, const cv::Mat& zero_mean, int from, int to, int at) {
+  cv::Mat plane = cv::Mat::zeros(zero_mean.rows, g.width, CV_32F);
+  zero_mean.colRange(from, to).copyTo(plane(cv::Rect(at, 0, to - from, zero_mean.rows)));
+  std::vector<const float*> rows(zero_mean.rows);
+  for (int y = 0; y < plane.rows; ++y) rows[y] = plane.ptr<float>(y);
+  Spectrum out;
+  forward_plane(g, rows.data(), plane.rows, g.width, out);
+  return out;
+}
+
+}  // namespace
+
+// What one call keeps between its parallel steps: the image's spectra and integral images, and
+// per template the inverse down the columns (row s: signal s over every transform row).
+struct PlaneCorrelation::CallBuffers {
+  Spectrum parts[2];
+  cv::Mat sum, sqsum;
+  std::vector<cv::Mat> columns;
+};
+
+struct PlaneCorrelation::Templ {
+  cv::Size size;
+  double norm = 0.0;  // sqrt of the sum of squared deviations from the mean
+  bool flat = false;
+  std::vector<Spectrum> pieces;  // over the left part, then (when split) over the right part
+};
+
+namespace {
+
+// One step of the last stage: eight rows of placements of one template.
+struct RowBatch {
+  int templ = 0;
+  int y = 0;
+  PlaneCorrelation::Peak best;
+  float top = -FLT_MAX;
+};
+
+}  // namespace
+
+bool PlaneCorrelation::supports(cv::Size image, const std::vector<cv::Size>& templates) {
+  if (image.width < 1 || image.height < 1) return false;
+  for (const cv::Size t : templates)
+    if (t.width < 1 || t.height < 1 || t.width > image.width || t.height > image.height) return false;
+  const int width = transform_width(image.width, templates);
+  return RowFft::available(width) && RowFft::available(power_of_two_at_least(image.height));
+}
+
+PlaneCorrelation::PlaneCorrelation(cv::Size image, const std::vector<cv::Mat>& templates) {
+  std::vector<cv::Size> sizes;
+  for (const cv::Mat& t : templates) sizes.push_back(t.size());
+  CV_Assert(supports(image, sizes));
+  auto layout = std::make_unique<PlaneLayout>();
+  layout->image = image;
+  layout->width = transform_width(image.width, sizes);
+  layout->height = power_of_two_at_least(image.height);
+  layout->bins = layout->width / 2 + 1;
+  layout->lanes = round_up_to_batch(layout->bins);
+  layout->signals = round_up_to_batch(2 * layout->bins);
+  layout->split = layout->width < image.width;
+  layout->along_rows = &RowFft::of_width(layout->width);
+  layout->down_columns = &RowFft::of_width(layout->height);
+  const PlaneLayout& g = *layout;
+  for (const cv::Mat& source : templates) {
+    CV_Assert(source.channels() == 1);
+    Templ t;
+    t.size = source.size();
+    cv::Mat image_f;
+    source.convertTo(image_f, CV_32F);
+    cv::Scalar mean, sdv;
+    cv::meanStdDev(image_f, mean, sdv);
+    const double variance = sdv[0] * sdv[0];
+    t.flat = variance < DBL_EPSILON;
+    t.norm = std::sqrt(variance) / std::sqrt(1.0 / (static_cast<double>(t.size.area())));
+    cv::Mat zero_mean;
+    cv::subtract(image_f, cv::Scalar(mean[0]), zero_mean);
+    if (!g.split) {
+      t.pieces.push_back(piece_spectrum(g, zero_mean, 0, t.size.width, 0));
+    } else {
+      // Placements x < out_w: the left piece's columns c < k reach x + c <= width - 1 of the
+      // left part; the right piece's reach the right part, which starts image.width - width on.
+      const int out_w = image.width - t.size.width + 1;
+      const int k = g.width - out_w + 1;
+      const int right_start = image.width - g.width;
+      t.pieces.push_back(piece_spectrum(g, zero_mean, 0, k, 0));
+      t.pieces.push_back(piece_spectrum(g, zero_mean, k, t.size.width, k - right_start));
+    }
+    templates_.push_back(std::move(t));
+  }
+  layout_ = std::move(layout);
+}
+
+PlaneCorrelation::~PlaneCorrelation() = default;
+
+cv::Size PlaneCorrelation::image_size() const { return layout_->image; }
+
+std::vector<PlaneCorrelation::Peak> PlaneCorrelation::peaks(const cv::Mat& image) const {
+  const PlaneLayout& g = *layout_;
+  CV_Assert(image.type() == CV_32FC1 && image.size() == g.image);
+  std::unique_ptr<CallBuffers> taken;
+  {
+    std::lock_guard<std::mutex> lock(buffers_mutex_);
+    if (!free_buffers_.empty()) {
+      taken = std::move(free_buffers_.back());
+      free_buffers_.pop_back();
+    }
+  }
+  if (!taken) taken = std::make_unique<CallBuffers>();
+  CallBuffers& call = *taken;
+  const bool parallel = g.width * g.height >= kParallelMinPoints;
+  const auto run = [parallel](int steps, const std::function<void(const cv::Range&)>& body) {
+    if (parallel) {
+      cv::parallel_for_(cv::Range(0, steps), body);
+    } else {
+      body(cv::Range(0, steps));
+    }
+  };
+  const int parts = g.split ? 2 : 1;
+  const int count = static_cast<int>(templates_.size());
+
+  // 1. The image's parts are transformed side by side.
+  run(parts, [&](const cv::Range& steps) {
+    for (int step = steps.start; step < steps.end; ++step) {
+      const int start = step == 0 ? 0 : g.image.width - g.width;
+      const int cols = std::min(g.width, g.image.width - start);
+      std::vector<const float*> rows(image.rows);
+      for (int y = 0; y < image.rows; ++y) rows[y] = image.ptr<float>(y) + start;
+      forward_plane(g, rows.data(), image.rows, cols, call.parts[step]);
+    }
+  });
+
+  // 2. Per eight columns of the spectra, every template's products and their inverse down the
+  // columns, while the strip is in the cache; one more step makes the integral images.
+  call.columns.resize(count);
+  for (cv::Mat& c : call.columns) c.create(2 * g.bins, g.height, CV_32F);
+  const int strips = g.lanes / kBatchRows;
+  run(strips + 1, [&](const cv::Range& range) {
+    if (range.end > strips) cv::integral(image, call.sum, call.sqsum, CV_64F, CV_64F);
+    thread_local std::vector<float> strip_buffer;
+    const int rows = g.spectrum_rows();
+    const std::size_t strip_floats = static_cast<std::size_t>(rows) * kBatchRows;
+    float* ur = scratch(strip_buffer, 4 * strip_floats);
+    float* ui = ur + strip_floats;
+    float* vr = ui + strip_floats;
+    float* vi = vr + strip_floats;
+    const float* x[2];
+    const float* t[2];
+    float* outs[kBatchRows];
+    for (int s = range.start; s < std::min(range.end, strips); ++s) {
+      const int k = s * kBatchRows;
+      const int n = std::min(kBatchRows, g.bins - k);
+      for (int p = 0; p < parts; ++p) x[p] = call.parts[p].strips.ptr<float>(s);
+      for (int i = 0; i < count; ++i) {
+        const Templ& templ = templates_[i];
+        if (templ.flat) continue;
+        for (int p = 0; p < parts; ++p) t[p] = templ.pieces[p].strips.ptr<float>(s);
+        product_strip(x, t, parts, rows, ur, ui, vr, vi);
+        for (int l = 0; l < n; ++l) outs[l] = call.columns[i].ptr<float>(k + l);
+        g.down_columns->inverse(ur, ui, kBatchRows, outs, n);
+        for (int l = 0; l < n; ++l) outs[l] = call.columns[i].ptr<float>(g.bins + k + l);
+        g.down_columns->inverse(vr, vi, kBatchRows, outs, n);
+      }
+    }
+  });
+
+  // 3. Along the rows, only those that hold placements (row y's spectrum is column y of the first
+  // bins signals, real parts, and of the next bins, imaginary parts), then the scores.
+  std::vector<RowBatch> batches;
+  for (int i = 0; i < count; ++i) {
+    if (templates_[i].flat) continue;
+    const int out_h = g.image.height - templates_[i].size.height + 1;
+    for (int y = 0; y < out_h; y += kBatchRows) batches.push_back(RowBatch{i, y, {}, -FLT_MAX});
+  }
+  run(static_cast<int>(batches.size()), [&](const cv::Range& range) {
+    thread_local std::vector<float> numerator_buffer, inverse_buffer, score_buffer;
+    float* numerators = scratch(numerator_buffer, static_cast<std::size_t>(kBatchRows) * g.width);
+    float* inverse = scratch(inverse_buffer, g.image.width);
+    float* scores = scratch(score_buffer, g.image.width);
+    float* outs[kBatchRows];
+    for (int b = range.start; b < range.end; ++b) {
+      RowBatch& batch = batches[b];
+      const Templ& t = templates_[batch.templ];
+      const cv::Size out(g.image.width - t.size.width + 1, g.image.height - t.size.height + 1);
+      const int n = std::min(kBatchRows, out.height - batch.y);
+      for (int l = 0; l < n; ++l) outs[l] = numerators + static_cast<std::size_t>(l) * g.width;
+      const cv::Mat& columns = call.columns[batch.templ];
+      g.along_rows->inverse(columns.ptr<float>(0) + batch.y, columns.ptr<float>(g.bins) + batch.y, g.height, outs, n);
+      // Both transforms are unnormalised and U, V hold twice the parts.
+      const float factor = static_cast<float>(1.0 / (2.0 * g.width * g.height * t.norm));
+      const double inv_area = 1.0 / static_cast<double>(t.size.area());
+      for (int l = 0; l < n; ++l) {
+        const int y = batch.y + l;
+        inverse_deviations(call.sum.ptr<double>(y), call.sum.ptr<double>(y + t.size.height), call.sqsum.ptr<double>(y),
+                           call.sqsum.ptr<double>(y + t.size.height), t.size.width, inv_area, inverse, out.width);
+        const float top = score_row(outs[l], inverse, factor, scores, out.width);
+        if (!(top > batch.top)) continue;
+        batch.top = top;
+        batch.best.at = {static_cast<int>(std::find(scores, scores + out.width, top) - scores), y};
+      }
+    }
+  });
+
+  // The first highest score of each template in row-major order: batches are in row order.
+  std::vector<Peak> found(count);
+  std::vector<float> tops(count, -FLT_MAX);
+  for (int i = 0; i < count; ++i)
+    if (templates_[i].flat) found[i] = {1.0, {0, 0}};
+  for (const RowBatch& batch : batches) {
+    if (!(batch.top > tops[batch.templ])) continue;
+    tops[batch.templ] = batch.top;
+    found[batch.templ] = {batch.top, batch.best.at};
+  }
+  std::lock_guard<std::mutex> lock(buffers_mutex_);
+  free_buffers_.push_back(std::move(taken));
+  return found;
+}
+
+}  // namespace vision
