@@ -85,10 +85,9 @@ CastReadyVision::CastReadyVision(const cv::Mat& prompt, const cv::Mat& options) 
 }
 
 cv::Mat CastReadyVision::edges(const cv::Mat& image) {
-  // The grey conversion writes a new image, so the Sobel border reflects within `image` even when
-  // it is a view into a larger frame.
-  // The grey values and their sums are small integers, exact in float whichever depth the
-  // filter reads.
+  // The grey conversion writes an image of its own, so the Sobel border reflects within `image`
+  // even when it is a view into a larger frame. The filter reads the 8-bit grey directly: its
+  // sums are small integers, exact in float, as from a float copy of the grey.
   thread_local cv::Mat grey;  // scratch, reused from call to call
   cv::Mat gradient;
   cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);

@@ -44,19 +44,18 @@ int transform_width(int width, const std::vector<cv::Size>& templates) {
 // The transforms and the spectrum layout shared by the image and the templates.
 //
 // A real plane of `rows` rows (each at most `width` values, zero beyond) is transformed along its
-// rows first: frequency k of row y lands at row_re/row_im (k, y). Each of those 2 * bins rows
-// (bins = width / 2 + 1; the real parts, then the imaginary parts) is a real signal down the
-// plane, transformed again: frequency m <= height / 2 of signal s at (m, s). The plane's spectrum
-// S(m, k) = R(m, k) + i I(m, k), R and I the spectra of signals k and bins + k, is kept with
+// rows first (RowSpectra): bins = width / 2 + 1 frequencies k per row. The real parts of bin k
+// down the rows make a real signal, and so do its imaginary parts; both are transformed again,
+// eight bins at a time. The plane's spectrum S(m, k) = R(m, k) + i I(m, k), R and I the spectra
+// of the two signals of bin k, is kept with
 // S(height - m, k) (from the conjugates of R and I) for m <= height / 2, in strips of eight
 // columns (Spectrum), so that the products read each strip straight through.
 struct PlaneLayout {
   cv::Size image;
-  int width = 0;    // transform width
-  int height = 0;   // transform height
-  int bins = 0;     // width / 2 + 1
-  int lanes = 0;    // bins rounded up to a batch
-  int signals = 0;  // 2 * bins rounded up to a batch
+  int width = 0;   // transform width
+  int height = 0;  // transform height
+  int bins = 0;    // width / 2 + 1
+  int lanes = 0;   // bins rounded up to a batch
   bool split = false;
   const RowFft* along_rows = nullptr;
   const RowFft* down_columns = nullptr;
@@ -77,31 +76,21 @@ constexpr int kStripRow = 4 * kBatchRows;  // floats of one row m in a strip
 // The kernels below run only where RowFft does, that is with AVX2 and FMA.
 #define QF_VECTOR_KERNEL __attribute__((target("avx2,fma")))
 
-// Row m of a spectrum, from the transforms down the columns of the row spectra's real parts
-// (re, from column 0) and imaginary parts (from column bins), into its strips.
-QF_VECTOR_KERNEL void spectrum_strips(const float* __restrict re, const float* __restrict im, int bins, int m,
-                                      float* __restrict strips, std::size_t strip_stride) {
-  const float* ir = re + bins;
-  const float* ii = im + bins;
-  int k = 0;
-  for (; k + kBatchRows <= bins; k += kBatchRows) {
-    const __m256 rr = _mm256_loadu_ps(re + k), ri = _mm256_loadu_ps(im + k);
-    const __m256 jr = _mm256_loadu_ps(ir + k), ji = _mm256_loadu_ps(ii + k);
-    float* out = strips + k / kBatchRows * strip_stride + m * kStripRow;
-    _mm256_storeu_ps(out, _mm256_sub_ps(rr, ji));
-    _mm256_storeu_ps(out + 8, _mm256_add_ps(ri, jr));
-    _mm256_storeu_ps(out + 16, _mm256_add_ps(rr, ji));
-    _mm256_storeu_ps(out + 24, _mm256_sub_ps(jr, ri));
-  }
-  if (k == bins) return;
-  float* out = strips + k / kBatchRows * strip_stride + m * kStripRow;
-  std::fill(out, out + kStripRow, 0.0f);
-  for (int l = 0; k + l < bins; ++l) {
-    const int c = k + l;
-    out[l] = re[c] - ii[c];
-    out[8 + l] = im[c] + ir[c];
-    out[16 + l] = re[c] + ii[c];
-    out[24 + l] = ir[c] - im[c];
+// One strip of a spectrum from the transforms down the columns of the real parts (rr, ri) and
+// of the imaginary parts (ir, ii) of its eight bins' row spectra, eight floats a row m:
+// S(m) = R + i I and S(height - m) = conj R + i conj I.
+QF_VECTOR_KERNEL void strip_from_columns(const float* __restrict rr, const float* __restrict ri,
+                                         const float* __restrict ir, const float* __restrict ii, int rows,
+                                         float* __restrict strip) {
+  for (int m = 0; m < rows; ++m) {
+    const int at = m * kBatchRows;
+    const __m256 a = _mm256_loadu_ps(rr + at), b = _mm256_loadu_ps(ri + at);
+    const __m256 c = _mm256_loadu_ps(ir + at), d = _mm256_loadu_ps(ii + at);
+    float* out = strip + m * kStripRow;
+    _mm256_storeu_ps(out, _mm256_sub_ps(a, d));
+    _mm256_storeu_ps(out + 8, _mm256_add_ps(b, c));
+    _mm256_storeu_ps(out + 16, _mm256_add_ps(a, d));
+    _mm256_storeu_ps(out + 24, _mm256_sub_ps(c, b));
   }
 }
 
@@ -210,31 +199,45 @@ float* scratch(std::vector<float>& buffer, std::size_t count) {
   return buffer.data();
 }
 
-void forward_plane(const PlaneLayout& g, const float* const* rows, int count, int cols, Spectrum& out) {
-  thread_local std::vector<float> row_re, row_im, column_re, column_im;
-  const int stride = round_up_to_batch(count);
-  float* rre = scratch(row_re, static_cast<std::size_t>(g.bins) * stride);
-  float* rim = scratch(row_im, static_cast<std::size_t>(g.bins) * stride);
+// A plane's transforms along its rows: frequency k of row y at re/im[k * stride + y].
+struct RowSpectra {
+  std::vector<float> re, im;
+  int stride = 0;
+  int count = 0;  // rows
+};
+
+void transform_rows(const PlaneLayout& g, const float* const* rows, int count, int cols, RowSpectra& out) {
+  out.count = count;
+  out.stride = round_up_to_batch(count);
+  out.re.resize(static_cast<std::size_t>(g.bins) * out.stride);
+  out.im.resize(out.re.size());
   for (int y = 0; y < count; y += kBatchRows)
-    g.along_rows->forward(rows + y, std::min(kBatchRows, count - y), cols, rre + y, rim + y, stride);
-  const std::size_t spectrum_floats = static_cast<std::size_t>(g.spectrum_rows()) * g.signals;
-  float* re = scratch(column_re, spectrum_floats);
-  float* im = scratch(column_im, spectrum_floats);
+    g.along_rows->forward(rows + y, std::min(kBatchRows, count - y), cols, out.re.data() + y, out.im.data() + y,
+                          out.stride);
+}
+
+void make_strips(const PlaneLayout& g, Spectrum& out) {
+  out.strips.create(g.lanes / kBatchRows, g.spectrum_rows() * kStripRow, CV_32F);
+}
+
+// Strip s of the plane's spectrum: the transforms down the columns of its eight bins' real and
+// imaginary parts (bins past the last come out zero), made in a small buffer while it is in the
+// cache.
+void transform_strip(const PlaneLayout& g, const RowSpectra& rows, int s, Spectrum& out) {
+  thread_local std::vector<float> buffer;
+  const std::size_t part = static_cast<std::size_t>(g.spectrum_rows()) * kBatchRows;
+  float* rr = scratch(buffer, 4 * part);
+  float* ri = rr + part;
+  float* ir = ri + part;
+  float* ii = ir + part;
+  const int k = s * kBatchRows;
+  const int n = std::min(kBatchRows, g.bins - k);
   const float* signals[kBatchRows];
-  for (int first = 0; first < 2 * g.bins; first += kBatchRows) {
-    const int n = std::min(kBatchRows, 2 * g.bins - first);
-    for (int l = 0; l < n; ++l) {
-      const int k = first + l;
-      signals[l] =
-          k < g.bins ? rre + static_cast<std::size_t>(k) * stride : rim + static_cast<std::size_t>(k - g.bins) * stride;
-    }
-    g.down_columns->forward(signals, n, count, re + first, im + first, g.signals);
-  }
-  const std::size_t strip_stride = static_cast<std::size_t>(g.spectrum_rows()) * kStripRow;
-  out.strips.create(g.lanes / kBatchRows, static_cast<int>(strip_stride), CV_32F);
-  for (int m = 0; m < g.spectrum_rows(); ++m)
-    spectrum_strips(re + static_cast<std::size_t>(m) * g.signals, im + static_cast<std::size_t>(m) * g.signals, g.bins,
-                    m, out.strips.ptr<float>(), strip_stride);
+  for (int l = 0; l < n; ++l) signals[l] = rows.re.data() + static_cast<std::size_t>(k + l) * rows.stride;
+  g.down_columns->forward(signals, n, rows.count, rr, ri, kBatchRows);
+  for (int l = 0; l < n; ++l) signals[l] = rows.im.data() + static_cast<std::size_t>(k + l) * rows.stride;
+  g.down_columns->forward(signals, n, rows.count, ir, ii, kBatchRows);
+  strip_from_columns(rr, ri, ir, ii, g.spectrum_rows(), out.strips.ptr<float>(s));
 }
 
 // The spectrum of the zero-mean piece cols [from, to) of `zero_mean`, placed at column `at`.
@@ -243,8 +246,11 @@ Spectrum piece_spectrum(const PlaneLayout& g, const cv::Mat& zero_mean, int from
   zero_mean.colRange(from, to).copyTo(plane(cv::Rect(at, 0, to - from, zero_mean.rows)));
   std::vector<const float*> rows(zero_mean.rows);
   for (int y = 0; y < plane.rows; ++y) rows[y] = plane.ptr<float>(y);
+  RowSpectra row_spectra;
+  transform_rows(g, rows.data(), plane.rows, g.width, row_spectra);
   Spectrum out;
-  forward_plane(g, rows.data(), plane.rows, g.width, out);
+  make_strips(g, out);
+  for (int s = 0; s < g.lanes / kBatchRows; ++s) transform_strip(g, row_spectra, s, out);
   return out;
 }
 
@@ -253,6 +259,7 @@ Spectrum piece_spectrum(const PlaneLayout& g, const cv::Mat& zero_mean, int from
 // What one call keeps between its parallel steps: the image's spectra and integral images, and
 // per template the inverse down the columns (row s: signal s over every transform row).
 struct PlaneCorrelation::CallBuffers {
+  RowSpectra rows[2];
   Spectrum parts[2];
   cv::Mat sum, sqsum;
   std::vector<cv::Mat> columns;
@@ -295,7 +302,6 @@ PlaneCorrelation::PlaneCorrelation(cv::Size image, const std::vector<cv::Mat>& t
   layout->height = power_of_two_at_least(image.height);
   layout->bins = layout->width / 2 + 1;
   layout->lanes = round_up_to_batch(layout->bins);
-  layout->signals = round_up_to_batch(2 * layout->bins);
   layout->split = layout->width < image.width;
   layout->along_rows = &RowFft::of_width(layout->width);
   layout->down_columns = &RowFft::of_width(layout->height);
@@ -357,22 +363,28 @@ std::vector<PlaneCorrelation::Peak> PlaneCorrelation::peaks(const cv::Mat& image
   const int parts = g.split ? 2 : 1;
   const int count = static_cast<int>(templates_.size());
 
-  // 1. The image's parts are transformed side by side.
+  // 1. The image's parts are transformed along their rows side by side, then down the columns
+  // strip by strip.
+  const int strips = g.lanes / kBatchRows;
   run(parts, [&](const cv::Range& steps) {
     for (int step = steps.start; step < steps.end; ++step) {
       const int start = step == 0 ? 0 : g.image.width - g.width;
       const int cols = std::min(g.width, g.image.width - start);
       std::vector<const float*> rows(image.rows);
       for (int y = 0; y < image.rows; ++y) rows[y] = image.ptr<float>(y) + start;
-      forward_plane(g, rows.data(), image.rows, cols, call.parts[step]);
+      transform_rows(g, rows.data(), image.rows, cols, call.rows[step]);
+      make_strips(g, call.parts[step]);
     }
+  });
+  run(parts * strips, [&](const cv::Range& steps) {
+    for (int step = steps.start; step < steps.end; ++step)
+      transform_strip(g, call.rows[step / strips], step % strips, call.parts[step / strips]);
   });
 
   // 2. Per eight columns of the spectra, every template's products and their inverse down the
   // columns, while the strip is in the cache; one more step makes the integral images.
   call.columns.resize(count);
   for (cv::Mat& c : call.columns) c.create(2 * g.bins, g.height, CV_32F);
-  const int strips = g.lanes / kBatchRows;
   run(strips + 1, [&](const cv::Range& range) {
     if (range.end > strips) cv::integral(image, call.sum, call.sqsum, CV_64F, CV_64F);
     thread_local std::vector<float> strip_buffer;

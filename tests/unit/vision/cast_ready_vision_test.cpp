@@ -262,6 +262,8 @@ TEST(CastReadyVision, EdgesOfAViewAreThoseOfTheViewAsItsOwnImage) {
   const cv::Mat from_copy = CastReadyVision::edges(frame(window).clone());
   EXPECT_EQ(from_view.type(), CV_32FC1);
   EXPECT_EQ(cv::norm(from_view, from_copy, cv::NORM_INF), 0.0);
+  // Bit-equal to the filter run on a float copy of the grey.
+  EXPECT_EQ(cv::norm(from_view, vision_direct::direct_edges(frame(window)), cv::NORM_INF), 0.0);
 }
 
 TEST(CastReadyVision, PatternsAreBuiltPerScaleInOrder) {
