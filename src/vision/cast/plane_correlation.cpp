@@ -27,16 +27,29 @@ int power_of_two_at_least(int n) {
 
 int round_up_to_batch(int n) { return (n + kBatchRows - 1) / kBatchRows * kBatchRows; }
 
-// Transform width for images `width` wide: a power of two that holds them, or the one just below
-// when every template is wide enough to be split at it (see the file comment): the right piece
-// then covers width - half columns and the left one at least as many.
-int transform_width(int width, const std::vector<cv::Size>& templates) {
-  const int whole = power_of_two_at_least(width);
+// Transform length for images `length` wide (or high, with the templates' widths or heights in
+// `templates`): a power of two that holds them, or the one just below when every template is
+// long enough to be split at it (see the file comment): the far piece then covers
+// length - half columns (rows) and the near one at least as many.
+int transform_length(int length, const std::vector<int>& templates) {
+  const int whole = power_of_two_at_least(length);
   const int half = whole / 2;
-  if (whole == width || half < 16) return whole;
-  for (const cv::Size t : templates)
-    if (t.width < 2 * (width - half)) return whole;
+  if (whole == length || half < 16) return whole;
+  for (const int t : templates)
+    if (t < 2 * (length - half)) return whole;
   return half;
+}
+
+std::vector<int> widths(const std::vector<cv::Size>& sizes) {
+  std::vector<int> out;
+  for (const cv::Size s : sizes) out.push_back(s.width);
+  return out;
+}
+
+std::vector<int> heights(const std::vector<cv::Size>& sizes) {
+  std::vector<int> out;
+  for (const cv::Size s : sizes) out.push_back(s.height);
+  return out;
 }
 
 }  // namespace
@@ -52,11 +65,12 @@ int transform_width(int width, const std::vector<cv::Size>& templates) {
 // columns (Spectrum), so that the products read each strip straight through.
 struct PlaneLayout {
   cv::Size image;
-  int width = 0;   // transform width
-  int height = 0;  // transform height
-  int bins = 0;    // width / 2 + 1
-  int lanes = 0;   // bins rounded up to a batch
-  bool split = false;
+  int width = 0;          // transform width
+  int height = 0;         // transform height
+  int bins = 0;           // width / 2 + 1
+  int lanes = 0;          // bins rounded up to a batch
+  int columns_split = 1;  // image parts across: 2 when the width is split
+  int rows_split = 1;     // and down: 2 when the height is split
   const RowFft* along_rows = nullptr;
   const RowFft* down_columns = nullptr;
 
@@ -223,7 +237,7 @@ void make_strips(const PlaneLayout& g, Spectrum& out) {
 // Strip s of the plane's spectrum: the transforms down the columns of its eight bins' real and
 // imaginary parts (bins past the last come out zero), made in a small buffer while it is in the
 // cache.
-void transform_strip(const PlaneLayout& g, const RowSpectra& rows, int s, Spectrum& out) {
+void transform_strip(const PlaneLayout& g, const RowSpectra& rows, int first_row, int s, Spectrum& out) {
   thread_local std::vector<float> buffer;
   const std::size_t part = static_cast<std::size_t>(g.spectrum_rows()) * kBatchRows;
   float* rr = scratch(buffer, 4 * part);
@@ -233,24 +247,25 @@ void transform_strip(const PlaneLayout& g, const RowSpectra& rows, int s, Spectr
   const int k = s * kBatchRows;
   const int n = std::min(kBatchRows, g.bins - k);
   const float* signals[kBatchRows];
-  for (int l = 0; l < n; ++l) signals[l] = rows.re.data() + static_cast<std::size_t>(k + l) * rows.stride;
-  g.down_columns->forward(signals, n, rows.count, rr, ri, kBatchRows);
-  for (int l = 0; l < n; ++l) signals[l] = rows.im.data() + static_cast<std::size_t>(k + l) * rows.stride;
-  g.down_columns->forward(signals, n, rows.count, ir, ii, kBatchRows);
+  const int count = std::min(g.height, rows.count - first_row);
+  for (int l = 0; l < n; ++l) signals[l] = rows.re.data() + static_cast<std::size_t>(k + l) * rows.stride + first_row;
+  g.down_columns->forward(signals, n, count, rr, ri, kBatchRows);
+  for (int l = 0; l < n; ++l) signals[l] = rows.im.data() + static_cast<std::size_t>(k + l) * rows.stride + first_row;
+  g.down_columns->forward(signals, n, count, ir, ii, kBatchRows);
   strip_from_columns(rr, ri, ir, ii, g.spectrum_rows(), out.strips.ptr<float>(s));
 }
 
-// The spectrum of the zero-mean piece cols [from, to) of `zero_mean`, placed at column `at`.
-Spectrum piece_spectrum(const PlaneLayout& g, const cv::Mat& zero_mean, int from, int to, int at) {
-  cv::Mat plane = cv::Mat::zeros(zero_mean.rows, g.width, CV_32F);
-  zero_mean.colRange(from, to).copyTo(plane(cv::Rect(at, 0, to - from, zero_mean.rows)));
-  std::vector<const float*> rows(zero_mean.rows);
+// The spectrum of the zero-mean template's `piece`, placed at `at`.
+Spectrum piece_spectrum(const PlaneLayout& g, const cv::Mat& zero_mean, cv::Rect piece, cv::Point at) {
+  cv::Mat plane = cv::Mat::zeros(at.y + piece.height, g.width, CV_32F);
+  zero_mean(piece).copyTo(plane(cv::Rect(at, piece.size())));
+  std::vector<const float*> rows(plane.rows);
   for (int y = 0; y < plane.rows; ++y) rows[y] = plane.ptr<float>(y);
   RowSpectra row_spectra;
   transform_rows(g, rows.data(), plane.rows, g.width, row_spectra);
   Spectrum out;
   make_strips(g, out);
-  for (int s = 0; s < g.lanes / kBatchRows; ++s) transform_strip(g, row_spectra, s, out);
+  for (int s = 0; s < g.lanes / kBatchRows; ++s) transform_strip(g, row_spectra, 0, s, out);
   return out;
 }
 
@@ -259,8 +274,8 @@ Spectrum piece_spectrum(const PlaneLayout& g, const cv::Mat& zero_mean, int from
 // What one call keeps between its parallel steps: the image's spectra and integral images, and
 // per template the inverse down the columns (row s: signal s over every transform row).
 struct PlaneCorrelation::CallBuffers {
-  RowSpectra rows[2];
-  Spectrum parts[2];
+  RowSpectra rows[2];  // per part across
+  Spectrum parts[4];   // across, then down
   cv::Mat sum, sqsum;
   std::vector<cv::Mat> columns;
 };
@@ -269,7 +284,7 @@ struct PlaneCorrelation::Templ {
   cv::Size size;
   double norm = 0.0;  // sqrt of the sum of squared deviations from the mean
   bool flat = false;
-  std::vector<Spectrum> pieces;  // over the left part, then (when split) over the right part
+  std::vector<Spectrum> pieces;  // one per image part, in the parts' order
 };
 
 namespace {
@@ -288,8 +303,8 @@ bool PlaneCorrelation::supports(cv::Size image, const std::vector<cv::Size>& tem
   if (image.width < 1 || image.height < 1) return false;
   for (const cv::Size t : templates)
     if (t.width < 1 || t.height < 1 || t.width > image.width || t.height > image.height) return false;
-  const int width = transform_width(image.width, templates);
-  return RowFft::available(width) && RowFft::available(power_of_two_at_least(image.height));
+  return RowFft::available(transform_length(image.width, widths(templates))) &&
+         RowFft::available(transform_length(image.height, heights(templates)));
 }
 
 PlaneCorrelation::PlaneCorrelation(cv::Size image, const std::vector<cv::Mat>& templates) {
@@ -298,11 +313,12 @@ PlaneCorrelation::PlaneCorrelation(cv::Size image, const std::vector<cv::Mat>& t
   CV_Assert(supports(image, sizes));
   auto layout = std::make_unique<PlaneLayout>();
   layout->image = image;
-  layout->width = transform_width(image.width, sizes);
-  layout->height = power_of_two_at_least(image.height);
+  layout->width = transform_length(image.width, widths(sizes));
+  layout->height = transform_length(image.height, heights(sizes));
   layout->bins = layout->width / 2 + 1;
   layout->lanes = round_up_to_batch(layout->bins);
-  layout->split = layout->width < image.width;
+  layout->columns_split = layout->width < image.width ? 2 : 1;
+  layout->rows_split = layout->height < image.height ? 2 : 1;
   layout->along_rows = &RowFft::of_width(layout->width);
   layout->down_columns = &RowFft::of_width(layout->height);
   const PlaneLayout& g = *layout;
@@ -319,16 +335,18 @@ PlaneCorrelation::PlaneCorrelation(cv::Size image, const std::vector<cv::Mat>& t
     t.norm = std::sqrt(variance) / std::sqrt(1.0 / (static_cast<double>(t.size.area())));
     cv::Mat zero_mean;
     cv::subtract(image_f, cv::Scalar(mean[0]), zero_mean);
-    if (!g.split) {
-      t.pieces.push_back(piece_spectrum(g, zero_mean, 0, t.size.width, 0));
-    } else {
-      // Placements x < out_w: the left piece's columns c < k reach x + c <= width - 1 of the
-      // left part; the right piece's reach the right part, which starts image.width - width on.
-      const int out_w = image.width - t.size.width + 1;
-      const int k = g.width - out_w + 1;
-      const int right_start = image.width - g.width;
-      t.pieces.push_back(piece_spectrum(g, zero_mean, 0, k, 0));
-      t.pieces.push_back(piece_spectrum(g, zero_mean, k, t.size.width, k - right_start));
+    // Placements x < out_w: the near piece's columns c < k reach x + c <= width - 1 of the near
+    // part; the far piece's reach the far part, which starts image.width - width on. Alike down.
+    const int out_w = image.width - t.size.width + 1, out_h = image.height - t.size.height + 1;
+    const int kx = g.columns_split == 2 ? g.width - out_w + 1 : t.size.width;
+    const int ky = g.rows_split == 2 ? g.height - out_h + 1 : t.size.height;
+    for (int px = 0; px < g.columns_split; ++px) {
+      for (int py = 0; py < g.rows_split; ++py) {
+        const cv::Rect piece(px == 0 ? 0 : kx, py == 0 ? 0 : ky, px == 0 ? kx : t.size.width - kx,
+                             py == 0 ? ky : t.size.height - ky);
+        const cv::Point at(px == 0 ? 0 : kx - (image.width - g.width), py == 0 ? 0 : ky - (image.height - g.height));
+        t.pieces.push_back(piece_spectrum(g, zero_mean, piece, at));
+      }
     }
     templates_.push_back(std::move(t));
   }
@@ -360,25 +378,29 @@ std::vector<PlaneCorrelation::Peak> PlaneCorrelation::peaks(const cv::Mat& image
       body(cv::Range(0, steps));
     }
   };
-  const int parts = g.split ? 2 : 1;
+  const int across = g.columns_split;
+  const int parts = across * g.rows_split;
   const int count = static_cast<int>(templates_.size());
 
   // 1. The image's parts are transformed along their rows side by side, then down the columns
   // strip by strip.
   const int strips = g.lanes / kBatchRows;
-  run(parts, [&](const cv::Range& steps) {
+  run(across, [&](const cv::Range& steps) {
     for (int step = steps.start; step < steps.end; ++step) {
       const int start = step == 0 ? 0 : g.image.width - g.width;
       const int cols = std::min(g.width, g.image.width - start);
       std::vector<const float*> rows(image.rows);
       for (int y = 0; y < image.rows; ++y) rows[y] = image.ptr<float>(y) + start;
       transform_rows(g, rows.data(), image.rows, cols, call.rows[step]);
-      make_strips(g, call.parts[step]);
     }
   });
+  for (int p = 0; p < parts; ++p) make_strips(g, call.parts[p]);
   run(parts * strips, [&](const cv::Range& steps) {
-    for (int step = steps.start; step < steps.end; ++step)
-      transform_strip(g, call.rows[step / strips], step % strips, call.parts[step / strips]);
+    for (int step = steps.start; step < steps.end; ++step) {
+      const int p = step / strips;
+      const int first_row = p % g.rows_split == 0 ? 0 : g.image.height - g.height;
+      transform_strip(g, call.rows[p / g.rows_split], first_row, step % strips, call.parts[p]);
+    }
   });
 
   // 2. Per eight columns of the spectra, every template's products and their inverse down the
@@ -394,8 +416,8 @@ std::vector<PlaneCorrelation::Peak> PlaneCorrelation::peaks(const cv::Mat& image
     float* ui = ur + strip_floats;
     float* vr = ui + strip_floats;
     float* vi = vr + strip_floats;
-    const float* x[2];
-    const float* t[2];
+    const float* x[4];
+    const float* t[4];
     float* outs[kBatchRows];
     for (int s = range.start; s < std::min(range.end, strips); ++s) {
       const int k = s * kBatchRows;

@@ -3,10 +3,11 @@
 // then the first maximum as cv::minMaxLoc finds it) of a few fixed templates over images of one
 // fixed size, from power-of-two transforms in both directions made eight rows at a time
 // (spectral::RowFft). The templates' spectra are made once. An image a little wider than a power
-// of two is transformed twice, its left and its right part at that width, and each template is
-// split into two column pieces, the left one matched over the left part and the right one over
-// the right part; the products of the spectra are summed over the pieces, so one inverse
-// transform per template remains, and only its rows that hold placements are finished.
+// of two is transformed in two parts of that width, its left and its right one, and each template
+// is split into two column pieces, the left one matched over the left part and the right one over
+// the right part; an image a little higher alike in rows (four parts when both). The products of
+// the spectra are summed over the pieces, so one inverse transform per template remains, and only
+// its rows that hold placements are finished.
 #include <memory>
 #include <mutex>
 #include <vector>

@@ -1,5 +1,5 @@
 // The power-of-two plane correlation against cv::matchTemplate (TM_CCOEFF_NORMED) and
-// cv::minMaxLoc: images split in two parts and whole ones, templates cut from noisy images and
+// cv::minMaxLoc: images split across, down, both ways and whole, templates cut from noisy images and
 // planted elsewhere, flat templates and flat windows.
 #include <gtest/gtest.h>
 
@@ -41,10 +41,11 @@ TEST(PlaneCorrelation, PeaksEqualTheDirectForm) {
     std::vector<cv::Size> templates;
   };
   const Case cases[] = {
-      {"options window, split", {520, 300}, {{360, 176}, {324, 158}, {396, 194}}},
-      {"prompt crop, split", {259, 45}, {{210, 30}}},
-      {"narrow crop, whole", {238, 42}, {{189, 27}}},
-      {"power-of-two width", {512, 200}, {{300, 120}, {17, 9}}},
+      {"options window, split across and down", {520, 300}, {{360, 176}, {324, 158}, {396, 194}}},
+      {"prompt crop, split across and down", {259, 45}, {{210, 30}}},
+      {"narrow crop, split down", {238, 42}, {{189, 27}}},
+      {"split across", {300, 100}, {{250, 60}}},
+      {"power-of-two width, whole", {512, 200}, {{300, 120}, {17, 9}}},
   };
   std::uint64_t seed = 11;
   for (const Case& c : cases) {
