@@ -395,8 +395,14 @@ std::vector<PlaneCorrelation::Peak> PlaneCorrelation::peaks(const cv::Mat& image
     }
   });
   for (int p = 0; p < parts; ++p) make_strips(g, call.parts[p]);
-  run(parts * strips, [&](const cv::Range& steps) {
-    for (int step = steps.start; step < steps.end; ++step) {
+  // The first step makes the integral images (the longest step goes first).
+  run(parts * strips + 1, [&](const cv::Range& range) {
+    for (int task = range.start; task < range.end; ++task) {
+      if (task == 0) {
+        cv::integral(image, call.sum, call.sqsum, CV_64F, CV_64F);
+        continue;
+      }
+      const int step = task - 1;
       const int p = step / strips;
       const int first_row = p % g.rows_split == 0 ? 0 : g.image.height - g.height;
       transform_strip(g, call.rows[p / g.rows_split], first_row, step % strips, call.parts[p]);
@@ -404,11 +410,10 @@ std::vector<PlaneCorrelation::Peak> PlaneCorrelation::peaks(const cv::Mat& image
   });
 
   // 2. Per eight columns of the spectra, every template's products and their inverse down the
-  // columns, while the strip is in the cache; one more step makes the integral images.
+  // columns, while the strip is in the cache.
   call.columns.resize(count);
   for (cv::Mat& c : call.columns) c.create(2 * g.bins, g.height, CV_32F);
-  run(strips + 1, [&](const cv::Range& range) {
-    if (range.end > strips) cv::integral(image, call.sum, call.sqsum, CV_64F, CV_64F);
+  run(strips, [&](const cv::Range& range) {
     thread_local std::vector<float> strip_buffer;
     const int rows = g.spectrum_rows();
     const std::size_t strip_floats = static_cast<std::size_t>(rows) * kBatchRows;
@@ -419,7 +424,7 @@ std::vector<PlaneCorrelation::Peak> PlaneCorrelation::peaks(const cv::Mat& image
     const float* x[4];
     const float* t[4];
     float* outs[kBatchRows];
-    for (int s = range.start; s < std::min(range.end, strips); ++s) {
+    for (int s = range.start; s < range.end; ++s) {
       const int k = s * kBatchRows;
       const int n = std::min(kBatchRows, g.bins - k);
       for (int p = 0; p < parts; ++p) x[p] = call.parts[p].strips.ptr<float>(s);
