@@ -85,14 +85,18 @@ CastReadyVision::CastReadyVision(const cv::Mat& prompt, const cv::Mat& options) 
 }
 
 cv::Mat CastReadyVision::edges(const cv::Mat& image) {
+  cv::Mat gradient;
+  edges(image, gradient);
+  return gradient;
+}
+
+void CastReadyVision::edges(const cv::Mat& image, cv::Mat& out) {
   // The grey conversion writes an image of its own, so the Sobel border reflects within `image`
   // even when it is a view into a larger frame. The filter reads the 8-bit grey directly: its
   // sums are small integers, exact in float, as from a float copy of the grey.
   thread_local cv::Mat grey;  // scratch, reused from call to call
-  cv::Mat gradient;
   cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-  cv::Sobel(grey, gradient, CV_32F, 1, 0, 3, 1.0, 0.0, cv::BORDER_REFLECT_101);
-  return gradient;
+  cv::Sobel(grey, out, CV_32F, 1, 0, 3, 1.0, 0.0, cv::BORDER_REFLECT_101);
 }
 
 void CastReadyVision::measure_prompt(const cv::Mat& image, const Pattern& p, cv::Point options_at,
@@ -124,7 +128,8 @@ void CastReadyVision::measure_prompt(const cv::Mat& image, const Pattern& p, cv:
 
 std::vector<CastReadyMatch> CastReadyVision::measure(const cv::Mat& image) const {
   if (image.rows != kFrameHeight || image.cols != kFrameWidth || image.type() != CV_8UC3) return {};
-  const cv::Mat window_edges = edges(image(cv::Rect(kWindowX, kWindowY, kWindowWidth, kWindowHeight)));
+  thread_local cv::Mat window_edges;  // a frame's worth of scratch, reused from call to call
+  edges(image(cv::Rect(kWindowX, kWindowY, kWindowWidth, kWindowHeight)), window_edges);
   std::vector<CastReadyMatch> matches(patterns_.size());
   std::vector<cv::Point> options_at(patterns_.size());
   for (std::size_t i = 0; i < patterns_.size(); ++i) matches[i].scale = patterns_[i].scale;

@@ -56,6 +56,8 @@ class CastReadyVision {
   // the reflect-101 border of the image itself (a view into a larger picture is treated as an image
   // of its own). Same size, signed.
   static cv::Mat edges(const cv::Mat& image);
+  // The same into `out`, whose buffer is reused when it has the size already.
+  static void edges(const cv::Mat& image, cv::Mat& out);
 
   // Each scale's measurement on a 1920 x 1080 frame (empty for any other size). The prompt is
   // measured only for scales whose options score reaches 0.7.
