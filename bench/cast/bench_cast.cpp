@@ -1,10 +1,11 @@
 // Hot paths of the cast-phase readers: the aiming rings while they stay found at the cached centre
 // (one measurement), the same measurement written plainly with OpenCV array operations (polar warp,
 // HSV conversion, masks, per-sector reductions) for the ratio, a call that searches the whole grid
-// and its fine neighbours (35 measurements), the fishing-setup acquisition and the aim dot.
+// and its fine neighbours (35 measurements), the fishing-setup acquisition on frames with and
+// without its element beside the same search written with cv::matchTemplate, and the aim dot.
 // OpenCV runs with two threads, as in the worker. Targets: one measurement <= 0.12 ms; search call
-// <= 8 ms; the others <= 2 ms. Run with --benchmark_repetitions for the median and p95 over
-// repetitions.
+// <= 8 ms; the fishing-setup acquisition <= 1 ms; the others <= 2 ms. Run with
+// --benchmark_repetitions for the median and p95 over repetitions.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/pynum.h"
+#include "direct_cast_ready.h"
 #include "scene/aim_rings.h"
 #include "scene/scene.h"
 #include "support/bench_stats.h"
@@ -120,19 +122,41 @@ void BM_AimRingsWorstCaseSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_AimRingsWorstCaseSearch)->Apply(add_statistics);
 
-void BM_CastReadyFind(benchmark::State& state) {
-  cv::setNumThreads(2);
-  const vision::CastReadyVision reader;
+// The bench frame of the fishing setup, with or without its element (options and prompt).
+cv::Mat setup_frame(bool with_prompt) {
   scene::Scene s;
-  s.cast_ready = true;
+  s.cast_ready = with_prompt;
   s.aim_dot = scene::AimDot::white;
   s.distractors = 30;
   s.noise_sigma = 5.0;
-  const cv::Mat frame = scene::paint(s);
-  if (!reader.find(frame)) state.SkipWithError("prompt not found");
+  return scene::paint(s);
+}
+
+// The finder on a frame with the prompt (state.range(0) == 1) or without.
+void BM_CastReadyFind(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const vision::CastReadyVision reader;
+  const cv::Mat frame = setup_frame(state.range(0) == 1);
+  if (reader.find(frame).has_value() != (state.range(0) == 1)) state.SkipWithError("unexpected answer");
   for (auto _ : state) benchmark::DoNotOptimize(reader.find(frame));
 }
-BENCHMARK(BM_CastReadyFind)->Apply(add_statistics);
+BENCHMARK(BM_CastReadyFind)->Arg(1)->Arg(0)->Apply(add_statistics);
+
+// The same search the direct way (grey, float, Sobel, cv::matchTemplate per scale and for the
+// prompt crop), for the ratio.
+void BM_PlainCastReadyFind(benchmark::State& state) {
+  cv::setNumThreads(2);
+  const vision::CastReadyVision reader;
+  const cv::Mat frame = setup_frame(state.range(0) == 1);
+  const auto ours = reader.find(frame);
+  const auto plain = vision_direct::direct_cast_ready_find(reader, frame);
+  if (ours.has_value() != plain.has_value() || (ours && (*ours)["prompt_position"] != (*plain)["prompt_position"])) {
+    state.SkipWithError("the direct form reads another answer");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(vision_direct::direct_cast_ready_find(reader, frame));
+}
+BENCHMARK(BM_PlainCastReadyFind)->Arg(1)->Arg(0)->Apply(add_statistics);
 
 void BM_AimMarker(benchmark::State& state) {
   scene::Scene s;

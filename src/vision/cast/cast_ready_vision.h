@@ -1,6 +1,7 @@
 #pragma once
 // The fishing-setup acquisition: the options element and the cast-ready prompt found by edge
 // templates at three scales, with the aim dot read for the cast verdict.
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "core/json_fwd.h"
 #include "vision/cast/aim_marker.h"
+#include "vision/cast/plane_correlation.h"
 #include "vision/template_correlation.h"
 
 namespace vision {
@@ -50,10 +52,12 @@ class CastReadyVision {
   // From the two unscaled colour templates.
   CastReadyVision(const cv::Mat& prompt, const cv::Mat& options);
 
-  // Horizontal gradient of an 8-bit B, G, R image: grey, 32-bit float, Sobel dx=1 aperture 3 with
+  // Horizontal gradient of an 8-bit B, G, R image: grey, Sobel dx=1 aperture 3 into 32-bit float with
   // the reflect-101 border of the image itself (a view into a larger picture is treated as an image
   // of its own). Same size, signed.
   static cv::Mat edges(const cv::Mat& image);
+  // The same into `out`, whose buffer is reused when it has the size already.
+  static void edges(const cv::Mat& image, cv::Mat& out);
 
   // Each scale's measurement on a 1920 x 1080 frame (empty for any other size). The prompt is
   // measured only for scales whose options score reaches 0.7.
@@ -67,9 +71,16 @@ class CastReadyVision {
   const std::vector<Pattern>& patterns() const { return patterns_; }
 
  private:
-  CastReadyMatch measure_scale(const cv::Mat& image, const CorrelationImage& window, const Pattern& pattern) const;
+  // The prompt near the options found at `options_at` (window pixels), when their score passes.
+  void measure_prompt(const cv::Mat& image, const Pattern& pattern, cv::Point options_at, CastReadyMatch& m) const;
 
   std::vector<Pattern> patterns_;
+  // The options templates over the window, made once; none where the machine lacks the vector
+  // instructions, and the window is then matched through CorrelationImage.
+  std::unique_ptr<const PlaneCorrelation> options_planes_;
+  // Per pattern, its prompt over a crop that the frame border does not clip (none where the
+  // machine lacks the vector instructions); a clipped crop goes to cv::matchTemplate.
+  std::vector<std::unique_ptr<const PlaneCorrelation>> prompt_planes_;
 };
 
 }  // namespace vision

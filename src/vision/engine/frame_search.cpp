@@ -84,7 +84,7 @@ Detection FrameSearch::run() {
   if (!selected) make_fallback();
   const bool auto_cast = required_truth(v_.cfg, "auto_cast");
   if (auto_cast && (!selected || candidates_[*selected].phase == "cast"))
-    if (auto prompt = v_.ready_cast(image_, now_)) return std::move(*prompt);
+    if (auto prompt = ready_cast()) return std::move(*prompt);
   if (selected) return accept(*selected);
   if (auto found = cast_fallbacks()) return std::move(*found);
   if (auto found = reel_after_hook()) return std::move(*found);
@@ -156,7 +156,14 @@ std::optional<Detection> FrameSearch::cast_anchor_rings() {
 std::optional<Detection> FrameSearch::setup_prompt() {
   if (!required_truth(v_.cfg, "auto_cast") || !anchor_is("cast")) return std::nullopt;
   if (core::json_str(anchor_->info, "acquisition") != "fishing_setup_and_aim_dot") return std::nullopt;
-  return v_.ready_cast(image_, now_);
+  return ready_cast();
+}
+
+std::optional<Detection> FrameSearch::ready_cast() {
+  if (no_setup_prompt_) return std::nullopt;
+  std::optional<Detection> found = v_.ready_cast(image_, now_);
+  no_setup_prompt_ = !found;
+  return found;
 }
 
 // Step 5: the previous detection's own template in a small box around it.

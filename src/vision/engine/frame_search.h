@@ -37,6 +37,9 @@ class FrameSearch {
   std::optional<Detection> reel_after_hook();
   std::optional<Detection> recovered_reel();
   Detection no_verified_hud();
+  // Vision::ready_cast, asked at most once per call while it finds nothing: the prompt finder
+  // depends on the image alone, so its first none holds for the rest of the call.
+  std::optional<Detection> ready_cast();
 
   // The reel reading (and its trial tracker) at a position, through the call's cache and budget;
   // null past the budget, which counts as an empty reading.
@@ -66,6 +69,7 @@ class FrameSearch {
   bool reel_context_ = false;
   std::vector<std::size_t> eligible_;
   Detection fallback_;
+  bool no_setup_prompt_ = false;  // ready_cast found nothing on this image
 };
 
 }  // namespace vision

@@ -65,6 +65,8 @@ Vision::Vision(core::Json config, VisionServices services)
     services_.match = [this](const cv::Mat& image, SearchBox box, const std::vector<std::string>& names, bool coarse) {
       return match(image, box, names, coarse);
     };
+  if (!services_.cast_ready)
+    services_.cast_ready = [this](const cv::Mat& image) { return cast_ready_vision.find(image); };
   half_templates_.reserve(templates.size());
   full_templates_.reserve(templates.size());
   for (const auto& [name, picture] : templates) {
@@ -124,7 +126,7 @@ bool Vision::accepted(const Detection& d) const {
 }
 
 std::optional<Detection> Vision::ready_cast(const cv::Mat& image, double now) {
-  std::optional<core::Json> info = cast_ready_vision.find(image);
+  std::optional<core::Json> info = services_.cast_ready(image);
   if (!info) return std::nullopt;
   const core::Json& position = info->at("prompt_position");
   const int x = position.at(0).get<int>();

@@ -53,6 +53,9 @@ struct VisionServices {
       match;
   // The aiming rings; default: aim_rings(image) with the process-wide ring centre.
   std::function<std::optional<core::Json>(const cv::Mat& image)> rings;
+  // The fishing-setup prompt's result map, a function of the image alone; default:
+  // Vision::cast_ready_vision.find.
+  std::function<std::optional<core::Json>(const cv::Mat& image)> cast_ready;
   // Where the vision's warnings go; default: the root logger.
   core::Logger* log = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 #include "core/pyjson.h"
+#include "direct_cast_ready.h"
 #include "scene/scene.h"
 #include "vision/cast/cast_ready_vision.h"
 
@@ -180,6 +181,66 @@ TEST(CastReadyVision, FindsTheElementAtOtherScales) {
   }
 }
 
+// The options element alone, without its prompt, on noisy water.
+cv::Mat options_without_prompt(std::uint64_t seed) {
+  scene::Scene plain;
+  plain.cast_ready = true;
+  const cv::Mat painted = scene::paint(plain);
+  scene::Scene s;
+  s.aim_dot = scene::AimDot::red;
+  s.background = scene::paint(scene::Scene{});
+  painted(scene::kCastOptions).copyTo(s.background(scene::kCastOptions));
+  s.noise_sigma = 5.0;
+  s.seed = seed;
+  return scene::paint(s);
+}
+
+TEST(CastReadyVision, EqualsTheDirectForm) {
+  scene::Scene empty;
+  empty.aim_dot = scene::AimDot::white;
+  empty.distractors = 60;
+  empty.noise_sigma = 5.0;
+  empty.seed = 31;
+  const std::vector<std::pair<const char*, cv::Mat>> frames{
+      {"prompt at 1.0", scene::paint(setup_scene({0, 0}, scene::AimDot::white, 40))},
+      {"prompt at 1.0, shifted, red dot", scene::paint(setup_scene({-60, -40}, scene::AimDot::red, 41))},
+      {"prompt at 1.0, shifted, no dot", scene::paint(setup_scene({70, 25}, scene::AimDot::none, 42))},
+      {"prompt at 0.9", scaled_setup(0.9, {800, 300}, 43)},
+      {"prompt at 0.9, near the window's corner", scaled_setup(0.9, {720, 330}, 44)},
+      {"prompt at 1.1", scaled_setup(1.1, {760, 270}, 45)},
+      {"options without the prompt", options_without_prompt(46)},
+      {"water and distractors", scene::paint(empty)},
+  };
+  for (const auto& [name, frame] : frames) {
+    SCOPED_TRACE(name);
+    const std::vector<CastReadyMatch> ours = vision_object().measure(frame);
+    const std::vector<CastReadyMatch> direct = vision_direct::direct_cast_ready_measure(vision_object(), frame);
+    ASSERT_EQ(ours.size(), direct.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      SCOPED_TRACE(direct[i].scale);
+      EXPECT_EQ(ours[i].scale, direct[i].scale);
+      EXPECT_NEAR(ours[i].options_score, direct[i].options_score, 1e-4);
+      ASSERT_EQ(ours[i].prompt_measured, direct[i].prompt_measured);
+      EXPECT_NEAR(ours[i].prompt_score, direct[i].prompt_score, 1e-4);
+      EXPECT_EQ(ours[i].prompt_position, direct[i].prompt_position);
+    }
+    const std::optional<core::Json> found = vision_object().find(frame);
+    const std::optional<core::Json> expected = vision_direct::direct_cast_ready_find(vision_object(), frame);
+    ASSERT_EQ(found.has_value(), expected.has_value());
+    if (!found) continue;
+    SCOPED_TRACE(core::dumps(*expected));
+    ASSERT_EQ(found->size(), expected->size());
+    for (auto a = found->begin(), b = expected->begin(); a != found->end(); ++a, ++b) {
+      ASSERT_EQ(a.key(), b.key());
+      if (a.key() == "prompt_score" || a.key() == "options_score") {
+        EXPECT_NEAR(a->get<double>(), b->get<double>(), 1e-4) << a.key();
+      } else {
+        EXPECT_EQ(*a, *b) << a.key();
+      }
+    }
+  }
+}
+
 TEST(CastReadyVision, NothingWithoutTheElementOrAtAnotherFrameSize) {
   scene::Scene empty;
   empty.aim_dot = scene::AimDot::red;
@@ -201,6 +262,8 @@ TEST(CastReadyVision, EdgesOfAViewAreThoseOfTheViewAsItsOwnImage) {
   const cv::Mat from_copy = CastReadyVision::edges(frame(window).clone());
   EXPECT_EQ(from_view.type(), CV_32FC1);
   EXPECT_EQ(cv::norm(from_view, from_copy, cv::NORM_INF), 0.0);
+  // Bit-equal to the filter run on a float copy of the grey.
+  EXPECT_EQ(cv::norm(from_view, vision_direct::direct_edges(frame(window)), cv::NORM_INF), 0.0);
 }
 
 TEST(CastReadyVision, PatternsAreBuiltPerScaleInOrder) {

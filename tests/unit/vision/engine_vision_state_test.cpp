@@ -41,6 +41,8 @@ struct Fakes {
   std::function<AnchorSearch(const ReelDetector&)> recover, locate;
   int recover_calls = 0;
   int locate_calls = 0;
+  std::optional<Json> prompt;  // the fishing-setup prompt finder's answer
+  int prompt_calls = 0;
 
   void install(VisionServices& s) {
     auto* clock = static_cast<core::FakeClock*>(s.clock);
@@ -60,6 +62,10 @@ struct Fakes {
     s.rings = [this](const cv::Mat&) {
       ++ring_calls;
       return rings;
+    };
+    s.cast_ready = [this](const cv::Mat&) {
+      ++prompt_calls;
+      return prompt;
     };
     s.recover_recent = [this](const cv::Mat&, int, int, double, double, const ReelDetector& d) {
       ++recover_calls;
@@ -386,6 +392,42 @@ TEST(EngineVisionState, RingsOfACastAnchor) {
     rig.v().next_local_search = 200.0;
     EXPECT_EQ(rig.find(100.0).phase, "unknown");
     EXPECT_EQ(rig.fakes.scopes(), std::vector<std::string>{"tracked"});
+  }
+}
+
+TEST(EngineVisionState, TheSetupPromptIsLookedForOncePerFrame) {
+  const Json setup{
+      {"acquisition", "fishing_setup_and_aim_dot"}, {"prompt_position", {865, 255}}, {"options_score", 0.93}};
+  const Detection prompt_anchor("cast", 0.93, 865, 255, setup, "cast");
+  {
+    Rig rig;  // step 4 finds nothing on a prompt anchor: the last resort before selection asks no more
+    rig.verified(prompt_anchor, 99.9);
+    rig.v().next_search = 200.0;
+    rig.v().next_local_search = 200.0;
+    EXPECT_EQ(rig.find(100.0).phase, "unknown");
+    EXPECT_EQ(rig.fakes.prompt_calls, 1);
+    EXPECT_EQ(rig.fakes.scopes(), std::vector<std::string>{"tracked"});
+  }
+  {
+    Rig rig;  // the prompt on a prompt anchor ends the search at step 4
+    rig.verified(prompt_anchor, 99.9);
+    rig.fakes.prompt = setup;
+    const Detection d = rig.find(100.0);
+    EXPECT_EQ(d.phase, "cast");
+    EXPECT_EQ(cv::Point(d.x, d.y), cv::Point(865, 255));
+    EXPECT_EQ(rig.fakes.prompt_calls, 1);
+    EXPECT_TRUE(rig.fakes.calls.empty());
+    EXPECT_EQ(rig.v().last_diagnostic["search_scope"], "fishing_setup");
+  }
+  {
+    Rig rig;  // without a prompt anchor only the step after selection asks, once
+    rig.v().next_search = 200.0;
+    rig.v().next_local_search = 200.0;
+    EXPECT_EQ(rig.find(100.0).phase, "unknown");
+    EXPECT_EQ(rig.fakes.prompt_calls, 1);
+    rig.fakes.prompt = setup;
+    EXPECT_EQ(rig.find(100.1).phase, "cast");
+    EXPECT_EQ(rig.fakes.prompt_calls, 2);
   }
 }
 
