@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/row_fft.h"
+#include "vision/window_deviations.h"
 
 namespace vision {
 
@@ -135,36 +136,6 @@ QF_VECTOR_KERNEL void product_strip(const float* const* x, const float* const* t
     _mm256_storeu_ps(ui + 8 * m, _mm256_sub_ps(zi, wi));
     _mm256_storeu_ps(vr + 8 * m, _mm256_add_ps(zi, wi));
     _mm256_storeu_ps(vi + 8 * m, _mm256_sub_ps(wr, zr));
-  }
-}
-
-// 1 / sqrt(the sum of squared deviations from the mean) of `count` windows tw wide whose rows
-// run from integral row 0 (s0, q0: sums and sums of squares) to integral row 1, or 0 where the
-// library treats the window as flat; the sums in double as the library takes them.
-QF_VECTOR_KERNEL void inverse_deviations(const double* s0, const double* s1, const double* q0, const double* q1, int tw,
-                                         double inv_area, float* __restrict out, int count) {
-  const __m256d area = _mm256_set1_pd(inv_area), zero = _mm256_setzero_pd();
-  const __m256d half = _mm256_set1_pd(0.5), epsilon = _mm256_set1_pd(10 * FLT_EPSILON);
-  int x = 0;
-  for (; x + 4 <= count; x += 4) {
-    const __m256d sum = _mm256_add_pd(
-        _mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(s0 + x), _mm256_loadu_pd(s0 + x + tw)), _mm256_loadu_pd(s1 + x)),
-        _mm256_loadu_pd(s1 + x + tw));
-    const __m256d sq = _mm256_add_pd(
-        _mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(q0 + x), _mm256_loadu_pd(q0 + x + tw)), _mm256_loadu_pd(q1 + x)),
-        _mm256_loadu_pd(q1 + x + tw));
-    const __m256d diff2 = _mm256_max_pd(_mm256_sub_pd(sq, _mm256_mul_pd(_mm256_mul_pd(sum, sum), area)), zero);
-    const __m256d flat = _mm256_cmp_pd(diff2, _mm256_min_pd(half, _mm256_mul_pd(epsilon, sq)), _CMP_LE_OQ);
-    const __m128 variance = _mm256_cvtpd_ps(_mm256_blendv_pd(diff2, zero, flat));
-    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(variance));
-    _mm_storeu_ps(out + x, _mm_blendv_ps(inverse, _mm_setzero_ps(), _mm_cmpeq_ps(variance, _mm_setzero_ps())));
-  }
-  for (; x < count; ++x) {
-    const double sum = s0[x] - s0[x + tw] - s1[x] + s1[x + tw];
-    const double sq = q0[x] - q0[x + tw] - q1[x] + q1[x + tw];
-    const double diff2 = std::max(sq - sum * sum * inv_area, 0.0);
-    const float variance = diff2 <= std::min(0.5, 10 * FLT_EPSILON * sq) ? 0.0f : static_cast<float>(diff2);
-    out[x] = variance == 0.0f ? 0.0f : 1.0f / std::sqrt(variance);
   }
 }
 
@@ -468,8 +439,9 @@ std::vector<PlaneCorrelation::Peak> PlaneCorrelation::peaks(const cv::Mat& image
       const double inv_area = 1.0 / static_cast<double>(t.size.area());
       for (int l = 0; l < n; ++l) {
         const int y = batch.y + l;
-        inverse_deviations(call.sum.ptr<double>(y), call.sum.ptr<double>(y + t.size.height), call.sqsum.ptr<double>(y),
-                           call.sqsum.ptr<double>(y + t.size.height), t.size.width, inv_area, inverse, out.width);
+        inverse_deviations_row(call.sum.ptr<double>(y), call.sum.ptr<double>(y + t.size.height),
+                               call.sqsum.ptr<double>(y), call.sqsum.ptr<double>(y + t.size.height), t.size.width,
+                               inv_area, inverse, out.width);
         const float top = score_row(outs[l], inverse, factor, scores, out.width);
         if (!(top > batch.top)) continue;
         batch.top = top;
