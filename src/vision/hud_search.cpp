@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +9,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "vision/parallel_tasks.h"
 
 namespace vision {
 namespace {
@@ -30,23 +30,6 @@ int reflect_101(int i, int n) {
 }
 
 int peak_budget(const std::string& name) { return name == "hook" || name == "reel" ? 3 : 1; }
-
-// Runs task(0) .. task(count - 1) on the library's threads; the first failure is rethrown after
-// all of them.
-void side_by_side(int count, const std::function<void(int)>& task) {
-  std::vector<std::exception_ptr> failures(count);
-  cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) {
-      try {
-        task(i);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    }
-  });
-  for (const auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
-}
 
 // A band holds at least this many templates' heights of placements, so that the rows a band
 // shares with the next (one template height) stay a small part of its preparation.
@@ -209,7 +192,7 @@ std::vector<HudHit> HudTextSearch::match(const cv::Mat& gray, const std::vector<
   std::vector<cv::Mat>& maps = kept_maps;
   maps.resize(wanted.size());
   std::vector<std::vector<HudHit>> hits_by_name(wanted.size());
-  side_by_side(static_cast<int>(wanted.size()), [&](int i) {
+  run_side_by_side(static_cast<int>(wanted.size()), [&](int i) {
     if (!wanted[i]) return;
     searched.match(wanted[i]->small, maps[i]);
     refine_peaks(gray, *wanted[i], maps[i], hits_by_name[i]);
@@ -254,7 +237,7 @@ std::vector<HudHit> HudTextSearch::full_scale(const cv::Mat& gray, const std::ve
   if (bands == 1) {
     prepare(0);  // (its two halves side by side on the library's threads)
   } else {
-    side_by_side(bands, prepare);
+    run_side_by_side(bands, prepare);
   }
 
   // One task per name and band; a template shorter than the tallest scores a few placements
@@ -265,7 +248,7 @@ std::vector<HudHit> HudTextSearch::full_scale(const cv::Mat& gray, const std::ve
   maps.resize(static_cast<std::size_t>(count) * bands);
   std::vector<HudHit> best(maps.size());
   std::vector<char> searched_here(maps.size(), 0);  // (not vector<bool>: written from several threads)
-  side_by_side(count * bands, [&](int task) {
+  run_side_by_side(count * bands, [&](int task) {
     const int b = task / count, i = task % count;
     const Entry* e = wanted[i];
     if (!e || starts[b] > gray.rows - e->edges.rows()) return;  // no placement of it in this band

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <exception>
 #include <functional>
 
 #include <opencv2/core.hpp>
@@ -10,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/engine/vision.h"
+#include "vision/parallel_tasks.h"
 
 namespace vision {
 namespace {
@@ -43,18 +43,7 @@ std::size_t table_index(const HudTextSearch::TemplateMap& table, const std::stri
 
 // Runs the two tasks on the library's threads at once; the first failure is rethrown after both.
 void side_by_side(const std::function<void()>& first, const std::function<void()>& second) {
-  std::exception_ptr failures[2];
-  cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
-    for (int task = range.start; task < range.end; ++task) {
-      try {
-        (task == 0 ? first : second)();
-      } catch (...) {
-        failures[task] = std::current_exception();
-      }
-    }
-  });
-  for (const auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  run_side_by_side(2, [&](int task) { (task == 0 ? first : second)(); });
 }
 
 }  // namespace
@@ -101,19 +90,9 @@ void for_each_fitting(const cv::Mat& small, const std::vector<const PreparedTemp
       searched.prepare();
       break;
     }
-  std::vector<std::exception_ptr> failures(wanted.size());
-  cv::parallel_for_(cv::Range(0, static_cast<int>(wanted.size())), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) {
-      if (!wanted[i]) continue;
-      try {
-        each(searched, i);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    }
+  run_side_by_side(static_cast<int>(wanted.size()), [&](int i) {
+    if (wanted[i]) each(searched, i);
   });
-  for (const auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
