@@ -6,7 +6,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "core/json_fwd.h"
-#include "vision/template_peak.h"
+#include "vision/matching/template_peak.h"
 
 namespace vision {
 

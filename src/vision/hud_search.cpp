@@ -10,7 +10,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/parallel_tasks.h"
+#include "vision/matching/parallel_tasks.h"
 
 namespace vision {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "vision/template_correlation.h"
+#include "vision/matching/template_correlation.h"
 
 namespace vision {
 

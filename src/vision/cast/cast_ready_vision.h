@@ -9,8 +9,8 @@
 
 #include "core/json_fwd.h"
 #include "vision/cast/aim_marker.h"
-#include "vision/cast/plane_correlation.h"
-#include "vision/template_correlation.h"
+#include "vision/matching/plane_correlation.h"
+#include "vision/matching/template_correlation.h"
 
 namespace vision {
 

@@ -9,7 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/engine/vision.h"
-#include "vision/parallel_tasks.h"
+#include "vision/matching/parallel_tasks.h"
 
 namespace vision {
 namespace {

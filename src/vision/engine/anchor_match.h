@@ -11,7 +11,7 @@
 
 #include "vision/detection.h"
 #include "vision/hud_search.h"
-#include "vision/template_correlation.h"
+#include "vision/matching/template_correlation.h"
 
 namespace vision {
 

@@ -23,7 +23,7 @@
 #include "vision/hud_search.h"
 #include "vision/reel/reel_detector.h"
 #include "vision/reel/reel_tracker.h"
-#include "vision/template_correlation.h"
+#include "vision/matching/template_correlation.h"
 
 namespace core {
 class Clock;

@@ -8,7 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/cast/plane_correlation.h"
+#include "vision/matching/plane_correlation.h"
 
 namespace vision {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "vision/fft_backend.h"
-#include "vision/row_fft.h"
+#include "vision/matching/fft_backend.h"
+#include "vision/matching/row_fft.h"
 
 namespace vision::spectral {
 namespace {

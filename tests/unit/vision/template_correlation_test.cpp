@@ -6,7 +6,7 @@
 
 #include "scene/scene.h"
 #include "vision/hud_search.h"
-#include "vision/template_correlation.h"
+#include "vision/matching/template_correlation.h"
 
 namespace vision {
 namespace {

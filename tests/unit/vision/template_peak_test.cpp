@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/template_peak.h"
+#include "vision/matching/template_peak.h"
 
 namespace vision {
 namespace {

@@ -1,4 +1,4 @@
-#include "vision/parallel_tasks.h"
+#include "vision/matching/parallel_tasks.h"
 
 #include <exception>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "vision/window_deviations.h"
+#include "vision/matching/window_deviations.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,4 +1,4 @@
-#include "vision/row_fft.h"
+#include "vision/matching/row_fft.h"
 
 #include <immintrin.h>
 

@@ -1,4 +1,4 @@
-#include "vision/cast/plane_correlation.h"
+#include "vision/matching/plane_correlation.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -10,8 +10,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/row_fft.h"
-#include "vision/window_deviations.h"
+#include "vision/matching/row_fft.h"
+#include "vision/matching/window_deviations.h"
 
 namespace vision {
 

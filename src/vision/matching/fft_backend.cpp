@@ -1,4 +1,4 @@
-#include "vision/fft_backend.h"
+#include "vision/matching/fft_backend.h"
 
 #include <immintrin.h>
 #include <opencv2/core.hpp>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "vision/row_fft.h"
+#include "vision/matching/row_fft.h"
 
 #ifdef QF_WITH_FFTW
 #include <fftw3.h>

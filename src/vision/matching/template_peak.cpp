@@ -1,4 +1,4 @@
-#include "vision/template_peak.h"
+#include "vision/matching/template_peak.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vision/template_correlation.h"
+#include "vision/matching/template_correlation.h"
 
 #include <cfloat>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/fft_backend.h"
-#include "vision/window_deviations.h"
+#include "vision/matching/fft_backend.h"
+#include "vision/matching/window_deviations.h"
 
 namespace vision {
 namespace {
