@@ -25,9 +25,18 @@ QString save_picture(const QPixmap& picture, const QString& name) {
 QString save_screen(QWidget& widget, const QString& name) { return save_picture(widget.grab(), name); }
 
 void save_drawn_screen(QWidget& widget, const QString& name) {
+  // The picture saved before this one in the same test: a page that did not change between two
+  // states (a switch that redrew nothing) shows as two equal pictures.
+  static QImage previous;
+  static QString previous_name;
   const QPixmap picture = widget.grab();
   save_picture(picture, name);
-  EXPECT_FALSE(one_colour(picture.toImage())) << name.toStdString();
+  const QImage image = picture.toImage();
+  EXPECT_FALSE(one_colour(image)) << name.toStdString() << " shows one colour only";
+  EXPECT_FALSE(!previous.isNull() && image == previous)
+      << name.toStdString() << " is the same picture as " << previous_name.toStdString();
+  previous = image;
+  previous_name = name;
 }
 
 bool one_colour(const QImage& image) {

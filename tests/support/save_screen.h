@@ -13,7 +13,8 @@ namespace test_support {
 QString save_screen(QWidget& widget, const QString& name);
 
 // As save_screen, from one grab, and fails the calling test when the picture has one colour only
-// (the widget drew nothing).
+// (the widget drew nothing) or equals the picture saved just before it in this test process (the
+// state it should show did not change what was drawn).
 void save_drawn_screen(QWidget& widget, const QString& name);
 
 // Whether every pixel of `image` has one colour (a screenshot that shows nothing).

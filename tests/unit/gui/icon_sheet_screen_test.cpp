@@ -1,7 +1,6 @@
 // A sheet of every icon and the product mark, written to <build>/screens/icons.png for review.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -46,8 +45,7 @@ TEST(Screens, IconSheet) {
   grid->addWidget(cell(gui::icons::brand(48), QStringLiteral("mark")), index / kColumns, index % kColumns);
   sheet.adjustSize();
 
-  const QString path = test_support::save_screen(sheet, QStringLiteral("icons"));
-  EXPECT_GT(QFileInfo(path).size(), 0);
+  test_support::save_drawn_screen(sheet, QStringLiteral("icons"));
 }
 
 }  // namespace
