@@ -18,8 +18,9 @@ add_executable(test_e2e ${CMAKE_CURRENT_LIST_DIR}/e2e_main.cpp ${CMAKE_CURRENT_L
 target_link_libraries(test_e2e PRIVATE qf_e2e_world GTest::gtest)
 # Designated initializers leave the other options at their defaults on purpose.
 target_compile_options(test_e2e PRIVATE -Wno-missing-field-initializers)
-# Each case fishes for a minute or two; alone, so that other tests do not slow the worker down.
-gtest_discover_tests(test_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+# Each case fishes for a minute or two with half of an eight-core machine counted as its own (ctest -j
+# lets no other test take those cores; on a smaller machine it runs alone).
+gtest_discover_tests(test_e2e PROPERTIES LABELS e2e PROCESSORS 4 DISCOVERY_TIMEOUT 60)
 
 add_executable(qf-e2e-demo ${CMAKE_CURRENT_LIST_DIR}/demo_main.cpp)
 target_link_libraries(qf-e2e-demo PRIVATE qf_e2e_world)

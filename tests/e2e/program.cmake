@@ -16,8 +16,8 @@ add_executable(test_program_e2e ${CMAKE_CURRENT_LIST_DIR}/program_e2e_test.cpp)
 target_link_libraries(test_program_e2e PRIVATE qf_program_world GTest::gtest GTest::gtest_main)
 target_compile_definitions(test_program_e2e PRIVATE QF_BUILD_DIR="${CMAKE_BINARY_DIR}")
 target_compile_options(test_program_e2e PRIVATE -Wno-missing-field-initializers)
-# A few minutes of a user's session; alone, so that other tests do not slow the worker down.
-gtest_discover_tests(test_program_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 900 DISCOVERY_TIMEOUT 60)
+# A few minutes of a user's session, with four cores counted as its own, as the other end-to-end runs.
+gtest_discover_tests(test_program_e2e PROPERTIES LABELS e2e PROCESSORS 4 TIMEOUT 900 DISCOVERY_TIMEOUT 60)
 
 add_executable(qf-demo ${CMAKE_CURRENT_LIST_DIR}/program_demo_main.cpp)
 target_link_libraries(qf-demo PRIVATE qf_program_world)
