@@ -6,9 +6,9 @@
 #include <ctime>
 #include <limits>
 #include <optional>
-#include <system_error>
 #include <vector>
 
+#include "app/damaged_store.h"
 #include "app/profile_store.h"
 #include "core/fish_table.h"
 #include "core/json.h"
@@ -27,17 +27,6 @@ constexpr double kFirstDateSecond = -62135596800.0;
 constexpr double kLastDateSecond = 253402300799.0;
 
 using core::Json;
-
-// The stored object of a JSON file, or nullopt when it is missing, unreadable, malformed or not an
-// object.
-std::optional<Json> read_object(const std::filesystem::path& path) {
-  try {
-    Json value = core::loads(platform::read_file(path));
-    if (value.is_object()) return value;
-  } catch (const std::system_error&) {
-  } catch (const core::CodedError&) {}
-  return std::nullopt;
-}
 
 // A counter's value: an integer that fits 64 bits, else 0.
 long long counter_value(const Json* value) {
@@ -143,7 +132,7 @@ DesktopStats::DesktopStats(core::Clock& clock, core::WallClock& wall, LocalDateF
   State& s = *state_;
   const std::filesystem::path data = folder();
   s.path = data / "statistics.json";
-  s.total = read_object(s.path).value_or(Json::object());
+  s.total = read_store(s.path, StoreForm::plain_json).value_or(Json::object());
   if (!s.total.contains("caught")) {
     s.total["caught"] = saturating_add(counter_value(core::json_find(s.total, "keep_actions")),
                                        counter_value(core::json_find(s.total, "release_actions")));
@@ -151,7 +140,7 @@ DesktopStats::DesktopStats(core::Clock& clock, core::WallClock& wall, LocalDateF
   s.session = Json{{"attempts", 0},     {"transitions", 0},     {"caught", 0},
                    {"keep_actions", 0}, {"release_actions", 0}, {"seconds", 0}};
   s.trophy_path = data / "trophies.json";
-  s.trophy_data = read_object(s.trophy_path).value_or(Json{{"items", Json::array()}, {"seen", Json::array()}});
+  s.trophy_data = read_store(s.trophy_path, StoreForm::plain_json).value_or(Json{{"items", Json::array()}, {"seen", Json::array()}});
   const Json* daily = core::json_find(s.total, "daily");
   if (daily == nullptr || !daily->is_object()) s.total["daily"] = s.daily_from_trophies();
 }

@@ -27,7 +27,8 @@ std::string local_calendar_date(std::int64_t epoch_seconds);
 class DesktopStats {
  public:
   // Loads statistics.json and trophies.json from the data folder; a missing, unreadable or
-  // malformed file reads as empty. Nothing is written here.
+  // malformed file reads as empty (a damaged one is kept aside first, see read_store). Nothing is
+  // written here.
   DesktopStats(core::Clock& clock, core::WallClock& wall, LocalDateFn local_date = local_calendar_date);
   ~DesktopStats();
   DesktopStats(const DesktopStats&) = delete;

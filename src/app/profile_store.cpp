@@ -1,8 +1,8 @@
 #include "app/profile_store.h"
 
 #include <cstdlib>
-#include <system_error>
 
+#include "app/damaged_store.h"
 #include "core/json.h"
 #include "core/pyjson.h"
 #include "platform/data_protection.h"
@@ -32,14 +32,7 @@ std::string transform(std::string_view data, bool decrypt) {
 }
 
 core::Json load_profile() {
-  const std::filesystem::path path = folder() / kPreferencesFile;
-  try {
-    // A missing file fails the read like any other unreadable one.
-    core::Json value = core::loads(transform(platform::read_file(path), true));
-    if (value.is_object()) return value;
-  } catch (const std::system_error&) {
-  } catch (const core::CodedError&) {}
-  return core::Json::object();
+  return read_store(folder() / kPreferencesFile, StoreForm::protected_json).value_or(core::Json::object());
 }
 
 void save_profile(const core::Json& value) {

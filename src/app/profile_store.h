@@ -20,8 +20,9 @@ std::filesystem::path folder();
 std::string transform(std::string_view data, bool decrypt = false);
 
 // The stored preferences object, or an empty object when preferences.dat is missing, unreadable,
-// cannot be unprotected, is not UTF-8 JSON or holds JSON other than an object. Only a failure to
-// create the data folder reaches the caller.
+// cannot be unprotected, is not UTF-8 JSON or holds JSON other than an object; a file that exists
+// but cannot be used is kept aside first (read_store). Only a failure to create the data folder
+// reaches the caller.
 core::Json load_profile();
 
 // Stores `value` whole as preferences.dat (JSON text with raw UTF-8, protected), written to

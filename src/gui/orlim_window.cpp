@@ -158,6 +158,7 @@ void OrlimWindow::render() {
     root_layout->removeWidget(frame);
     frame->deleteLater();
   }
+  for (app::KeptStore& kept : app::take_kept_stores()) kept_stores.push_back(std::move(kept));
   badge = nullptr;
   hint = nullptr;
   counts = nullptr;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/damaged_store.h"
 #include "core/json.h"
 #include "gui/gui_themes.h"
 #include "gui/widget_kit.h"
@@ -201,6 +202,9 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   std::string update_info;
   bool installer_launching = false;
   std::optional<core::Json> update_ready;
+  // Stores found damaged and kept aside, taken from the register at every rebuild; each is noticed on
+  // the page of its store (store_notices.h).
+  std::vector<app::KeptStore> kept_stores;
   std::string tg_tab = "tg_connect";
   std::string tg_notice;
   core::Json hotkey;

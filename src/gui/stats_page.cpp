@@ -15,6 +15,7 @@
 #include "gui/qt_text.h"
 #include "gui/running_time.h"
 #include "gui/stats_chart.h"
+#include "gui/store_notices.h"
 
 namespace gui {
 
@@ -53,6 +54,7 @@ void OrlimWindow::render_stats(QVBoxLayout& layout) {
   layout.setSpacing(9);
   heading(layout, t("stats"), t("stats_sub"));
   layout.itemAt(0)->widget()->setFixedHeight(60);
+  add_store_notices(*this, layout, {"statistics.json", "trophies.json"});
 
   auto* tabs = new QHBoxLayout;
   tabs->setSpacing(6);

@@ -20,6 +20,7 @@
 #include "core/json.h"
 #include "gui/orlim_window.h"
 #include "gui/qt_text.h"
+#include "gui/store_notices.h"
 #include "platform/platform_error.h"
 #include "telegram/bot_client.h"
 #include "telegram/settings_store.h"
@@ -281,6 +282,7 @@ void render_telegram(OrlimWindow& w, QVBoxLayout& layout, SwitchFactory make_swi
   w.telegram_notice_label = nullptr;
   layout.setSpacing(9);
   render_title(w, layout);
+  add_store_notices(w, layout, {"telegram_local.dat"});
   render_status_card(w, layout, make_switch);
   render_tabs(w, layout);
   if (w.tg_tab == "tg_connect") {

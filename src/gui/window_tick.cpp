@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "gui/orlim_window.h"
 #include "gui/running_time.h"
+#include "gui/store_notices.h"
 
 namespace gui {
 
@@ -54,6 +55,10 @@ void OrlimWindow::tick() {
         } else if (phase == "needs_work" || (state == "paused" && !equipment_message.empty())) {
           text = QString::fromStdString(equipment_message);
         }
+        // While idle, a preferences file kept aside is told here (the language and theme depend on it).
+        const QString kept = key == "idle" && error.empty() ? store_notices(*this, {"preferences.dat"}) : QString();
+        if (!kept.isEmpty()) text = kept;
+        hint->setWordWrap(!kept.isEmpty());
         hint->setTextFormat(Qt::PlainText);  // the side-task note comes from the worker
         hint->setText(text);
       }

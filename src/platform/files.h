@@ -16,7 +16,8 @@ namespace platform {
 // All bytes of a file.
 std::string read_file(const std::filesystem::path& path);
 
-// Writes tmp_path_for(path), flushes, fsyncs and renames it over `path`. On failure the target is
+// Writes tmp_path_for(path), flushes, fsyncs and renames it over `path`, then fsyncs the folder so
+// that the rename itself survives a power cut. On a failure before the rename the target is
 // untouched and the temporary removed. The new file has mode 0666 less the umask.
 void write_atomic(const std::filesystem::path& path, std::string_view bytes);
 
@@ -30,6 +31,10 @@ void append_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames `from` over `to` in one step.
 void rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Renames `from` to `to` unless `to` exists, which is never replaced: false when it exists, true
+// when renamed; any other failure throws std::system_error.
+bool rename_if_free(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A file held open for writing raw bytes. Move-only; closed by its destructor, where a failure is
 // dropped (call close() to see it).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/damaged_store.h"
 #include "app/profile_store.h"
 #include "core/json.h"
 #include "core/pyjson.h"
@@ -98,12 +99,13 @@ long long owner_number(const TelegramSettings& settings) {
 }
 
 TelegramSettings load_settings() {
+  std::filesystem::path path;
   try {
-    const std::string protected_bytes = platform::read_file(app::folder() / kSettingsFile);
-    return settings(core::loads(app::transform(protected_bytes, true)));
+    path = app::folder() / kSettingsFile;
   } catch (const std::system_error&) {
-  } catch (const core::CodedError&) {}
-  return settings();
+    return settings();
+  }
+  return settings(app::read_store(path, app::StoreForm::protected_json).value_or(core::Json()));
 }
 
 void save_settings(const core::Json& value) {

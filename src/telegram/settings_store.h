@@ -26,7 +26,8 @@ TelegramSettings validate(const core::Json& value);
 long long owner_number(const TelegramSettings& settings);
 
 // The stored map, or the defaults when the data folder, the file, its protection or its JSON
-// fails in any way. Never fails.
+// fails in any way (a file that exists but cannot be used is kept aside first, see
+// app::read_store). Never fails.
 TelegramSettings load_settings();
 
 // Stores settings(value) protected in telegram_local.dat (through telegram_local.tmp, synced,

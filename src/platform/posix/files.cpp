@@ -37,6 +37,15 @@ int write_all_to(int fd, std::string_view bytes) {
   return 0;
 }
 
+// fsync of the folder holding `path`: 0, or the errno of the failure. A file system that cannot
+// sync folders (EINVAL) counts as done.
+int sync_folder_of(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+  const UniqueHandle folder = open_file(parent, O_RDONLY | O_DIRECTORY);
+  if (!folder) return errno;
+  return ::fsync(folder.get()) != 0 && errno != EINVAL ? errno : 0;
+}
+
 // Closes now; the errno of a failed close, or 0. EINTR leaves the descriptor closed on Linux.
 int close_reporting(UniqueHandle& file) {
   const int result = ::close(file.release());
@@ -83,6 +92,7 @@ void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
   if (::fsync(file.get()) != 0) throw fail(errno, "flush", tmp);
   if (int error_number = close_reporting(file)) throw fail(error_number, "close", tmp);
   if (::rename(tmp.c_str(), path.c_str()) != 0) throw fail(errno, "replace", path);
+  if (int error_number = sync_folder_of(path)) throw file_error(error_number, "flush the folder of", path);
 }
 
 void append_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -93,6 +103,19 @@ void rename_over(const std::filesystem::path& from, const std::filesystem::path&
   if (std::rename(from.c_str(), to.c_str()) != 0)
     throw std::system_error(errno, std::generic_category(),
                             "cannot rename to '" + to.string() + "' from '" + from.string() + "'");
+}
+
+bool rename_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (result != 0 && errno == EINVAL) {
+    // A file system without a no-replace rename: a hard link fails the same way on a taken name.
+    result = ::link(from.c_str(), to.c_str());
+    if (result == 0) ::unlink(from.c_str());
+  }
+  if (result == 0) return true;
+  if (errno == EEXIST) return false;
+  throw std::system_error(errno, std::generic_category(),
+                          "cannot rename to '" + to.string() + "' from '" + from.string() + "'");
 }
 
 OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(path)), mode_(mode) {

@@ -3,15 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/json.h"
 #include "core/pyjson.h"
-#include "platform/data_protection.h"
 #include "platform/files.h"
 #include "settings_test_env.h"
 
@@ -93,34 +90,6 @@ TEST_F(ProfileStoreTest, MissingFileReadsAsEmptyAndCreatesOnlyTheFolder) {
   EXPECT_EQ(app::load_profile(), Json::object());
   EXPECT_TRUE(fs::is_directory(env.data_folder()));
   EXPECT_TRUE(fs::is_empty(env.data_folder()));
-}
-
-TEST_F(ProfileStoreTest, UnusableFilesReadAsEmptyAndStayUntouched) {
-  const auto sealed = [](const std::string& text) { return app::transform(text); };
-  struct Case {
-    const char* name;
-    std::function<std::string()> bytes;
-  };
-  const std::vector<Case> cases = {
-      {"plain json", [] { return std::string(R"({"lang": "ru"})"); }},
-      {"random bytes", [] { return std::string("\x8a\x01\xfe\x00\x37garbage", 12); }},
-      {"empty file", [] { return std::string(); }},
-      {"another user's key",
-       [this] { return platform::make_data_protection(env.root() / "other-user")->protect(R"({"lang": "ru"})"); }},
-      {"array", [&] { return sealed("[1, 2]"); }},
-      {"null", [&] { return sealed("null"); }},
-      {"string", [&] { return sealed("\"text\""); }},
-      {"number", [&] { return sealed("7"); }},
-      {"not json", [&] { return sealed("{\"lang\": "); }},
-      {"not utf-8", [&] { return sealed("{\"lang\": \"\xff\"}"); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string bytes = c.bytes();
-    qf_test::SettingsEnv::put(preferences(), bytes);
-    EXPECT_EQ(app::load_profile(), Json::object());
-    EXPECT_EQ(platform::read_file(preferences()), bytes);
-  }
 }
 
 TEST_F(ProfileStoreTest, UnreadableFileReadsAsEmptyAndSaveFailureReachesTheCaller) {

@@ -7,6 +7,7 @@ qf_add_test(test_gui_telegram LABELS unit
           ${CMAKE_CURRENT_LIST_DIR}/telegram_page_bot_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/telegram_road_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_telegram_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/store_notices_test.cpp
   LIBS qf_test_window qf_test_support qf_telegram)
 set_target_properties(test_gui_telegram PROPERTIES AUTOMOC ON)
 add_dependencies(test_gui_telegram generated_assets)

@@ -73,6 +73,19 @@ TEST_F(FilesTest, FailedRenameKeepsTargetAndRemovesTemporary) {
   EXPECT_FALSE(fs::exists(dir_ / "state.tmp"));
 }
 
+TEST_F(FilesTest, RenameIfFreeNeverReplaces) {
+  const fs::path store = dir_ / "trophies.json";
+  const fs::path copy = dir_ / "trophies.json.old";
+  platform::write_atomic(store, "first");
+  EXPECT_TRUE(platform::rename_if_free(store, copy));
+  platform::write_atomic(store, "second");
+  EXPECT_FALSE(platform::rename_if_free(store, copy));
+  EXPECT_EQ(platform::read_file(copy), "first");
+  EXPECT_EQ(platform::read_file(store), "second");
+  EXPECT_NE(system_error_text([&] { platform::rename_if_free(dir_ / "absent", copy); }).find("absent"),
+            std::string::npos);
+}
+
 TEST_F(FilesTest, FailuresNameThePath) {
   const fs::path missing_folder = dir_ / "no-such-folder" / "file.json";
   EXPECT_NE(system_error_text([&] { platform::write_atomic(missing_folder, "x"); }).find("no-such-folder"),

@@ -1,14 +1,18 @@
 #include "telegram/settings_store.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/profile_store.h"
 #include "core/json.h"
 #include "core/pyjson.h"
+#include "platform/data_protection.h"
 #include "platform/files.h"
+#include "support/kept_store_probe.h"
 #include "telegram/bot_texts.h"
 #include "telegram/telegram_error.h"
 #include "unit/app/settings_test_env.h"
@@ -175,6 +179,62 @@ TEST_F(TelegramSettingsFile, EveryUnreadableFileLoadsTheDefaults) {
   qf_test::SettingsEnv::put(env.data_folder(), "a file where the folder belongs");
   EXPECT_EQ(telegram::load_settings(), defaults);
   EXPECT_THROW(telegram::save_settings(Json{{"enabled", true}}), fs::filesystem_error);
+}
+
+// Each damaged form of telegram_local.dat, a lost key among them: kept aside with its bytes, read
+// as the defaults, and the next save leaves the copy alone. A healthy file keeps nothing.
+TEST_F(TelegramSettingsFile, DamagedFilesAreKeptAsideAndLoadTheDefaults) {
+  using app::StoreDamage;
+  const Json stored{{"token", "12345:" + kTail25}, {"owner_id", "42"}, {"enabled", true}};
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& healthy)> bytes;
+    StoreDamage damage;
+  };
+  const std::vector<Case> cases = {
+      {"damaged bytes",
+       [](std::string bytes) {
+         bytes[bytes.size() - 3] ^= 0x20;
+         return bytes;
+       },
+       StoreDamage::cannot_unprotect},
+      {"cut short", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); },
+       StoreDamage::cannot_unprotect},
+      {"lost key",
+       [](const std::string& bytes) {
+         fs::remove(platform::default_key_folder() / "data-protection.key");
+         return bytes;
+       },
+       StoreDamage::cannot_unprotect},
+      {"not json", [](const std::string&) { return app::transform("{\"token\": "); }, StoreDamage::not_json},
+      {"not utf-8", [](const std::string&) { return app::transform("{\"token\": \"\xff\"}"); },
+       StoreDamage::not_json},
+      {"wrong json type", [](const std::string&) { return app::transform("[1, 2]"); }, StoreDamage::not_object},
+  };
+  test_support::KeptStoreProbe probe;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(env.data_folder());
+    telegram::save_settings(stored);
+    const std::string bytes = c.bytes(platform::read_file(file()));
+    qf_test::SettingsEnv::put(file(), bytes);
+    probe.reset();
+    EXPECT_EQ(telegram::load_settings(), telegram::settings());
+    const fs::path kept = probe.expect_kept_once(file(), bytes, c.damage);
+    telegram::save_settings(Json{{"language", "ru"}});
+    EXPECT_EQ(platform::read_file(kept), bytes);
+    EXPECT_EQ(telegram::load_settings()["language"], "ru");
+    EXPECT_TRUE(probe.warnings().empty());
+  }
+
+  // Members of the wrong type fall back one by one: that is no damage.
+  fs::remove_all(env.data_folder());
+  const std::string odd = app::transform(R"({"token": ["x"], "owner_id": 42, "enabled": "yes", "alerts": 5})");
+  qf_test::SettingsEnv::put(file(), odd);
+  probe.reset();
+  EXPECT_EQ(telegram::load_settings(), telegram::settings(Json{{"owner_id", "42"}}));
+  EXPECT_EQ(platform::read_file(file()), odd);
+  probe.expect_nothing_kept(env.data_folder(), "telegram_local.dat");
 }
 
 TEST_F(TelegramSettingsFile, FailedSaveKeepsTheOldFile) {
