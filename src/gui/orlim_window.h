@@ -18,6 +18,7 @@
 #include "core/json.h"
 #include "gui/gui_themes.h"
 #include "gui/widget_kit.h"
+#include "gui/window_prefs.h"
 #include "gui/window_services.h"
 #include "telegram/command_window.h"
 
@@ -56,7 +57,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   // Services.
   QString t(std::string_view key) const;
   QString accent() const;
-  const themes::Palette& pal() const { return themes::palette(theme); }
+  const themes::Palette& pal() const { return themes::palette(theme_name(theme)); }
   void emit(const std::string& name, const core::Json& data = core::Json::object());
   void save();
 
@@ -177,7 +178,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   // Fields, in the order construction sets them.
   core::Json prefs;
   std::string lang;
-  std::string theme;
+  core::Json theme;  // the stored value as it is: a name, or whatever else the store held
   std::string page = "main";
   std::string stats_tab = "session";
   std::string state = "ready";

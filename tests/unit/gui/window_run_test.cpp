@@ -118,6 +118,24 @@ TEST(WindowStart, ASuccessfulStartClearsTheNotesAndWaits) {
   EXPECT_NE(window.frame, before) << "rendered";
 }
 
+// The stored choice reaches the worker unchanged, for the worker to accept or refuse; a value that
+// is no text is not read as "keep".
+TEST(WindowStart, TheStoredFishChoiceGoesToTheWorkerAsStored) {
+  const struct {
+    const char* stored;
+    const char* sent;
+  } cases[] = {{R"("release")", "release"}, {R"("Keep")", "Keep"}, {"5", "5"}, {"null", "null"}};
+  for (const auto& c : cases) {
+    RecordingFixture fx;
+    core::Json prefs = core::Json::object();
+    prefs["fish_action"] = core::Json::parse(c.stored);
+    fx.store_prefs(prefs);
+    RecordingWindow& window = fx.make();
+    window.toggle();
+    EXPECT_EQ(fx.worker->calls, (std::vector<std::string>{std::string("start:") + c.sent})) << c.stored;
+  }
+}
+
 TEST(WindowStart, RefusedStarts) {
   struct Case {
     const char* title;
