@@ -69,18 +69,12 @@ int retry_after_of(const core::Json& body) {
   return seconds < 0 ? 0 : static_cast<int>(seconds);
 }
 
-// The "error_code" of a failure body as decimal text; 0 when absent or not a number.
+// The "error_code" of a failure body as it stands: a text as it is, any other value as its JSON
+// text (an integer in decimal, 400.5 as "400.5"); "0" when absent.
 std::string error_code_of(const core::Json& body) {
   const core::Json* code = core::json_find(body, "error_code");
-  if (code != nullptr && code->is_number_integer()) {
-    return code->is_number_unsigned() ? std::to_string(code->get<unsigned long long>())
-                                      : std::to_string(code->get<long long>());
-  }
-  if (code != nullptr && code->is_number_float() && std::isfinite(code->get<double>()) &&
-      std::fabs(code->get<double>()) < 1e18) {
-    return std::to_string(static_cast<long long>(code->get<double>()));
-  }
-  return "0";
+  if (code == nullptr) return "0";
+  return code->is_string() ? code->get<std::string>() : core::dumps(*code);
 }
 
 [[noreturn]] void fail_with_status(const platform::HttpStatusError& status_error) {

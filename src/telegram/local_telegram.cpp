@@ -1,7 +1,6 @@
 #include "telegram/local_telegram.h"
 
 #include <mutex>
-#include <stdexcept>
 
 #include "core/crypto.h"
 #include "core/log.h"
@@ -26,7 +25,10 @@ void add_log_redaction_once() {
 }  // namespace
 
 LocalTelegram::LocalTelegram(GuiEmit emit, bool preview, ApiFactory api_factory, BotRuntime runtime)
-    : emit_(std::move(emit)), preview_(preview), api_factory_(std::move(api_factory)), runtime_(std::move(runtime)) {
+    : emit_(std::move(emit)),
+      preview_(preview),
+      api_factory_(api_factory ? std::move(api_factory) : https_api_factory()),
+      runtime_(std::move(runtime)) {
   add_log_redaction_once();
   config_ = load_settings();
   if (core::json_is_true(config_, "enabled") && !preview_) start();
@@ -110,7 +112,6 @@ void LocalTelegram::start() {
     status_ = "connecting";
   }
   if (preview_) return;
-  if (!api_factory_) throw std::invalid_argument("the bot has no Bot API client maker");
   WorkerEmit forward_fn = [this, generation](std::string_view kind, core::Json values) {
     forward(generation, kind, std::move(values));
   };
