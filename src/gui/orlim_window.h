@@ -48,6 +48,10 @@ class UpdateClientApi;
 class UpdateController;
 
 class OrlimWindow : public QWidget, private telegram::CommandWindow {
+  // Declared first, so destroyed last: the hotkey listener's thread reads it (the foreground
+  // test) until the `listener` member below is destroyed and joins that thread.
+  WindowServices services_;
+
  public:
   explicit OrlimWindow(WindowServices services);
   ~OrlimWindow() override;
@@ -251,8 +255,6 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   // Runs a handler's work; a failure is logged and the window is still rebuilt when asked.
   template <class Work>
   void guarded(const char* what, Work&& work) const;
-
-  WindowServices services_;
 };
 
 }  // namespace gui
