@@ -3,11 +3,9 @@
 #include <mutex>
 
 #include "core/crypto.h"
-#include "core/log.h"
 #include "telegram/bot_worker.h"
 #include "telegram/settings_store.h"
 #include "telegram/telegram_error.h"
-#include "telegram/token_redaction.h"
 
 namespace telegram {
 namespace {
@@ -17,11 +15,6 @@ bool entry_truthy(const core::Json& value, std::string_view key) {
   return entry != nullptr && core::json_truthy(*entry);
 }
 
-void add_log_redaction_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { core::Logger::root().add_filter(redact_bot_tokens); });
-}
-
 }  // namespace
 
 LocalTelegram::LocalTelegram(GuiEmit emit, bool preview, ApiFactory api_factory, BotRuntime runtime)
@@ -29,7 +22,6 @@ LocalTelegram::LocalTelegram(GuiEmit emit, bool preview, ApiFactory api_factory,
       preview_(preview),
       api_factory_(api_factory ? std::move(api_factory) : https_api_factory()),
       runtime_(std::move(runtime)) {
-  add_log_redaction_once();
   config_ = load_settings();
   if (core::json_is_true(config_, "enabled") && !preview_) start();
 }
