@@ -83,7 +83,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void begin_drag(QMouseEvent* event);
   void move_drag(QMouseEvent* event);
 
-  // Filled by later work: update checks and installs.
+  // The periodic silent update check, and the request to install a downloaded update.
   void silent_update_check();
   void apply_update();
 
@@ -251,7 +251,6 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void render_shell();
   void render_page(QVBoxLayout& content);
   void render_fishing(QVBoxLayout& layout);
-  void render_plain_page(QVBoxLayout& layout, std::string_view title_key, std::string_view subtitle_key);
   // Runs a handler's work; a failure is logged and the window is still rebuilt when asked.
   template <class Work>
   void guarded(const char* what, Work&& work) const;
