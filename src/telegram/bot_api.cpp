@@ -9,6 +9,7 @@
 #include "core/pyjson.h"
 #include "core/text.h"
 #include "core/threads.h"
+#include "core/version.h"
 #include "platform/https_client.h"
 #include "telegram/telegram_error.h"
 
@@ -18,7 +19,11 @@ namespace {
 constexpr std::size_t kSuccessBodyLimit = 1048576;
 constexpr std::size_t kErrorBodyLimit = 32768;
 constexpr int kRetryAfterCap = 30;
-constexpr const char* kUserAgent = "QUORVA-FISH/0.18.4";
+
+const std::string& user_agent() {
+  static const std::string text = std::string("QUORVA-FISH/") + core::kVersion;
+  return text;
+}
 
 bool aborted(const platform::HttpsError& error) { return error.cause() == platform::HttpsCause::kAborted; }
 
@@ -102,7 +107,7 @@ core::Json BotAPI::call(std::string_view method, const core::Json& values, core:
   platform::HttpsRequest request;
   request.method = "POST";
   request.url = base_url_ + token_ + "/" + std::string(method);
-  request.headers = {{"Content-Type", "application/json"}, {"User-Agent", kUserAgent}};
+  request.headers = {{"Content-Type", "application/json"}, {"User-Agent", user_agent()}};
   request.body = values.is_null() || values.empty() ? std::string("{}") : core::dumps(values);
   request.timeout_seconds = timeout_;
   request.follow_redirects = false;
