@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
   // read it. The installer names its ready event here when it starts the new program.
   const std::string update_ready_event = platform::take_environment_variable("QUORVA_UPDATE_READY");
   const std::vector<std::string> arguments(argv, argv + argc);
-  // The side-task host is joined here once it is built; until then a worker ends with status 1 at
-  // the host's step.
+  // The worker's own parts (sealed writers, side-task host, engine); the GUI role leaves them unused.
   const app::WorkerServices services = program::worker_services();
   return app::program_main(arguments, services, [&update_ready_event] { gui::main(update_ready_event); });
 }

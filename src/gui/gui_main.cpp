@@ -11,10 +11,10 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "gui/gui_log.h"
 #include "gui/orlim_window.h"
 #include "platform/desktop.h"
 #include "platform/key_state.h"
-#include "platform/log_file_sink.h"
 #include "platform/named_mutex.h"
 #include "platform/processes.h"
 #include "telegram/local_telegram.h"
@@ -34,11 +34,6 @@ constexpr int kStartupCheckDelayMs = 900;
 int application_argc = 1;
 char application_name[] = "QUORVA_FISH";
 char* application_argv[] = {application_name, nullptr};
-
-void open_gui_log(core::Logger& log) {
-  log.add_sink(std::make_shared<platform::FileSink>(app::folder() / "gui.log", platform::FileSink::Options{}));
-  log.set_level(core::LogLevel::info);
-}
 
 // The lock for this user's one GUI, or none when another GUI holds it or it cannot be made.
 std::unique_ptr<platform::NamedMutex> single_instance(core::Logger& log) {

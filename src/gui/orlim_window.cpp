@@ -281,13 +281,6 @@ void OrlimWindow::render_page(QVBoxLayout& content) {
   render_guide(content);
 }
 
-// Until the pages land, each shows its heading only.
-void OrlimWindow::render_plain_page(QVBoxLayout& layout, std::string_view title_key, std::string_view subtitle_key) {
-  heading(layout, t(title_key), t(subtitle_key));
-  layout.itemAt(0)->widget()->setFixedHeight(60);
-  layout.addStretch();
-}
-
 void OrlimWindow::navigate(const std::string& page_key) {
   page = page_key;
   render();

@@ -19,6 +19,7 @@
 #include "core/json.h"
 #include "gui/gui_themes.h"
 #include "gui/widget_kit.h"
+#include "gui/window_prefs.h"
 #include "gui/window_services.h"
 #include "telegram/command_window.h"
 
@@ -48,6 +49,10 @@ class UpdateClientApi;
 class UpdateController;
 
 class OrlimWindow : public QWidget, private telegram::CommandWindow {
+  // Declared first, so destroyed last: the hotkey listener's thread reads it (the foreground
+  // test) until the `listener` member below is destroyed and joins that thread.
+  WindowServices services_;
+
  public:
   explicit OrlimWindow(WindowServices services);
   ~OrlimWindow() override;
@@ -57,7 +62,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   // Services.
   QString t(std::string_view key) const;
   QString accent() const;
-  const themes::Palette& pal() const { return themes::palette(theme); }
+  const themes::Palette& pal() const { return themes::palette(theme_name(theme)); }
   void emit(const std::string& name, const core::Json& data = core::Json::object());
   void save();
 
@@ -79,7 +84,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void begin_drag(QMouseEvent* event);
   void move_drag(QMouseEvent* event);
 
-  // Filled by later work: update checks and installs.
+  // The periodic silent update check, and the request to install a downloaded update.
   void silent_update_check();
   void apply_update();
 
@@ -178,7 +183,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   // Fields, in the order construction sets them.
   core::Json prefs;
   std::string lang;
-  std::string theme;
+  core::Json theme;  // the stored value as it is: a name, or whatever else the store held
   std::string page = "main";
   std::string stats_tab = "session";
   std::string state = "ready";
@@ -250,12 +255,9 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void render_shell();
   void render_page(QVBoxLayout& content);
   void render_fishing(QVBoxLayout& layout);
-  void render_plain_page(QVBoxLayout& layout, std::string_view title_key, std::string_view subtitle_key);
   // Runs a handler's work; a failure is logged and the window is still rebuilt when asked.
   template <class Work>
   void guarded(const char* what, Work&& work) const;
-
-  WindowServices services_;
 };
 
 }  // namespace gui

@@ -78,13 +78,13 @@ void OrlimWindow::render_settings(QVBoxLayout& layout) {
   swatches->addWidget(label(t("theme"), 10, kRowTitleColour));
   swatches->addStretch();
   for (std::string_view name : themes::ORDER) {
-    auto* swatch = new ThemeSwatch(themes::palette(name), name == theme, qt_text(themes::display_name(lang, name)));
+    auto* swatch = new ThemeSwatch(themes::palette(name), name == theme_name(theme), qt_text(themes::display_name(lang, name)));
     const std::string chosen(name);
     connect(swatch, &ThemeSwatch::clicked, this, [this, chosen] { set_theme(chosen); });
     swatches->addWidget(swatch);
   }
   appearance->addLayout(swatches);
-  appearance->addWidget(label(qt_text(themes::display_name(lang, theme)), 9, accent(), true), 0, Qt::AlignRight);
+  appearance->addWidget(label(qt_text(themes::display_name(lang, theme_name(theme))), 9, accent(), true), 0, Qt::AlignRight);
   auto* languages = new QHBoxLayout;
   languages->addWidget(label(t("language"), 10, kRowTitleColour));
   languages->addStretch();

@@ -2,9 +2,11 @@
 // Where the window finds its own files, and the release it shows.
 #include <filesystem>
 
+#include "core/version.h"
+
 namespace gui {
 
-inline constexpr char VERSION[] = "0.18.4";
+inline constexpr const char* VERSION = core::kVersion;
 
 // The folder that holds the program (absolute, resolved).
 std::filesystem::path ROOT();

@@ -20,7 +20,8 @@ WindowSettings read_window_settings(core::Json& prefs) {
   WindowSettings settings;
   settings.lang = core::json_str(prefs, "language", "uk");
   if (settings.lang != "uk" && settings.lang != "ru") settings.lang = "uk";
-  settings.theme = core::json_str(prefs, "theme", "green");
+  const core::Json* theme = core::json_find(prefs, "theme");
+  settings.theme = theme != nullptr ? *theme : core::Json("green");
   const core::Json* hotkey = core::json_find(prefs, "hotkey");
   settings.hotkey = hotkey != nullptr && valid_hotkey(*hotkey) ? *hotkey : default_hotkey();
 
@@ -33,6 +34,10 @@ WindowSettings read_window_settings(core::Json& prefs) {
   put_default("auto_cast", true);
   put_default("fish_size", "large");
   return settings;
+}
+
+std::string_view theme_name(const core::Json& theme) {
+  return theme.is_string() ? std::string_view(theme.get_ref<const std::string&>()) : std::string_view();
 }
 
 }  // namespace gui

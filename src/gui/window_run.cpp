@@ -6,6 +6,7 @@
 #include "app/profile_store.h"
 #include "app/worker_control.h"
 #include "core/clock.h"
+#include "core/pyjson.h"
 #include "gui/events.h"
 #include "gui/length_value.h"
 #include "gui/orlim_window.h"
@@ -79,7 +80,13 @@ void OrlimWindow::start_if_requested() {
     return;
   }
   const core::Json config = configuration();
-  const std::string fish_action = core::json_str(prefs, "fish_action", "keep");
+  // The stored choice goes to the worker as it is; the worker refuses anything but "keep" and
+  // "release". A value that is no text goes in its JSON text form, which the worker refuses the
+  // same way, rather than being read as "keep".
+  const core::Json* stored_action = core::json_find(prefs, "fish_action");
+  const std::string fish_action = stored_action == nullptr       ? "keep"
+                                  : stored_action->is_string() ? stored_action->get<std::string>()
+                                                               : core::dumps(*stored_action);
   // A failed spawn posts "worker_error" from inside start, so its handler has already run when
   // start returns. A start that throws (no listening socket, no program file) counts as one.
   bool started = false;

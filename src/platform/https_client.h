@@ -3,6 +3,10 @@
 // response: the final status and URL and the headers are known once `open` returns; the body is
 // read block by block, so memory stays about one block whatever the body's length.
 //
+// A declared "Content-Length" ends the body; one that is no number is not the client's failure:
+// the response reaches the caller, header and all, and its body ends with the connection (or
+// its last chunk).
+//
 // The time-out bounds connecting and each wait for bytes, never the whole transfer. A set abort
 // event ends any wait within about 0.1 s. No failure text holds the URL (a bot URL carries its
 // token), and the transport library's own error text is never put into one.

@@ -9,6 +9,7 @@
 #include "core/pyjson.h"
 #include "core/text.h"
 #include "core/threads.h"
+#include "core/version.h"
 #include "platform/https_client.h"
 #include "telegram/telegram_error.h"
 
@@ -18,7 +19,11 @@ namespace {
 constexpr std::size_t kSuccessBodyLimit = 1048576;
 constexpr std::size_t kErrorBodyLimit = 32768;
 constexpr int kRetryAfterCap = 30;
-constexpr const char* kUserAgent = "QUORVA-FISH/0.18.4";
+
+const std::string& user_agent() {
+  static const std::string text = std::string("QUORVA-FISH/") + core::kVersion;
+  return text;
+}
 
 bool aborted(const platform::HttpsError& error) { return error.cause() == platform::HttpsCause::kAborted; }
 
@@ -69,18 +74,12 @@ int retry_after_of(const core::Json& body) {
   return seconds < 0 ? 0 : static_cast<int>(seconds);
 }
 
-// The "error_code" of a failure body as decimal text; 0 when absent or not a number.
+// The "error_code" of a failure body as it stands: a text as it is, any other value as its JSON
+// text (an integer in decimal, 400.5 as "400.5"); "0" when absent.
 std::string error_code_of(const core::Json& body) {
   const core::Json* code = core::json_find(body, "error_code");
-  if (code != nullptr && code->is_number_integer()) {
-    return code->is_number_unsigned() ? std::to_string(code->get<unsigned long long>())
-                                      : std::to_string(code->get<long long>());
-  }
-  if (code != nullptr && code->is_number_float() && std::isfinite(code->get<double>()) &&
-      std::fabs(code->get<double>()) < 1e18) {
-    return std::to_string(static_cast<long long>(code->get<double>()));
-  }
-  return "0";
+  if (code == nullptr) return "0";
+  return code->is_string() ? code->get<std::string>() : core::dumps(*code);
 }
 
 [[noreturn]] void fail_with_status(const platform::HttpStatusError& status_error) {
@@ -108,7 +107,7 @@ core::Json BotAPI::call(std::string_view method, const core::Json& values, core:
   platform::HttpsRequest request;
   request.method = "POST";
   request.url = base_url_ + token_ + "/" + std::string(method);
-  request.headers = {{"Content-Type", "application/json"}, {"User-Agent", kUserAgent}};
+  request.headers = {{"Content-Type", "application/json"}, {"User-Agent", user_agent()}};
   request.body = values.is_null() || values.empty() ? std::string("{}") : core::dumps(values);
   request.timeout_seconds = timeout_;
   request.follow_redirects = false;

@@ -74,8 +74,11 @@ BotWorker::~BotWorker() {
   join_send_thread();
 }
 
+// Never on the send thread itself: that thread holds no reference to its worker (it keeps `this`
+// only), so neither this call nor the destructor, which runs where the last reference goes, can
+// come from it.
 void BotWorker::join_send_thread() {
-  if (send_thread_.joinable() && send_thread_.get_id() != std::this_thread::get_id()) send_thread_.join();
+  if (send_thread_.joinable()) send_thread_.join();
 }
 
 std::shared_ptr<const TelegramSettings> BotWorker::settings() const {

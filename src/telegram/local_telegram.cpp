@@ -1,14 +1,11 @@
 #include "telegram/local_telegram.h"
 
 #include <mutex>
-#include <stdexcept>
 
 #include "core/crypto.h"
-#include "core/log.h"
 #include "telegram/bot_worker.h"
 #include "telegram/settings_store.h"
 #include "telegram/telegram_error.h"
-#include "telegram/token_redaction.h"
 
 namespace telegram {
 namespace {
@@ -18,16 +15,13 @@ bool entry_truthy(const core::Json& value, std::string_view key) {
   return entry != nullptr && core::json_truthy(*entry);
 }
 
-void add_log_redaction_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { core::Logger::root().add_filter(redact_bot_tokens); });
-}
-
 }  // namespace
 
 LocalTelegram::LocalTelegram(GuiEmit emit, bool preview, ApiFactory api_factory, BotRuntime runtime)
-    : emit_(std::move(emit)), preview_(preview), api_factory_(std::move(api_factory)), runtime_(std::move(runtime)) {
-  add_log_redaction_once();
+    : emit_(std::move(emit)),
+      preview_(preview),
+      api_factory_(api_factory ? std::move(api_factory) : https_api_factory()),
+      runtime_(std::move(runtime)) {
   config_ = load_settings();
   if (core::json_is_true(config_, "enabled") && !preview_) start();
 }
@@ -110,7 +104,6 @@ void LocalTelegram::start() {
     status_ = "connecting";
   }
   if (preview_) return;
-  if (!api_factory_) throw std::invalid_argument("the bot has no Bot API client maker");
   WorkerEmit forward_fn = [this, generation](std::string_view kind, core::Json values) {
     forward(generation, kind, std::move(values));
   };

@@ -27,8 +27,7 @@ using ApiFactory = std::function<std::shared_ptr<BotApiClient>(const std::string
 class LocalTelegram final : public BotClient {
  public:
   // Loads the stored settings and starts the bot when they are enabled (never with `preview`).
-  // `api_factory` makes each worker's client (https_api_factory() in the program); a start without
-  // one is refused with std::invalid_argument unless `preview` is set.
+  // `api_factory` makes each worker's client; without one, https_api_factory() does.
   LocalTelegram(GuiEmit emit, bool preview = false, ApiFactory api_factory = {},
                 BotRuntime runtime = BotRuntime::real());
   // Stops every worker and joins all their threads.

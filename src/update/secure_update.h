@@ -8,11 +8,12 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/version.h"
 #include "update/transport.h"
 
 namespace update {
 
-inline constexpr std::int64_t BUILD = 1804;
+inline constexpr std::int64_t BUILD = core::kBuild;
 // Exactly 350 MiB.
 inline constexpr std::int64_t MAX_SIZE = 367001600;
 

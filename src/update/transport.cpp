@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/threads.h"
+#include "core/version.h"
 #include "update/update_error.h"
 
 namespace update {
@@ -40,7 +41,8 @@ void Transport::pause(int attempt) {
 platform::HttpsRequest Transport::request(const std::string& url, const HeaderList& extra) const {
   platform::HttpsRequest request;
   request.url = url;
-  request.headers = {{"User-Agent", "QUORVA-FISH/0.18.4 (Windows)"}, {"Accept-Encoding", "identity"}};
+  static const std::string user_agent = std::string("QUORVA-FISH/") + core::kVersion + " (Windows)";
+  request.headers = {{"User-Agent", user_agent}, {"Accept-Encoding", "identity"}};
   for (const auto& [name, value] : extra) {
     auto same = std::find_if(request.headers.begin(), request.headers.end(),
                              [&](const auto& header) { return same_header_name(header.first, name); });

@@ -67,6 +67,17 @@ TEST(HttpsClient, ReadsTheBodyInPiecesWithHeadersAndSentHeaders) {
   EXPECT_EQ(seen.header("User-Agent"), "probe/1");
 }
 
+// The client does not judge the declared length: an answer whose length is no number reaches
+// the caller with that header, and its body (chunked here) reads to its end.
+TEST(HttpsClient, ALengthThatIsNoNumberIsTheCallersToJudge) {
+  Loopback loop;
+  loop.service.fail_next(Fault::kLengthNotANumber);
+  auto response = loop.client->open(loop.get(loop.service.file_url()));
+  EXPECT_EQ(response->status(), 200);
+  EXPECT_EQ(response->header("Content-Length"), "abc");
+  EXPECT_EQ(read_all(*response), loop.file);
+}
+
 TEST(HttpsClient, RedirectsAreFollowedOverHttpsOnly) {
   Loopback loop;
   auto followed = loop.client->open(loop.get(loop.service.redirect_url()));

@@ -166,6 +166,24 @@ TEST(UpdateLoopback, FilesAndOffersThatBreakTheRules) {
   }
 }
 
+// A length that is no number is a fault of the answer's value, not of the transfer: one request,
+// no retry, no "transfer" record, and the updates folder stays as it was.
+TEST(UpdateLoopback, ALengthThatIsNoNumberEndsTheDownloadAtOnce) {
+  UpdateLoopback loop;
+  loop.service.fail_next(Fault::kLengthNotANumber);
+  EXPECT_EQ(loop.download_code(loop.offer()), "update_failed");
+  EXPECT_EQ(loop.service.file_requests(), 1u);
+  EXPECT_TRUE(loop.waits.empty());
+  const auto errors = loop.env.records("error");
+  ASSERT_FALSE(errors.empty());
+  for (const auto& error : errors) {
+    EXPECT_EQ(error["stage"], "download");
+    EXPECT_EQ(error["code"], "update_failed");
+  }
+  std::error_code ignored;
+  EXPECT_TRUE(std::filesystem::is_empty(loop.env.updates_folder(), ignored));
+}
+
 TEST(UpdateLoopback, ManifestsThatBreakTheRules) {
   struct Case {
     const char* name;

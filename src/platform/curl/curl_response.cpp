@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <mutex>
 
 #include "core/threads.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr std::size_t kBufferLimit = 256 * 1024;
 // Longest single wait inside the transfer loop; bounds how late an abort is seen.
 constexpr long kSliceMs = 50;
-constexpr long kMaxRedirects = 10;
 
 void global_init() {
   static std::once_flag once;
@@ -34,6 +34,20 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
   return text;
+}
+
+// A "Content-Length" value of ASCII digits (blanks around them allowed), or nothing for any other
+// text and for a value too large to count.
+std::optional<curl_off_t> length_value(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return std::nullopt;
+  curl_off_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value > (std::numeric_limits<curl_off_t>::max() - (c - '0')) / 10) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 bool has_line_break_or_nul(std::string_view text) {
@@ -84,7 +98,6 @@ CurlResponse::CurlResponse(const HttpsRequest& request, const TrustStore& trust)
     : request_url_(request.url),
       request_body_(request.body),
       extra_ca_file_(trust.extra_ca_file),
-      follow_redirects_(request.follow_redirects),
       timeout_(request.timeout_seconds),
       abort_(request.abort) {
   global_init();
@@ -107,8 +120,8 @@ void CurlResponse::configure(const HttpsRequest& request, const TrustStore& trus
   // Only https, also after a redirect: nothing is ever sent in clear.
   set(easy, CURLOPT_PROTOCOLS_STR, "https");
   set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  set(easy, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  set(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Redirects are followed by the client, one exchange per address (see curl_https_client.cpp).
+  set(easy, CURLOPT_FOLLOWLOCATION, 0L);
   set(easy, CURLOPT_NOSIGNAL, 1L);
   set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -121,6 +134,9 @@ void CurlResponse::configure(const HttpsRequest& request, const TrustStore& trus
   const auto timeout_ms = static_cast<long>(std::max(1.0, request.timeout_seconds * 1000.0));
   set(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
   set(easy, CURLOPT_BUFFERSIZE, 64L * 1024L);
+  // The body's length is read here, not by curl: curl fails the whole exchange on a length that
+  // is no number, while the caller is the one to judge that answer (see end_of_header_block).
+  set(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
 
   curl_slist* list = nullptr;
   bool has_expect = false;
@@ -161,6 +177,7 @@ void CurlResponse::configure(const HttpsRequest& request, const TrustStore& trus
 size_t CurlResponse::on_body(char* data, size_t size, size_t count, void* self) {
   auto* response = static_cast<CurlResponse*>(self);
   const size_t length = size * count;
+  if (response->body_complete()) return length;  // bytes past the declared length are not body
   if (response->pending() >= kBufferLimit) {
     response->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;  // curl keeps this chunk and hands it over again after unpausing
@@ -169,7 +186,12 @@ size_t CurlResponse::on_body(char* data, size_t size, size_t count, void* self) 
     response->buffer_.clear();
     response->buffer_offset_ = 0;
   }
-  response->buffer_.append(data, length);
+  std::size_t taken = length;
+  if (response->declared_length_)
+    taken = static_cast<std::size_t>(
+        std::min<curl_off_t>(static_cast<curl_off_t>(length), *response->declared_length_ - response->body_taken_));
+  response->buffer_.append(data, taken);
+  response->body_taken_ += static_cast<curl_off_t>(taken);
   response->touch();
   return length;
 }
@@ -194,17 +216,12 @@ void CurlResponse::end_of_header_block() {
   long code = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
   if (code >= 100 && code < 200) return;  // an interim answer; the real one follows
-  const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-  if (redirect && follow_redirects_ && !header("Location").empty()) return;  // curl follows it
   status_ = static_cast<int>(code);
-  long redirects = 0;
-  curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
-  final_url_ = request_url_;
-  if (redirects > 0) {
-    char* effective = nullptr;
-    if (curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-      final_url_ = effective;
-  }
+  // The declared length ends the body, as curl would end it: not for a chunked body and not for
+  // the statuses that never carry one. A length that is no number frames nothing (the body then
+  // ends with the connection); the answer still reaches the caller, header and all.
+  const bool bodyless = status_ == 204 || status_ == 304;
+  if (!bodyless && header("Transfer-Encoding").empty()) declared_length_ = length_value(header("Content-Length"));
   headers_done_ = true;
 }
 
@@ -272,9 +289,11 @@ std::string CurlResponse::header(std::string_view name, std::string_view fallbac
 
 std::string CurlResponse::read(std::size_t max_bytes) {
   if (closed_ || max_bytes == 0) return {};
-  pump([this] { return pending() > 0; });
+  pump([this] { return pending() > 0 || body_complete(); });
   if (pending() == 0) {
     if (result_ != CURLE_OK) throw_transfer_failure();
+    if (finished_ && !body_complete() && declared_length_)
+      throw HttpsError(HttpsCause::kDropped, "HTTPS body ended before its declared length");
     return {};
   }
   const std::size_t n = std::min(max_bytes, pending());

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,7 @@ class CurlResponse final : public HttpsResponse {
   void wait_for_headers();
 
   int status() const override { return status_; }
-  std::string url() const override { return final_url_; }
+  std::string url() const override { return request_url_; }
   std::string header(std::string_view name, std::string_view fallback = {}) const override;
   std::string read(std::size_t max_bytes) override;
   void close() override;
@@ -55,6 +56,7 @@ class CurlResponse final : public HttpsResponse {
   void pump(Ready ready);
   [[noreturn]] void throw_transfer_failure() const;
   std::size_t pending() const { return buffer_.size() - buffer_offset_; }
+  bool body_complete() const { return declared_length_ && body_taken_ >= *declared_length_; }
   void touch() { last_activity_ = Clock::now(); }
 
   struct EasyDeleter {
@@ -75,14 +77,15 @@ class CurlResponse final : public HttpsResponse {
   std::string request_url_;
   std::string request_body_;  // must outlive the transfer
   std::string extra_ca_file_;
-  bool follow_redirects_ = true;
   std::chrono::duration<double> timeout_{15.0};
   core::Event* abort_ = nullptr;
 
   std::vector<std::pair<std::string, std::string>> headers_;  // of the current header block
   bool headers_done_ = false;
   int status_ = 0;
-  std::string final_url_;
+
+  std::optional<curl_off_t> declared_length_;  // from "Content-Length", when it frames the body
+  curl_off_t body_taken_ = 0;                 // body bytes put into the buffer so far
 
   std::string buffer_;
   std::size_t buffer_offset_ = 0;

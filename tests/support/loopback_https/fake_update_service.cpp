@@ -97,12 +97,17 @@ struct FakeUpdateService::Impl {
     } else {
       response.status = 200;
     }
-    if (fault == Fault::kOverlong) {
+    if (fault == Fault::kOverlong || fault == Fault::kLengthNotANumber) {
+      // A chunked answer, so the server library adds no length of its own.
+      if (fault == Fault::kLengthNotANumber) response.set_header("Content-Length", "abc");
+      const bool overlong = fault == Fault::kOverlong;
       response.set_chunked_content_provider("application/octet-stream",
-                                            [bytes, start](std::size_t, httplib::DataSink& sink) {
+                                            [bytes, start, overlong](std::size_t, httplib::DataSink& sink) {
                                               sink.write(bytes->data() + start, bytes->size() - start);
-                                              const std::string extra(4096, 'x');
-                                              sink.write(extra.data(), extra.size());
+                                              if (overlong) {
+                                                const std::string extra(4096, 'x');
+                                                sink.write(extra.data(), extra.size());
+                                              }
                                               sink.done();
                                               return true;
                                             });

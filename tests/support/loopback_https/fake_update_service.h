@@ -23,6 +23,7 @@ class FakeUpdateService {
     kSlowSteady,   // sends the file in small pieces with short pauses
     kWrongLength,  // declares and sends one byte less than the answer needs
     kOverlong,     // sends the file and more, without a declared length
+    kLengthNotANumber,  // declares "Content-Length: abc" and sends the file chunked
     kWrongRange,   // answers a Range request with a Content-Range that starts at 0
     kStatus503,    // answers 503
     kStatus404,    // answers 404

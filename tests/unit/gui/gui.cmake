@@ -2,6 +2,7 @@
 qf_add_test(test_gui LABELS unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/events_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gui_log_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gui_themes_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/orlim_icons_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/painted_widgets_test.cpp
@@ -27,5 +28,6 @@ qf_add_test(test_gui_window LABELS unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
           ${CMAKE_CURRENT_LIST_DIR}/orlim_window_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_updates_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/version_agreement_test.cpp
   LIBS qf_test_window qf_test_support)
 add_dependencies(test_gui_window generated_assets)

@@ -75,6 +75,16 @@ TEST(OrlimWindow, StoredChoicesAreAppliedWithoutWritingAnything) {
   EXPECT_EQ(fixture.stored_prefs(), stored);
 }
 
+TEST(OrlimWindow, AStoredThemeThatIsNoTextDrawsGreenAndIsWrittenBack) {
+  WindowFixture fixture;
+  fixture.store_prefs(core::Json::parse(R"({"theme": 5})"));
+  OrlimWindow& window = fixture.make_window();
+  EXPECT_EQ(window.theme, 5);
+  EXPECT_EQ(window.accent(), QStringLiteral("#00F578"));
+  window.save();
+  EXPECT_EQ(fixture.stored_prefs()["theme"], 5);
+}
+
 TEST(OrlimWindow, EveryRenderLeavesExactlyOneFrame) {
   WindowFixture fixture;
   OrlimWindow& window = fixture.make_window();

@@ -39,6 +39,20 @@ TEST(WindowPrefs, StoredValuesAreKeptLanguageChecked) {
   }
 }
 
+// A stored theme is kept whatever it holds, so that saving writes it back unchanged; a value that
+// is no text names no theme and so draws with the fallback palette.
+TEST(WindowPrefs, AStoredThemeIsKeptEvenWhenItIsNoText) {
+  for (const char* stored : {R"("ocean")", R"("")", "5", "null", "[1]"}) {
+    core::Json prefs = core::Json::object();
+    prefs["theme"] = core::Json::parse(stored);
+    const WindowSettings settings = read_window_settings(prefs);
+    EXPECT_EQ(settings.theme, core::Json::parse(stored)) << stored;
+    EXPECT_EQ(prefs["theme"], core::Json::parse(stored)) << stored;
+  }
+  EXPECT_EQ(theme_name(core::Json("ocean")), "ocean");
+  EXPECT_EQ(theme_name(core::Json(5)), "");
+}
+
 TEST(WindowPrefs, HotkeyBindingsOutsideTheRulesGiveZ) {
   struct Case {
     const char* stored;

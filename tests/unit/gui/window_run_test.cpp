@@ -1,6 +1,10 @@
 // Starting and stopping runs, and closing the window, on the real window with a recording worker.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -116,6 +120,24 @@ TEST(WindowStart, ASuccessfulStartClearsTheNotesAndWaits) {
   EXPECT_FALSE(window.stuck_sent);
   EXPECT_EQ(window.progress_at, fx.clock.now());
   EXPECT_NE(window.frame, before) << "rendered";
+}
+
+// The stored choice reaches the worker unchanged, for the worker to accept or refuse; a value that
+// is no text is not read as "keep".
+TEST(WindowStart, TheStoredFishChoiceGoesToTheWorkerAsStored) {
+  const struct {
+    const char* stored;
+    const char* sent;
+  } cases[] = {{R"("release")", "release"}, {R"("Keep")", "Keep"}, {"5", "5"}, {"null", "null"}};
+  for (const auto& c : cases) {
+    RecordingFixture fx;
+    core::Json prefs = core::Json::object();
+    prefs["fish_action"] = core::Json::parse(c.stored);
+    fx.store_prefs(prefs);
+    RecordingWindow& window = fx.make();
+    window.toggle();
+    EXPECT_EQ(fx.worker->calls, (std::vector<std::string>{std::string("start:") + c.sent})) << c.stored;
+  }
 }
 
 TEST(WindowStart, RefusedStarts) {
@@ -284,6 +306,74 @@ TEST(WindowHotkey, ACaptureDialogThatGoesAwayLeavesTheHotkeyHeard) {
   EXPECT_FALSE(window.capture_open);
   window.set_capture(nullptr);
   EXPECT_FALSE(window.capture_open);
+}
+
+// A key state that, once armed, holds the listener's next key read until the window's services
+// are gone (or a short while has passed), and notes whether the listener thread was still running
+// by then.
+class HoldingKeyState final : public platform::KeyState {
+ public:
+  bool key_down(int) override {
+    std::unique_lock lock(mutex_);
+    if (!armed_) return false;
+    armed_ = false;
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::milliseconds(300), [this] { return services_gone_; });
+    ran_after_services_ = services_gone_;
+    return false;
+  }
+  void arm() {
+    std::lock_guard lock(mutex_);
+    armed_ = true;
+  }
+  bool wait_entered() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_; });
+  }
+  void services_gone() {
+    std::lock_guard lock(mutex_);
+    services_gone_ = true;
+    changed_.notify_all();
+  }
+  bool ran_after_services() {
+    std::lock_guard lock(mutex_);
+    return ran_after_services_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool armed_ = false;
+  bool entered_ = false;
+  bool services_gone_ = false;
+  bool ran_after_services_ = false;
+};
+
+// The hotkey listener's thread reads the window's services (its foreground test): the window
+// joins that thread before its services go.
+TEST(WindowHotkey, TheListenerIsJoinedBeforeTheServicesGo) {
+  RecordingFixture fx;
+  HoldingKeyState keys;
+  // Told when the window's copy of its services is destroyed: the bot maker holds the only
+  // reference to this marker.
+  struct Marker {
+    explicit Marker(HoldingKeyState& k) : keys(k) {}
+    Marker(const Marker&) = delete;
+    Marker& operator=(const Marker&) = delete;
+    ~Marker() { keys.services_gone(); }
+    HoldingKeyState& keys;
+  };
+  WindowServices services = fx.services(false);
+  services.key_state = &keys;
+  services.make_bot = [marker = std::make_shared<Marker>(keys)](EmitFn) {
+    return std::unique_ptr<telegram::BotClient>();
+  };
+  auto window = std::make_unique<RecordingWindow>(std::move(services));
+  keys.arm();
+  ASSERT_TRUE(keys.wait_entered());
+  window.reset();
+  EXPECT_FALSE(keys.ran_after_services());
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(WindowThemes, EveryPageFollowsALiveThemeSwitch) {
   constexpr int kMinimumPixels = 20;
   for (const char* page : kPages) {
     window.navigate(page);
-    std::string_view previous = themes::palette(window.theme).accent();
+    std::string_view previous = window.pal().accent();
     // Once round the seven themes and back to the first, so every theme follows another.
     for (std::size_t step = 1; step <= themes::ORDER.size(); ++step) {
       const std::string_view name = themes::ORDER[step % themes::ORDER.size()];

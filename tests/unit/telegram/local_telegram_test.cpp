@@ -17,6 +17,7 @@
 #include "telegram/bot_worker.h"
 #include "telegram/settings_store.h"
 #include "telegram/telegram_error.h"
+#include "support/test_env.h"
 #include "unit/app/settings_test_env.h"
 
 namespace {
@@ -63,7 +64,7 @@ class LocalTelegramTest : public ::testing::Test {
     };
   }
 
-  void make(bool preview = false) {
+  void make(bool preview = false, bool with_maker = true) {
     bot = std::make_unique<telegram::LocalTelegram>(
         [this](const std::string& name, Json values) {
           std::string text = name.substr(std::string("telegram_").size()) + " g" +
@@ -73,7 +74,7 @@ class LocalTelegramTest : public ::testing::Test {
           const auto last = gui.texts().back();
           gui_texts.add(text + last);
         },
-        preview, factory(), telegram::BotRuntime{&clock, &wall, waits.fn()});
+        preview, with_maker ? factory() : telegram::ApiFactory(), telegram::BotRuntime{&clock, &wall, waits.fn()});
   }
 
   std::size_t clients() {
@@ -115,6 +116,22 @@ TEST_F(LocalTelegramTest, StoredEnabledSettingsStartTheBotUnlessPreviewing) {
     return std::any_of(calls.begin(), calls.end(), [](const auto& call) { return call.method == "sendMessage"; });
   }));
   EXPECT_EQ(apis[0]->calls_of("sendMessage").at(0).values["text"], telegram::bot_words("ru").hello);
+}
+
+// Without a client maker each worker talks to the service through the program's own HTTPS client.
+// A proxy that refuses every connection stands in for the service, so the test stays on this
+// machine: the worker's first call fails as a network failure and it goes on retrying.
+TEST_F(LocalTelegramTest, WithoutAClientMakerTheWorkerUsesTheProgramsClient) {
+  test_support::ScopedEnv proxy("https_proxy", "http://127.0.0.1:1");
+  test_support::ScopedEnv proxy_upper("HTTPS_PROXY", "http://127.0.0.1:1");
+  test_support::ScopedEnv no_proxy("no_proxy", std::nullopt);
+  test_support::ScopedEnv no_proxy_upper("NO_PROXY", std::nullopt);
+  telegram::save_settings(telegram_test::valid_settings());
+  ASSERT_NO_THROW(make(false, false));
+  EXPECT_EQ(bot->generation(), 1);
+  EXPECT_NE(bot->worker(), nullptr);
+  EXPECT_TRUE(gui_texts.wait_for("status g1 retrying"));
+  EXPECT_EQ(gui_texts.texts().front(), "status g1 connecting");
 }
 
 TEST_F(LocalTelegramTest, StoredSettingsThatNoLongerPassReportTheirCode) {
