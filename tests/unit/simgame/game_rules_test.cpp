@@ -177,6 +177,28 @@ TEST(GameRules, PerfectPlayerCatchesEveryFish) {
   }
 }
 
+// A deaf bite takes no press: the perfect player's hook click is ignored, the waves pass and the
+// cycle ends as a missed bite; the bites before and after it hook as usual.
+TEST(GameRules, DeafBiteIgnoresThePressAndIsMissed) {
+  RulesSettings s = seeded(4);
+  s.deaf_bites = {2};
+  Game g(s);
+  ASSERT_TRUE(g.play_cycle());
+  const std::size_t from = g.rec.events.size();
+  ASSERT_TRUE(g.play_cycle());
+  ASSERT_TRUE(g.play_until(Stage::ready, 5.0));
+  const std::vector<std::string> lines = g.rec.lines(from);
+  const std::vector<Json> ignored = g.rec.named("press_ignored", from);
+  ASSERT_FALSE(ignored.empty());
+  for (const Json& press : ignored) EXPECT_EQ(press, (Json{{"bite", 2}}));
+  EXPECT_TRUE(g.rec.named("hook", from).empty());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"cycle_end missed_bite", "state water waves_passed", "state ready waves_passed"}));
+  const std::size_t third = g.rec.events.size();
+  ASSERT_TRUE(g.play_cycle());
+  EXPECT_EQ(g.rec.named("cycle_end", third).at(0)["outcome"], "caught");
+}
+
 // The marker is green exactly while the bar covers it (the engine rejects a green marker outside
 // the bar), and the view keeps the HUD's fixed geometry.
 TEST(GameRules, ReelMarkerIsGreenOnlyUnderTheBar) {

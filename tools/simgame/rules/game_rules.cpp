@@ -66,6 +66,7 @@ struct GameRules::State {
   std::optional<BiteWaves> waves;
   double waiting_start = 0.0;
   std::optional<double> locked_meters;
+  int bites = 0;  // bites so far
 
   // Reel.
   std::optional<ReelGame> reel;
@@ -84,6 +85,8 @@ struct GameRules::State {
       waiting_start = at;
       locked_meters.reset();
       waves.emplace(settings, at, rng);
+    } else if (next == Stage::bite) {
+      ++bites;
     } else if (next == Stage::reel) {
       reel.emplace(settings, at, rng);
       ++hooked;
@@ -207,6 +210,10 @@ struct GameRules::State {
         lose("missed_bite", "missed_bite", t);
         break;
       case Stage::bite: {
+        if (std::find(settings.deaf_bites.begin(), settings.deaf_bites.end(), bites) != settings.deaf_bites.end()) {
+          emit("press_ignored", {{"bite", bites}});
+          break;
+        }
         const double offset = waves->nearest_apex_offset(t);
         const bool hooked = std::fabs(offset) <= settings.hook_tolerance;
         emit("hook", {{"hooked", hooked}, {"apex_offset", tenths(offset)}});

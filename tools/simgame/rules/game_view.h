@@ -4,6 +4,7 @@
 // picture (game_picture.h) paints one.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "rules/chore_view.h"
 #include "scene/aim_rings.h"
@@ -63,6 +64,9 @@ struct RulesSettings {
   int large_waves_min = 2;
   int large_waves_max = 3;
   int hook_tolerance = 22;  // columns between the apex and the needle
+  // Bites (counted from 1) during which the game takes no press, as when its window does not get
+  // the click: the waves pass and the bite is missed.
+  std::vector<int> deaf_bites;
 
   // Reel: holding the left button accelerates the bar right, releasing lets it fall back left;
   // the track's ends stop it. The marker wanders; the progress fills while the bar covers the
