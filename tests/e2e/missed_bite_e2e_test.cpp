@@ -46,22 +46,22 @@ AfterMiss after_miss(const GameLog& game) {
   return a;
 }
 
-struct Setup {
+struct Desktop {
   int width;
   int height;
   bool window_manager;
   std::uint64_t seed;
 };
 
-void PrintTo(const Setup& s, std::ostream* out) {
+void PrintTo(const Desktop& s, std::ostream* out) {
   *out << s.width << "x" << s.height << (s.window_manager ? " matchbox" : " bare") << " seed " << s.seed;
 }
 
-class FishingEndToEndMissedBite : public ::testing::TestWithParam<Setup> {};
+class FishingEndToEndMissedBite : public ::testing::TestWithParam<Desktop> {};
 
 TEST_P(FishingEndToEndMissedBite, CastsAgainAfterAnUnhookedBite) {
   QF_REQUIRE_XVFB();
-  const Setup s = GetParam();
+  const Desktop s = GetParam();
   FishingWorld world(WorldOptions{.width = s.width,
                                   .height = s.height,
                                   .seed = s.seed,
@@ -88,9 +88,9 @@ TEST_P(FishingEndToEndMissedBite, CastsAgainAfterAnUnhookedBite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FishingEndToEndMissedBite,
-                         ::testing::Values(Setup{1920, 1080, false, 31}, Setup{1280, 720, false, 32},
-                                           Setup{1920, 1080, true, 33}, Setup{1280, 720, true, 34}),
-                         [](const ::testing::TestParamInfo<Setup>& info) {
+                         ::testing::Values(Desktop{1920, 1080, false, 31}, Desktop{1280, 720, false, 32},
+                                           Desktop{1920, 1080, true, 33}, Desktop{1280, 720, true, 34}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
                                   (info.param.window_manager ? "Matchbox" : "Bare");
                          });

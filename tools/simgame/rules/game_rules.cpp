@@ -66,7 +66,8 @@ struct GameRules::State {
   std::optional<BiteWaves> waves;
   double waiting_start = 0.0;
   std::optional<double> locked_meters;
-  int bites = 0;  // bites so far
+  int bites = 0;       // bites so far
+  bool deaf = false;   // presses are lost (see RulesSettings::deaf_bites)
 
   // Reel.
   std::optional<ReelGame> reel;
@@ -87,6 +88,7 @@ struct GameRules::State {
       waves.emplace(settings, at, rng);
     } else if (next == Stage::bite) {
       ++bites;
+      deaf = std::find(settings.deaf_bites.begin(), settings.deaf_bites.end(), bites) != settings.deaf_bites.end();
     } else if (next == Stage::reel) {
       reel.emplace(settings, at, rng);
       ++hooked;
@@ -198,6 +200,11 @@ struct GameRules::State {
 
   void press(cv::Point2d where) {
     const double t = now;
+    if (deaf && (stage == Stage::bite || stage == Stage::ready)) {
+      emit("press_ignored", {{"bite", bites}, {"stage", std::string(stage_name(stage))}});
+      if (stage == Stage::ready) deaf = false;
+      return;
+    }
     switch (stage) {
       case Stage::ready:
         through_water(Stage::cast_power, "start", t);
@@ -210,10 +217,6 @@ struct GameRules::State {
         lose("missed_bite", "missed_bite", t);
         break;
       case Stage::bite: {
-        if (std::find(settings.deaf_bites.begin(), settings.deaf_bites.end(), bites) != settings.deaf_bites.end()) {
-          emit("press_ignored", {{"bite", bites}});
-          break;
-        }
         const double offset = waves->nearest_apex_offset(t);
         const bool hooked = std::fabs(offset) <= settings.hook_tolerance;
         emit("hook", {{"hooked", hooked}, {"apex_offset", tenths(offset)}});

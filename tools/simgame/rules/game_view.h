@@ -64,8 +64,9 @@ struct RulesSettings {
   int large_waves_min = 2;
   int large_waves_max = 3;
   int hook_tolerance = 22;  // columns between the apex and the needle
-  // Bites (counted from 1) during which the game takes no press, as when its window does not get
-  // the click: the waves pass and the bite is missed.
+  // Bites (counted from 1) from whose start the game takes no press until the first press on the
+  // ready stage that follows, as when the player's pointer rests over another window: the bite is
+  // missed and the next cast press is lost as well.
   std::vector<int> deaf_bites;
 
   // Reel: holding the left button accelerates the bar right, releasing lets it fall back left;
