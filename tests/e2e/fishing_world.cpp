@@ -85,7 +85,10 @@ void pointer_to_game(const std::string& display, int width, int height) {
 FishingWorld::FishingWorld(WorldOptions options)
     : options_(std::move(options)),
       data_folder_(root_.path() / "appdata" / "QUORVA_FISH"),
-      xvfb_(std::max(options_.width, 1920), std::max(options_.height, 1080)),
+      // matchbox gives every application window the whole screen: under it the screen is the
+      // game's client size, so that the game keeps the size it paints.
+      xvfb_(options_.window_manager ? options_.width : std::max(options_.width, 1920),
+            options_.window_manager ? options_.height : std::max(options_.height, 1080)),
       display_env_("DISPLAY", xvfb_.name()),
       data_env_("LOCALAPPDATA", private_folder(root_.path() / "appdata")),
       runtime_env_("XDG_RUNTIME_DIR", private_folder(root_.path() / "run")),

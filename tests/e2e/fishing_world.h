@@ -35,7 +35,7 @@ struct WorldOptions {
   std::string fish_action = "keep";
   std::filesystem::path screenshots;        // the game saves the first frame of each state here
   std::vector<std::string> game_arguments;  // further options of the game
-  bool window_manager = false;              // run the game under a window manager (matchbox)
+  bool window_manager = false;              // under a window manager (matchbox) on a screen of the client size
 };
 
 class FishingWorld {

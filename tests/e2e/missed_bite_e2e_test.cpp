@@ -18,8 +18,10 @@ namespace e2e {
 namespace {
 
 constexpr int kDeafBite = 2;
-constexpr double kRunSeconds = 150.0;   // bound for the whole run
-constexpr double kRecastSeconds = 8.0;  // from the ready picture after the missed bite to the cast
+constexpr double kRunSeconds = 120.0;   // bound for the whole run
+// From the ready picture after the missed bite to the cast the game took: the engine's stall
+// bound (5.6 s) and room for a loaded machine.
+constexpr double kRecastSeconds = 8.0;
 constexpr double kExitSeconds = 30.0;
 
 // What the game log says about the cycle after the deaf bite.
@@ -71,7 +73,9 @@ TEST_P(FishingEndToEndMissedBite, CastsAgainAfterAnUnhookedBite) {
 
   const bool went_on = world.run_until([&] { return after_miss(world.game()).caught_after >= 1; }, kRunSeconds);
   const AfterMiss a = after_miss(world.game());
-  ASSERT_TRUE(a.ready_at) << "the deaf bite was never missed; game cycles " << world.game().cycles();
+  ASSERT_TRUE(a.ready_at) << "the deaf bite was never missed; game cycles " << world.game().cycles()
+                          << ", stage \"" << a.stage << "\", worker events: " << world.worker_events().size()
+                          << ", worker states: " << core::Json(events_named(world, "state")).dump();
   ASSERT_TRUE(a.cast_at) << "no cast after the missed bite: the run stalled in stage \"" << a.stage << "\" for "
                          << kRunSeconds << " s";
   const double recast = *a.cast_at - *a.ready_at;
