@@ -18,7 +18,8 @@
 namespace program {
 namespace {
 
-// What the worker's services make, in the order of the start-up, kept for the life of the process.
+// What the worker's services make, in the order of the start-up, kept for the life of the process
+// (the side-task host only until the run's end).
 struct WorkerState {
   std::optional<reports::WriterFactories> writers;
   std::unique_ptr<engine::SideTasks> side_tasks;
@@ -51,6 +52,9 @@ app::WorkerServices worker_services(WorkerParts parts) {
     };
   }
   services.side_task_host = host_step(state, std::move(make_host));
+  // The host's watcher threads write through the run's channel: they are stopped and joined
+  // here, before the worker's bridge goes, not left to the end of the process.
+  services.end_side_tasks = [state] { state->side_tasks.reset(); };
   services.engine = [state](app::EngineContext& context) {
     if (!state->writers || !state->side_tasks) {
       throw core::CodedError("engine_unavailable", "the engine runs after the writers and the side-task host");

@@ -16,7 +16,8 @@ struct WorkerParts {
 
 // The worker's services. What they build for a run — the writers, the side-task host and the
 // engine's single-instance mutex once held — belongs to them and lives as long as the returned
-// value (in the program: until the process ends).
+// value (in the program: until the process ends), except the side-task host, which their
+// end_side_tasks step stops and destroys.
 app::WorkerServices worker_services(WorkerParts parts = {});
 
 }  // namespace program

@@ -50,4 +50,9 @@ using EventObserver = std::function<void(const std::string& event, const core::J
 using SideTaskHostFactory =
     std::function<EventObserver(const core::Json& settings, core::RunChannel& channel, const core::Json& config)>;
 
+// Stops the side-task host built for the run and joins its threads, so that nothing of the host
+// reaches the channel afterwards. Called once the engine has ended, after the host's observer is
+// gone from the bridge and before the bridge itself goes; must not raise.
+using SideTaskHostEnd = std::function<void()>;
+
 }  // namespace app

@@ -69,6 +69,24 @@ void prepare_engine(const WorkerServices& services, EngineContext& context, GuiB
   bridge.set_observer(std::move(observer));
 }
 
+// Ends the run's side-task host before the bridge it writes through goes: first the observer
+// leaves the bridge, then the host stops and joins its threads. Declared right after the bridge,
+// so it runs on every way out of the worker, the failing ones included.
+class SideTaskHostEnding {
+ public:
+  SideTaskHostEnding(GuiBridge& bridge, const SideTaskHostEnd& end) : bridge_(bridge), end_(end) {}
+  ~SideTaskHostEnding() {
+    bridge_.set_observer({});
+    if (end_) end_();
+  }
+  SideTaskHostEnding(const SideTaskHostEnding&) = delete;
+  SideTaskHostEnding& operator=(const SideTaskHostEnding&) = delete;
+
+ private:
+  GuiBridge& bridge_;
+  const SideTaskHostEnd& end_;
+};
+
 }  // namespace
 
 bool parent_is_this_program() { return platform::parent_runs_same_program(); }
@@ -104,6 +122,7 @@ int worker(const WorkerServices& services, const std::string& program_path) {
 
   // Lines that came together with the boot line stay buffered in `commands` for the bridge.
   GuiBridge bridge(std::move(commands), std::move(events));
+  const SideTaskHostEnding host_ending(bridge, services.end_side_tasks);
   // From here an outside request to end the worker stops the run like the GUI's stop command.
   platform::StopSignals stop_signals([&bridge] { bridge.expire("stop"); }, kStopSignalLimitSeconds);
   EngineContext context{boot["config"], bridge, {}};
@@ -124,7 +143,6 @@ int worker(const WorkerServices& services, const std::string& program_path) {
   bridge.stop().set();
   connection->shutdown_both();
   bridge.close();
-  bridge.set_observer({});
   connection.reset();
 
   if (failure) std::rethrow_exception(failure);

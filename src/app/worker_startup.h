@@ -22,6 +22,8 @@ struct WorkerServices {
   DiagnosticsInstaller install;
   SideTaskHostFactory side_task_host;
   EngineEntry engine;
+  // Empty: the host has no threads of its own to stop.
+  SideTaskHostEnd end_side_tasks;
 };
 
 // Runs the worker role. `program_path` is the program path as the process received it (the

@@ -102,8 +102,12 @@ void OrlimWindow::on_event(const QString& name, const core::Json& data) {
     } else if (name == QLatin1StringView("worker_exit")) {
       attempt("statistics", [this] { stats->active(false); });
       const bool requested = core::json_truthy(member(data, "requested"));
+      const bool died = core::json_truthy(member(data, "code")) && !requested;
       state = requested ? "ready" : "paused";
-      if (core::json_truthy(member(data, "code")) && !requested) notify_telegram("unknown_error");
+      // A worker that ended abnormally without being asked is shown as failed, not as a pause:
+      // the hint then names the engine error until the next start clears it.
+      if (died) error = "engine_error";
+      if (died) notify_telegram("unknown_error");
       render();
       if (update_pending) {
         finish_update();

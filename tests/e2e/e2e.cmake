@@ -14,7 +14,8 @@ target_compile_definitions(qf_e2e_world PRIVATE QF_SIMGAME_PATH="$<TARGET_FILE:n
 # The game, the templates the engine loads and the development keys the reports are sealed for.
 add_dependencies(qf_e2e_world ng_sim_gameprocess generated_assets dev_keys)
 
-add_executable(test_e2e ${CMAKE_CURRENT_LIST_DIR}/e2e_main.cpp ${CMAKE_CURRENT_LIST_DIR}/fishing_e2e_test.cpp)
+add_executable(test_e2e ${CMAKE_CURRENT_LIST_DIR}/e2e_main.cpp ${CMAKE_CURRENT_LIST_DIR}/fishing_e2e_test.cpp
+                        ${CMAKE_CURRENT_LIST_DIR}/missed_bite_e2e_test.cpp)
 target_link_libraries(test_e2e PRIVATE qf_e2e_world GTest::gtest)
 # Designated initializers leave the other options at their defaults on purpose.
 target_compile_options(test_e2e PRIVATE -Wno-missing-field-initializers)

@@ -1,5 +1,6 @@
 #include "fishing_world.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -56,6 +57,22 @@ std::vector<std::string> game_command(const WorldOptions& o, const std::string& 
   return argv;
 }
 
+constexpr const char* kWindowManager = "/usr/bin/matchbox-window-manager";
+
+// Whether a window manager has published its check window on the root.
+bool manager_running(const std::string& display) {
+  const platform::x11::UniqueDisplay d = test_support::open_display(display);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(d.get(), DefaultRootWindow(d.get()), XInternAtom(d.get(), "_NET_SUPPORTING_WM_CHECK", False), 0,
+                     1, False, XA_WINDOW, &type, &format, &count, &remaining, &data);
+  const bool found = data != nullptr && count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
 // Puts the pointer over the middle of the client area, where a real player's pointer rests.
 void pointer_to_game(const std::string& display, int width, int height) {
   const platform::x11::UniqueDisplay d = test_support::open_display(display);
@@ -68,11 +85,23 @@ void pointer_to_game(const std::string& display, int width, int height) {
 FishingWorld::FishingWorld(WorldOptions options)
     : options_(std::move(options)),
       data_folder_(root_.path() / "appdata" / "QUORVA_FISH"),
-      xvfb_(std::max(options_.width, 1920), std::max(options_.height, 1080)),
+      // matchbox gives every application window the whole screen: under it the screen is the
+      // game's client size, so that the game keeps the size it paints.
+      xvfb_(options_.window_manager ? options_.width : std::max(options_.width, 1920),
+            options_.window_manager ? options_.height : std::max(options_.height, 1080)),
       display_env_("DISPLAY", xvfb_.name()),
       data_env_("LOCALAPPDATA", private_folder(root_.path() / "appdata")),
       runtime_env_("XDG_RUNTIME_DIR", private_folder(root_.path() / "run")),
       game_log_(root_.path() / "game.jsonl") {
+  if (options_.window_manager) {
+    test_support::ChildProcess::Options manager;
+    manager.argv = {kWindowManager, "-use_titlebar", "no"};
+    manager.env = {{"DISPLAY", xvfb_.name()}};
+    manager.quiet_stderr = true;
+    manager_ = std::make_unique<test_support::ChildProcess>(std::move(manager));
+    if (!test_support::wait_until([this] { return manager_running(xvfb_.name()); }, 10.0))
+      throw std::runtime_error("the window manager did not come up");
+  }
   test_support::ChildProcess::Options game;
   game.argv = game_command(options_, xvfb_.name(), root_.path() / "game.jsonl");
   game_ = std::make_unique<test_support::ChildProcess>(std::move(game));

@@ -35,6 +35,7 @@ struct WorldOptions {
   std::string fish_action = "keep";
   std::filesystem::path screenshots;        // the game saves the first frame of each state here
   std::vector<std::string> game_arguments;  // further options of the game
+  bool window_manager = false;              // under a window manager (matchbox) on a screen of the client size
 };
 
 class FishingWorld {
@@ -94,6 +95,7 @@ class FishingWorld {
   test_support::ScopedEnv data_env_;
   test_support::ScopedEnv runtime_env_;
   GameLog game_log_;
+  std::unique_ptr<test_support::ChildProcess> manager_;
   std::unique_ptr<test_support::ChildProcess> game_;
   unsigned long game_window_ = 0;
   core::BlockingQueue<GuiEvent> gui_events_;

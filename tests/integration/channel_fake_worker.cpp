@@ -231,6 +231,67 @@ app::WorkerServices scripted_services() {
   return services;
 }
 
+// A side-task host with a watcher thread of its own (mode "host_gap"), like the scene watcher:
+// when it is told to stop, the watcher reports a scene change through the channel before it ends,
+// so the report falls into the gap between the engine's end and the end of the bridge.
+class GapHost {
+ public:
+  explicit GapHost(core::RunChannel& channel) : channel_(channel), watcher_([this] { watch(); }) {}
+  ~GapHost() {
+    stop_.put(true);
+    watcher_.join();
+  }
+  GapHost(const GapHost&) = delete;
+  GapHost& operator=(const GapHost&) = delete;
+
+  void observe_event(const std::string& event) {
+    if (event == "scene_change") saw_change_.store(true);
+  }
+  // Whether the host's observer was still called for its own change (it must be gone by then).
+  static std::atomic<bool> saw_change_;
+
+ private:
+  void watch() {
+    stop_.take(kBound);
+    channel_.emit("scene_change", core::Json{{"score", 0.5}});
+  }
+
+  core::RunChannel& channel_;
+  core::Mailbox<bool> stop_;
+  std::thread watcher_;
+};
+std::atomic<bool> GapHost::saw_change_{false};
+
+// The host lives in the services, as the worker's composition root keeps it; alive until their
+// end step runs.
+struct GapHostSlot {
+  std::unique_ptr<GapHost> host;
+};
+
+app::WorkerServices gap_host_services(const std::shared_ptr<GapHostSlot>& slot) {
+  app::WorkerServices services = scripted_services();
+  services.side_task_host = [slot](const core::Json&, core::RunChannel& channel,
+                                   const core::Json&) -> app::EventObserver {
+    slot->host = std::make_unique<GapHost>(channel);
+    GapHost* host = slot->host.get();
+    return [host](const std::string& event, const core::Json&) { host->observe_event(event); };
+  };
+  services.end_side_tasks = [slot] { slot->host.reset(); };
+  return services;
+}
+
+// Runs the worker with the gap host: 0 when the host was stopped and joined before the worker's
+// bridge went and its late change reached no observer; 3 when the host outlived the worker's
+// channel (left at once, before its watcher could write through the gone bridge); 4 when the
+// host's observer still saw its own late change.
+int gap_host_worker(const std::vector<std::string>& arguments) {
+  auto slot = std::make_shared<GapHostSlot>();
+  const int status = app::program_main(arguments, gap_host_services(slot), {});
+  if (slot->host) std::_Exit(3);
+  if (GapHost::saw_change_.load()) return 4;
+  return status;
+}
+
 // A worker that speaks the protocol by hand: it reports the boot line's bytes and echoes every
 // command line back as an event, until the command "marker" or the end of the channel.
 int raw_worker() {
@@ -268,6 +329,7 @@ int worker_main(int argc, char** argv) {
     return 0;
   }
   if (mode == "raw") return raw_worker();
+  if (mode == "host_gap") return gap_host_worker(arguments);
   if (mode == "refuse") ::unsetenv(app::kTokenVariable);
   if (mode == "gate") pass_gate();
   if (mode == "impostors") make_impostor_connections();

@@ -134,6 +134,17 @@ TEST_F(Channel, RunDeliversEventsInOrderAndEndsWithStatus0) {
   EXPECT_FALSE(std::filesystem::exists(data_folder() / "worker_error.log"));
 }
 
+// The side-task host's watcher reports a scene change while the worker ends: the host is stopped
+// and joined before the worker's bridge goes (the fake worker's status says so), and the late
+// change is written nowhere.
+TEST_F(Channel, SideTaskHostEndsBeforeTheChannelAndItsLateChangeWritesNothing) {
+  mode("host_gap");
+  app::WorkerSession& gui = session();
+  ASSERT_TRUE(gui.start(config(core::Json::array({{{"op", "emit"}, {"event", "ready"}}})), "keep"));
+  EXPECT_EQ(next_message(), (core::Json{{"event", "ready"}}));
+  expect_exit(0, false);
+}
+
 TEST_F(Channel, StopBeforeTheWorkerConnectsIsSentAfterTheBootLine) {
   platform::LoopbackListener gate(1);
   ::setenv(channel_test::kGatePortVariable, std::to_string(gate.port()).c_str(), 1);

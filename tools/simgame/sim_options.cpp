@@ -19,7 +19,7 @@ const char* const kUsage =
     "                          [--wave-speed-min PX_PER_S] [--wave-speed-max PX_PER_S]\n"
     "                          [--hook-tolerance COLUMNS] [--bite-delay-min S] [--bite-delay-max S]\n"
     "                          [--line-speed M_PER_S] [--marker-speed PX_PER_S]\n"
-    "                          [--progress-fill PER_S] [--progress-drain PER_S]\n"
+    "                          [--progress-fill PER_S] [--progress-drain PER_S] [--deaf-bites N,N...]\n"
     "       ng_sim_gameprocess --render STATE --out PNG [--width N] [--height N] [--seed N]\n"
     "                          [--noise SIGMA] [--distractors N] [--inventory-full]\n"
     "  STATE: ready, water, cast_power, waiting, bite, reel, result, needs, offer, trap, title, loss,\n"
@@ -71,20 +71,26 @@ bool parse_color(const std::string& text, std::array<int, 3>& out) {
 
 constexpr int kIntMax = std::numeric_limits<int>::max();
 
-// "S,S,...": one or more times in seconds, none negative.
-bool parse_times(const std::string& text, std::vector<double>& out) {
-  std::vector<double> times;
+// "V,V,...": each value as `parse_one` takes it; `out` unchanged when any is refused.
+template <typename T, typename ParseOne>
+bool parse_list(const std::string& text, std::vector<T>& out, ParseOne parse_one) {
+  std::vector<T> values;
   std::size_t begin = 0;
   for (;;) {
     const std::size_t comma = text.find(',', begin);
-    double t = 0.0;
-    if (!parse_number(text.substr(begin, comma - begin), t, 0.0)) return false;
-    times.push_back(t);
+    T value{};
+    if (!parse_one(text.substr(begin, comma - begin), value)) return false;
+    values.push_back(value);
     if (comma == std::string::npos) break;
     begin = comma + 1;
   }
-  out = std::move(times);
+  out = std::move(values);
   return true;
+}
+
+// "S,S,...": one or more times in seconds, none negative.
+bool parse_times(const std::string& text, std::vector<double>& out) {
+  return parse_list(text, out, [](const std::string& one, double& t) { return parse_number(one, t, 0.0); });
 }
 
 bool parse_render(SimOptions& o, const std::string& value) {
@@ -147,6 +153,11 @@ bool take_chore_value(SimOptions& o, const std::string& name, const std::string&
   return false;
 }
 
+// "N,N,...": whole numbers of at least 1.
+bool parse_counts(const std::string& text, std::vector<int>& out) {
+  return parse_list(text, out, [](const std::string& one, int& n) { return parse_int_in(one, n, 1, kIntMax); });
+}
+
 // The options that take a value; false for an unknown name or a refused value.
 bool take_value(SimOptions& o, const std::string& name, const std::string& value) {
   RulesSettings& r = o.rules;
@@ -175,6 +186,7 @@ bool take_value(SimOptions& o, const std::string& name, const std::string& value
   else if (name == "--marker-speed") return parse_number(value, r.marker_speed, 0.0);
   else if (name == "--progress-fill") return parse_number(value, r.progress_fill, 0.0);
   else if (name == "--progress-drain") return parse_number(value, r.progress_drain, 0.0);
+  else if (name == "--deaf-bites") return parse_counts(value, r.deaf_bites);
   else if (name == "--render") return parse_render(o, value);
   else if (name == "--out") o.out = value;
   else if (name == "--fps") return parse_int_in(value, o.fps, 1, 1000);

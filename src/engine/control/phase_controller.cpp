@@ -19,6 +19,9 @@ constexpr double kConfidentBarScore = 18.0;
 constexpr double kCastReadyHoldSeconds = 0.12;  // white aim marker seen this long
 constexpr double kCastReadyGapSeconds = 0.25;   // longer gaps start a new spell
 constexpr double kCastSpacingSeconds = 1.0;     // after the previous cast click (strictly more)
+// A ready picture still seen this long after the cast-ready click means the game did not act on
+// it (the press went elsewhere): the click is asked for again.
+constexpr double kCastReadyRearmSeconds = 2.0;
 constexpr double kPowerRearmDarkSeconds = 0.12;
 constexpr double kPowerRearmAfterCastSeconds = 0.7;
 constexpr double kPowerCentredPixels = 5.0;
@@ -228,6 +231,9 @@ Action Controller::cast_ready_click(const core::Json& info, double now) {
     cast_ready_since_ = now;
   }
   cast_ready_last_seen_ = now;
+  // Otherwise only a cast-power, hook or reel frame clears the flag, and a game that never began
+  // the cast would be left waiting for a click that is never asked for again.
+  if (cast_ready_clicked_ && now - last_cast_ >= kCastReadyRearmSeconds) cast_ready_clicked_ = false;
   if (!cast_ready_clicked_ && now - *cast_ready_since_ >= kCastReadyHoldSeconds &&
       now - last_cast_ > kCastSpacingSeconds) {
     cast_ready_clicked_ = true;

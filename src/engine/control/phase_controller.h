@@ -2,7 +2,8 @@
 // The engine's phase controller: turns each frame's detection into the next input decision. It
 // releases on stale frames, steers the reeling bar over the fish marker in the reel phase (velocity
 // smoothing, braking model, render cadence, centring), hands hook frames to the hook timer, and,
-// with automatic casting, asks for the cast-ready click and the power click.
+// with automatic casting, asks for the cast-ready click and the power click. A cast-ready click
+// the game did not act on (the ready picture still there 2 s later) is asked for again.
 #include <memory>
 #include <optional>
 #include <string_view>

@@ -23,7 +23,8 @@ EngineFrameWork::EngineFrameWork(RunObjects& run, FrameParts parts)
       parts_(with_production_parts(std::move(parts))),
       max_age_(core::json_num(run.cfg, "max_frame_age_seconds", 0.1)),
       tracking_capture_(config_switch(run.cfg, "tracking_capture", true)),
-      require_distinct_shade_(config_switch(run.cfg, "require_distinct_shade", false)) {}
+      require_distinct_shade_(config_switch(run.cfg, "require_distinct_shade", false)),
+      auto_cast_(config_switch(run.cfg, "auto_cast", true)) {}
 
 double EngineFrameWork::make_line_lock(const core::Json& target_length) {
   if (target_length.is_number()) {
@@ -52,7 +53,9 @@ std::string_view EngineFrameWork::phase() const { return phase_text(ctrl_ ? ctrl
 
 void EngineFrameWork::game_focused() { ctrl_->reset(); }
 
-void EngineFrameWork::side_task_step() {
+void EngineFrameWork::side_task_step() { start_afresh(); }
+
+void EngineFrameWork::start_afresh() {
   ctrl_->reset();
   vision_->reset();
   line_ctrl_->reset();

@@ -55,13 +55,14 @@ IterationEnd EngineFrameWork::control(const Iteration& it, const Observation& o)
     mouse.set_left(false);
     next_release_ = 0.0;
   }
+  bool cast_sent = false;
   switch (action) {
     case Action::hook_plan:
     case Action::hook_click:
       hook_click(it, o, action);
       break;
     case Action::cast_click:
-      cast_click(it, o);
+      cast_sent = cast_click(it, o);
       break;
     case Action::hold:
       mouse.set_left(true);
@@ -77,7 +78,25 @@ IterationEnd EngineFrameWork::control(const Iteration& it, const Observation& o)
                             mouse.held(), o.duplicate_wave, picture(it, o), spot(o), &vision_->reel_diagnostic(),
                             &vision_->last_diagnostic());
   notices(it, o, hook_diagnostic);
+  watch_cast_stall(o, cast_sent);
   return IterationEnd::paced;
+}
+
+void EngineFrameWork::watch_cast_stall(const Observation& o, bool cast_sent) {
+  // With automatic casting off the player casts; a ready picture then waits for them.
+  const bool ready = auto_cast_ && o.frame_age <= max_age_ && o.d.phase == "cast" &&
+                     core::json_truthy(info_value(o.d.info, "cast_ready")) &&
+                     core::json_str(o.d.info, "aim_color") == "white";
+  const std::optional<double> since = cast_stall_.since();
+  if (!cast_stall_.observe(ready, cast_sent, o.decision_at)) return;
+  const reports::ControlView view = ctrl_->view();
+  run_.log.warning(
+      "CAST_STALL ready to cast for %.1f s without a cast: phase=%s cast_ready_clicked=%s cast_power_clicked=%s "
+      "last_cast_age=%.1f; the cycle starts afresh",
+      {o.decision_at - since.value_or(o.decision_at), std::string(phase_text(ctrl_->phase())),
+       text_form(core::Json(view.cast_ready_clicked)), text_form(core::Json(view.cast_power_clicked)),
+       o.decision_at - view.last_cast});
+  start_afresh();
 }
 
 void EngineFrameWork::line_lock(const Iteration& it, const Observation& o) {
@@ -160,7 +179,7 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
   run_.console.line("[" + time_of_day() + "] Вершина крупной волны → ЛКМ: " + text_form(detail));
 }
 
-void EngineFrameWork::cast_click(const Iteration& it, const Observation& o) {
+bool EngineFrameWork::cast_click(const Iteration& it, const Observation& o) {
   WindowsInput& mouse = *run_.mouse;
   core::Clock& clock = run_.clock;
   mouse.set_left(false);
@@ -179,7 +198,7 @@ void EngineFrameWork::cast_click(const Iteration& it, const Observation& o) {
   run_.diagnostics->snapshot("cast_input", picture(it, o), &o.d, clock.now(), true, o.captured_at);
   if (!sent) {
     ctrl_->cast_click_undelivered(o.d.phase);
-    return;
+    return false;
   }
   ctrl_->hook_experiment().cast_sent(clock.now(), o.d.phase);
   vision_->note_cast_sent(clock.now(), o.d.phase);
@@ -188,6 +207,7 @@ void EngineFrameWork::cast_click(const Iteration& it, const Observation& o) {
   const std::string action(action_text(Action::cast_click));
   run_.log.info(reports::kActionClickFormat, {action, o.d.score, text_form(o.d.info), text_form(detail)});
   run_.console.line("[" + time_of_day() + "] " + action + ": " + text_form(o.d.info) + " timing=" + text_form(detail));
+  return true;
 }
 
 void EngineFrameWork::notices(const Iteration& it, const Observation& o, const core::Json& hook_diagnostic) {

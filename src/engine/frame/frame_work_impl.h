@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "engine/control/fish_choice_controller.h"
 #include "engine/control/line_lock_controller.h"
+#include "engine/frame/cast_stall_guard.h"
 #include "engine/frame/frame_parts.h"
 #include "engine/frame/perf_window.h"
 #include "engine/frame/status_text.h"
@@ -60,6 +61,10 @@ class EngineFrameWork final : public FrameWork {
   static constexpr int kLockKey = app::kLineLockKey;
 
  private:
+  // Phase controller, vision and line lock start afresh, as at the run's start; the result probe
+  // and the timed release are due at once.
+  void start_afresh();
+
   // frame_observation.cpp
   void probe_result(const Iteration& it);
   void answer_dialog(const Iteration& it, const vision::FishChoice& result, const FishChoiceController::Point& point);
@@ -72,7 +77,11 @@ class EngineFrameWork final : public FrameWork {
   void line_lock(const Iteration& it, const Observation& o);
   void attempt_outcome(const Iteration& it, const Observation& o);
   void hook_click(const Iteration& it, const Observation& o, Action action);
-  void cast_click(const Iteration& it, const Observation& o);
+  // Gives whether the click went out.
+  bool cast_click(const Iteration& it, const Observation& o);
+  // The ready picture stayed without a cast for the guard's bound: says so once with the
+  // controller's state and starts the cycle afresh.
+  void watch_cast_stall(const Observation& o, bool cast_sent);
   void notices(const Iteration& it, const Observation& o, const core::Json& hook_diagnostic);
   // The frame when the game window is in front, else null (snapshots then do nothing).
   const cv::Mat* picture(const Iteration& it, const Observation& o) const;
@@ -87,6 +96,7 @@ class EngineFrameWork final : public FrameWork {
   double max_age_ = 0.1;
   bool tracking_capture_ = true;
   bool require_distinct_shade_ = false;
+  bool auto_cast_ = true;
 
   std::unique_ptr<LineLockController> line_ctrl_;
   std::unique_ptr<LineReader> line_vision_;
@@ -106,6 +116,7 @@ class EngineFrameWork final : public FrameWork {
   // asked again after a changed client box reuses it.
   std::optional<core::Json> pending_catch_;
   long long stale_sightings_ = 0;
+  CastStallGuard cast_stall_;
 };
 
 }  // namespace engine

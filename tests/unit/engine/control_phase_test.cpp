@@ -323,6 +323,20 @@ TEST(PhaseController, CastReadyClick) {
               {2.140625, white_aim(), Action::cast_click}});
   }
   {
+    // A click the game did not act on: the ready picture stays, with or without a spell of
+    // "unknown" frames in between; 2.0 s after the click it is asked for again.
+    for (const bool unknown_between : {false, true}) {
+      Rig rig;
+      run(rig, {{0.0, white_aim(), Action::release}, {0.125, white_aim(), Action::cast_click}});
+      for (double t = 0.25; t < 1.5; t += 0.125)
+        run(rig, {{t, unknown_between ? detection("unknown") : white_aim(), Action::release}});
+      for (double t = 1.5; t < 2.125; t += 0.125) run(rig, {{t, white_aim(), Action::release}});
+      run(rig, {{2.125, white_aim(), Action::cast_click}});
+      EXPECT_TRUE(rig.controller.cast_ready_clicked());
+      EXPECT_EQ(rig.controller.last_cast(), 2.125);
+    }
+  }
+  {
     // The engine did not deliver the click: it is asked for again, still more than 1.0 s after
     // the click that was asked for.
     Rig rig;

@@ -137,10 +137,15 @@ class ScriptedController final : public PhaseControl {
   reports::ControlView view() const override {
     reports::ControlView v;
     v.cfg = &cfg;
+    v.cast_ready_clicked = cast_ready_clicked;
+    v.last_cast = last_cast;
     return v;
   }
 
   Json cfg = Json{{"max_frame_age_seconds", 0.1}, {"auto_cast", true}};
+  // What view() shows of the cast state.
+  bool cast_ready_clicked = false;
+  double last_cast = -100.0;
   std::function<Action(const vision::Detection&, double now, double frame_age)> decide;
   std::optional<double> hook_at_value;
   Json details = Json{{"strategy", "peak"}, {"click_late_ms", -1.0}};

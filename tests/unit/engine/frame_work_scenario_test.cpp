@@ -311,6 +311,57 @@ TEST_F(FrameWorkTest, ACastClickThatDoesNotGoOutIsAskedForAgain) {
   EXPECT_EQ(logged[0], "cast_click score=0.870 info={\"aim_color\": \"green\"} timing={}");
 }
 
+// The ready picture held on screen while the controller keeps releasing (a cast flag that nothing
+// clears): once the guard's bound has passed the run says so once and starts the cycle afresh.
+// Casts that go out, another phase in between, or casting by hand keep the guard quiet.
+TEST(FrameWorkCastStall, AReadyPictureWithoutACastIsReportedOnceAndStartsTheCycleAfresh) {
+  struct Case {
+    const char* title;
+    bool auto_cast;
+    double cast_every;     // seconds between the controller's cast clicks; 0: never
+    double other_from;     // another phase from here ...
+    double other_until;    // ... to here (seconds after the start)
+    int stalls;            // stall reports by 8 s
+  };
+  const Case cases[] = {
+      {"held ready picture", true, 0.0, 0.0, 0.0, 1},
+      {"casting by hand", false, 0.0, 0.0, 0.0, 0},
+      {"casts that go out", true, 3.0, 0.0, 0.0, 0},
+      {"the hook phase in between", true, 0.0, 4.0, 5.5, 0},
+  };
+  const Json ready{{"cast_ready", true}, {"aim_color", "white"}};
+  for (const Case& c : cases) {
+    FrameHarness h;
+    h.config["auto_cast"] = c.auto_cast;
+    h.on_vision = [&](ScriptedVision& v) {
+      v.next = [&](std::size_t, double now) {
+        const double t = now - kStart;
+        if (t >= c.other_from && t < c.other_until) return hook_frame();
+        return vision::Detection("cast", 0.9, 960, 540, ready);
+      };
+    };
+    h.on_controller = [&](ScriptedController& ctrl) {
+      ctrl.cast_ready_clicked = true;  // the latch that holds the cast back
+      ctrl.last_cast = kStart;
+      ctrl.decide = [&, last = -100.0](const vision::Detection& d, double now, double) mutable {
+        if (c.cast_every == 0.0 || d.phase != "cast" || now - last < c.cast_every) return Action::release;
+        last = now;
+        return Action::cast_click;
+      };
+    };
+    h.run(8.0);
+
+    const std::vector<std::string> stalls = h.log_messages("CAST_STALL");
+    ASSERT_EQ(static_cast<int>(stalls.size()), c.stalls) << c.title;
+    EXPECT_EQ(h.ctrl->resets, 1 + c.stalls) << c.title << ": once at the run's start, once per stall";
+    EXPECT_EQ(h.vision->resets, c.stalls) << c.title;
+    if (c.stalls == 0) continue;
+    EXPECT_EQ(stalls[0],
+              "CAST_STALL ready to cast for 5.6 s without a cast: phase=cast cast_ready_clicked=true "
+              "cast_power_clicked=false last_cast_age=5.6; the cycle starts afresh");
+  }
+}
+
 TEST_F(FrameWorkTest, ALineLockRequestWithTheGateShutIsCancelledAndAskedAgain) {
   on_vision = [](ScriptedVision& v) { v.next = [](std::size_t, double) { return hook_frame(); }; };
   on_line = [](ScriptedLineReader& r) { r.reading = Json{{"current", 3.0}, {"maximum", 50.0}, {"locked", false}}; };

@@ -160,7 +160,11 @@ TEST(WindowEvents, SequencesOnARunningWindow) {
       {"the worker fails by itself",
        reaped,
        {{"worker_exit", {{"code", 1}, {"requested", false}}}},
-       {"paused", false, "", "", {}, {"unknown_error"}, true}},
+       {"paused", false, "engine_error", "", {}, {"unknown_error"}, true}},
+      {"the worker is killed",
+       reaped,
+       {{"worker_exit", {{"code", 137}, {"requested", false}}}},
+       {"paused", false, "engine_error", "", {}, {"unknown_error"}, true}},
       {"a failing worker that was stopped by the user",
        [](RecordingFixture& fx) {
          fx.recording->want_running = false;
@@ -207,6 +211,39 @@ TEST(WindowEvents, SequencesOnARunningWindow) {
     EXPECT_EQ(window.notices, e.notices) << row.title;
     EXPECT_EQ(window.frame != before, e.rendered) << row.title;
     EXPECT_EQ(fx.starts(), 1) << row.title;
+  }
+}
+
+// What the fishing page shows after the run ended one way or another: a worker that died says so
+// and keeps the counters, a pause says how to go on; the hotkey starts a fresh worker either way.
+TEST(WindowEvents, ADeadWorkerShowsTheEngineErrorAndAPauseThePauseHint) {
+  struct Case {
+    const char* title;
+    Events events;
+    const char* hint_key;
+  };
+  const std::vector<Case> cases{
+      {"unrequested exit with status 1", {{"worker_exit", {{"code", 1}, {"requested", false}}}}, "engine_error"},
+      {"focus pause", {{"worker_event", worker_event({{"event", "state"}, {"state", "paused"}})}}, "paused_hint"},
+      {"unrequested normal exit", {{"worker_exit", {{"code", 0}, {"requested", false}}}}, "paused_hint"},
+  };
+  for (const Case& c : cases) {
+    RecordingFixture fx;
+    RecordingWindow& window = fx.make();
+    fx.run_active();
+    window.emit("worker_event", worker_event({{"event", "attempt"}}));
+    fx.worker->is_running = false;
+    for (const auto& [name, data] : c.events) window.emit(name, data);
+    window.tick();
+    ASSERT_NE(window.hint, nullptr) << c.title;
+    EXPECT_EQ(window.hint->text(), window.t(c.hint_key)) << c.title;
+    EXPECT_EQ(window.badge->text(), window.t("paused")) << c.title;
+    EXPECT_EQ(window.counts->text().toStdString(), "Підсічок 1 · Спіймано 0") << c.title;
+
+    window.emit("hotkey", {{"keys", {90}}});
+    EXPECT_EQ(fx.starts(), 2) << c.title;
+    EXPECT_EQ(window.state, "waiting") << c.title;
+    EXPECT_EQ(window.error, "") << c.title;
   }
 }
 

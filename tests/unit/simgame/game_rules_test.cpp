@@ -177,6 +177,35 @@ TEST(GameRules, PerfectPlayerCatchesEveryFish) {
   }
 }
 
+// A deaf bite takes no press: the perfect player's hook click is lost, the waves pass and the
+// cycle ends as a missed bite; the first cast press on the ready stage after it is lost too, the
+// next one casts, and the bite after that hooks as usual.
+TEST(GameRules, DeafBiteLosesItsPressesAndTheNextCastPress) {
+  RulesSettings s = seeded(4);
+  s.deaf_bites = {2};
+  Game g(s);
+  ASSERT_TRUE(g.play_cycle());
+  const std::size_t from = g.rec.events.size();
+  ASSERT_TRUE(g.play_cycle());
+  ASSERT_TRUE(g.play_until(Stage::ready, 5.0));
+  const std::vector<std::string> lines = g.rec.lines(from);
+  EXPECT_TRUE(g.rec.named("hook", from).empty());
+  ASSERT_FALSE(g.rec.named("press_ignored", from).empty());
+  for (const Json& press : g.rec.named("press_ignored", from)) EXPECT_EQ(press, (Json{{"bite", 2}, {"stage", "bite"}}));
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"cycle_end missed_bite", "state water waves_passed", "state ready waves_passed"}));
+
+  const std::size_t ready = g.rec.events.size();
+  g.act();  // the cast press, lost
+  EXPECT_EQ(g.rec.named("press_ignored", ready), (std::vector<Json>{Json{{"bite", 2}, {"stage", "ready"}}}));
+  EXPECT_EQ(g.view().stage, Stage::ready);
+  g.frame();
+  g.act();  // taken
+  EXPECT_EQ(g.rec.lines(ready).back(), "state water start");
+  ASSERT_TRUE(g.play_cycle());
+  EXPECT_EQ(g.rec.named("cycle_end", ready).at(0)["outcome"], "caught");
+}
+
 // The marker is green exactly while the bar covers it (the engine rejects a green marker outside
 // the bar), and the view keeps the HUD's fixed geometry.
 TEST(GameRules, ReelMarkerIsGreenOnlyUnderTheBar) {

@@ -146,7 +146,9 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
                         "--fps",
                         "240",
                         "--scene-change-at",
-                        "30"});
+                        "30",
+                        "--deaf-bites",
+                        "2,5"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->chores.needs.on);
   EXPECT_EQ(o->chores.needs.food_rate, 2.5);
@@ -170,6 +172,7 @@ TEST(SimOptions, ChoresAreOffUnlessSwitchedOn) {
   EXPECT_EQ(o->chores.rod.trash_rows, 0);
   EXPECT_EQ(o->fps, 240);
   EXPECT_EQ(o->scene_change_at, 30.0);
+  EXPECT_EQ(o->rules.deaf_bites, (std::vector<int>{2, 5}));
 
   const auto preset = parse({"--chores"});
   ASSERT_TRUE(preset);
@@ -235,6 +238,8 @@ TEST(SimOptions, RefusesBadValues) {
       {"--backpack-free", "61"},
       {"--need-low", "101"},
       {"--scene-change-at", "-1"},
+      {"--deaf-bites", "0"},
+      {"--deaf-bites", "1,,2"},
       {"--stock", "rod=Гачок №6"},
       {"--stock", "hook"},
       {"--stock", "hook=Гачок №6|"},

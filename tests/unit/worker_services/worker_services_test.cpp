@@ -44,6 +44,39 @@ TEST(WorkerServices, HostIsBuiltAtItsStepAndSeesEveryEventThroughTheObserver) {
   EXPECT_EQ(built->observed[1].first, "stopped");
 }
 
+// A host that only tells when it is destroyed.
+class EndingHost final : public engine::SideTasks {
+ public:
+  explicit EndingHost(bool& ended) : ended_(ended) {}
+  ~EndingHost() override { ended_ = true; }
+  bool tick(platform::ScreenGrabber&, const platform::Box&, engine::WindowsInput&, double, std::string_view) override {
+    return false;
+  }
+  Json read_result(platform::ScreenGrabber&, const platform::Box&) override { return Json::object(); }
+  void inventory_full() override {}
+  bool bag_enabled() const override { return false; }
+  void observe_event(const std::string&, const Json&) override {}
+
+ private:
+  bool& ended_;
+};
+
+TEST(WorkerServices, TheEndStepDestroysTheHostWhileTheServicesLive) {
+  bool ended = false;
+  program::WorkerParts parts;
+  parts.side_tasks = [&](const Json&, core::RunChannel&, const Json&) {
+    return std::unique_ptr<engine::SideTasks>(std::make_unique<EndingHost>(ended));
+  };
+  const app::WorkerServices services = program::worker_services(std::move(parts));
+  ASSERT_TRUE(services.end_side_tasks);
+  services.end_side_tasks();  // before any host: nothing to end
+  test_support::RecordingChannel channel;
+  services.side_task_host(Json::object(), channel, Json::object());
+  EXPECT_FALSE(ended);
+  services.end_side_tasks();
+  EXPECT_TRUE(ended) << "the host and its threads end at the run's end, not with the process";
+}
+
 TEST(WorkerServices, WithoutATestHostTheProgramsOwnHostIsBuilt) {
   const app::WorkerServices services = program::worker_services();
   ASSERT_TRUE(services.side_task_host);

@@ -66,6 +66,8 @@ struct GameRules::State {
   std::optional<BiteWaves> waves;
   double waiting_start = 0.0;
   std::optional<double> locked_meters;
+  int bites = 0;       // bites so far
+  bool deaf = false;   // presses are lost (see RulesSettings::deaf_bites)
 
   // Reel.
   std::optional<ReelGame> reel;
@@ -84,6 +86,9 @@ struct GameRules::State {
       waiting_start = at;
       locked_meters.reset();
       waves.emplace(settings, at, rng);
+    } else if (next == Stage::bite) {
+      ++bites;
+      deaf = std::find(settings.deaf_bites.begin(), settings.deaf_bites.end(), bites) != settings.deaf_bites.end();
     } else if (next == Stage::reel) {
       reel.emplace(settings, at, rng);
       ++hooked;
@@ -195,6 +200,11 @@ struct GameRules::State {
 
   void press(cv::Point2d where) {
     const double t = now;
+    if (deaf && (stage == Stage::bite || stage == Stage::ready)) {
+      emit("press_ignored", {{"bite", bites}, {"stage", std::string(stage_name(stage))}});
+      if (stage == Stage::ready) deaf = false;
+      return;
+    }
     switch (stage) {
       case Stage::ready:
         through_water(Stage::cast_power, "start", t);

@@ -4,6 +4,7 @@
 // picture (game_picture.h) paints one.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "rules/chore_view.h"
 #include "scene/aim_rings.h"
@@ -63,6 +64,10 @@ struct RulesSettings {
   int large_waves_min = 2;
   int large_waves_max = 3;
   int hook_tolerance = 22;  // columns between the apex and the needle
+  // Bites (counted from 1) from whose start the game takes no press until the first press on the
+  // ready stage that follows, as when the player's pointer rests over another window: the bite is
+  // missed and the next cast press is lost as well.
+  std::vector<int> deaf_bites;
 
   // Reel: holding the left button accelerates the bar right, releasing lets it fall back left;
   // the track's ends stop it. The marker wanders; the progress fills while the bar covers the
