@@ -87,8 +87,9 @@ void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::
   const mode_t mode = static_cast<mode_t>(permissions & std::filesystem::perms::mask);
   UniqueHandle out = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (!out) throw file_error(errno, "create", to);
-  // The umask must not take bits (the execute bits of a program, say) away.
-  if (::fchmod(out.get(), mode) != 0) throw file_error(errno, "set the access of", to);
+  // The umask must not take bits (the execute bits of a program, say) away. Best effort: a refusal
+  // leaves the mode the creation gave.
+  ::fchmod(out.get(), mode);
   for (;;) {
     const std::string block = in.read(kBlockSize);
     if (int error_number = write_all_to(out.get(), block)) throw file_error(error_number, "write", to);
