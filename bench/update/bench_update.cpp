@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/crypto.h"
+#include "platform/files.h"
 #include "support/loopback_https/fake_update_service.h"
 #include "support/signed_offers.h"
 #include "support/test_env.h"
@@ -74,7 +75,7 @@ void BM_ShaFile(benchmark::State& state) {
     const std::string block = test_support::program_bytes(kBlock);
     for (int i = 0; i < 256; ++i) out << block;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(update::sha_file(path));
+  for (auto _ : state) benchmark::DoNotOptimize(platform::file_sha256(path));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 256 * kBlock));
 }
 BENCHMARK(BM_ShaFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,8 +1,4 @@
 // The resumable verified download of an offered update file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <limits>
 #include <mutex>
@@ -12,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/threads.h"
+#include "platform/files.h"
 #include "update/audit_log.h"
 #include "update/request_failures.h"
 #include "update/transport.h"
@@ -33,58 +30,22 @@ bool never_retried(const std::string& code) {
          code == "invalid_update_response" || code == "invalid_update_size" || code == "disk_full";
 }
 
-[[noreturn]] void throw_errno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-// The partial file's size as the file system reports it (0 for a device), or 0 when it is missing.
+// The partial file's size as the file system reports it (0 for anything but a regular file), or 0
+// when it is missing.
 std::int64_t size_on_disk(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return 0;
-    throw_errno("stat " + path.filename().string());
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) {
+    if (error.value() == ENOENT) return 0;
+    throw std::system_error(error, "stat " + path.filename().string());
   }
-  return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
+  return std::filesystem::is_regular_file(status) ? static_cast<std::int64_t>(std::filesystem::file_size(path)) : 0;
 }
 
 bool present(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
-
-// The partial file opened for writing; closed on every way out, forced to disk only on request.
-class PartialFile {
- public:
-  PartialFile(const std::filesystem::path& path, bool append)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644)) {
-    if (fd_ < 0) throw_errno("open " + path.filename().string());
-  }
-  ~PartialFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        throw_errno("write");
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-  void sync_and_close() {
-    if (::fsync(fd_) != 0 && errno != EINVAL) throw_errno("fsync");
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw_errno("close");
-  }
-
- private:
-  int fd_;
-};
 
 // "Content-Length": ASCII digits with blanks around them. A value too large for 64 bits cannot
 // match any offered length and is reported as such (nullopt).
@@ -213,7 +174,8 @@ std::optional<std::filesystem::path> Transport::try_once(const Offer& offer, int
 
   std::int64_t received = offset;
   double last_report = 0.0;
-  PartialFile file(partial, append);
+  platform::OutputFile file(partial,
+                            append ? platform::OutputFile::Mode::append : platform::OutputFile::Mode::truncate);
   for (;;) {
     if (cancel_->is_set()) throw UpdateError("update_cancelled");
     // Reads until a whole block is together or the body ends.
@@ -226,14 +188,15 @@ std::optional<std::filesystem::path> Transport::try_once(const Offer& offer, int
     if (block.empty()) break;
     received += static_cast<std::int64_t>(block.size());
     if (received > offer.size) throw UpdateError("invalid_update_size");
-    file.write(block);
+    file.write_all(block);
     const double now = clock_->now();
     if (now - last_report > kProgressSpacing) {
       last_report = now;
       progress({"download", received, offer.size, 0});
     }
   }
-  file.sync_and_close();
+  file.sync();
+  file.close();
   response->close();
   if (received != offer.size) throw UpdateError("download_interrupted");
   progress({"verify", received, offer.size, 0});

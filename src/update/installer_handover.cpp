@@ -1,9 +1,5 @@
 #include "update/installer_handover.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <system_error>
 
@@ -30,60 +26,18 @@ constexpr double kReportDeadline = 6.0;
 constexpr double kPollInterval = 0.05;
 constexpr double kTerminateGrace = 3.0;
 
-[[noreturn]] void throw_errno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
 // Makes and removes a file in the program folder; a refusal means the program file cannot be replaced.
 void probe_writable(const fs::path& folder) {
   const fs::path probe = folder / (".quorva-write-" + core::crypto::to_hex(core::crypto::random_bytes(8)));
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) throw UpdateError("install_permission");
-    throw_errno("write probe");
+  try {
+    const platform::OutputFile made(probe, platform::OutputFile::Mode::create_new);
+  } catch (const std::system_error& e) {
+    const int error = e.code().value();
+    if (error == EACCES || error == EPERM || error == EROFS) throw UpdateError("install_permission");
+    throw;
   }
-  ::close(fd);
-  ::unlink(probe.c_str());
-}
-
-// Copies the shipped installer to a new file: content, time stamps, mode 0700.
-void copy_installer(const fs::path& from, const fs::path& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw_errno("open installer");
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-  if (out < 0) {
-    const int error = errno;
-    ::close(in);
-    throw std::system_error(error, std::generic_category(), "create installer copy");
-  }
-  struct Closer {
-    int a, b;
-    ~Closer() { ::close(a), ::close(b); }
-  } closer{in, out};
-  std::string block(1 << 16, '\0');
-  for (;;) {
-    const ssize_t got = ::read(in, block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw_errno("read installer");
-    }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t written = ::write(out, block.data() + done, static_cast<std::size_t>(got - done));
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        throw_errno("write installer copy");
-      }
-      done += written;
-    }
-  }
-  struct stat info {};
-  if (::fstat(in, &info) == 0) {
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(out, times);
-  }
-  ::fchmod(out, 0700);
-  if (::fsync(out) != 0) throw_errno("sync installer copy");
+  std::error_code ignored;
+  fs::remove(probe, ignored);
 }
 
 // The status the installer wrote for this install, or nothing (missing, half written, another nonce).
@@ -102,7 +56,8 @@ void launch_installer(const core::Json& pending, core::Clock& clock, const core:
   const std::string sha256 = payload["sha256"].get<std::string>();
   const fs::path source = fs::canonical(pending.at("file").get<std::string>());
   const fs::path staging = fs::canonical(app::folder() / "updates");
-  if (source.parent_path() != staging || source.filename() != sha256 + ".exe" || sha_file(source) != sha256)
+  if (source.parent_path() != staging || source.filename() != sha256 + ".exe" ||
+      platform::file_sha256(source) != sha256)
     throw UpdateError("invalid_update");
 
   const fs::path target = fs::canonical(platform::process_executable());
@@ -113,7 +68,9 @@ void launch_installer(const core::Json& pending, core::Clock& clock, const core:
   const fs::path installer = staging / ("quorva-installer-" + nonce + ".exe");
   const fs::path status = staging / "update-result.json";
   const fs::path shipped = platform::program_root() / "assets" / "orlim" / "updater.exe";
-  retry_file([&] { copy_installer(shipped, installer); }, "helper_copy", [&](double s) { clock.sleep(s); });
+  // The shipped installer's content and time stamps, runnable by the user alone.
+  retry_file([&] { platform::copy_to_new_file(shipped, installer, fs::perms::owner_all, platform::CopyTimes::kept); },
+             "helper_copy", [&](double s) { clock.sleep(s); });
 
   // The program file is this process's own executable, so there is no second process to wait for.
   const std::string bootstrap = "0";
@@ -121,9 +78,14 @@ void launch_installer(const core::Json& pending, core::Clock& clock, const core:
   try {
     platform::SpawnRequest request;
     request.program = installer;
-    request.arguments = {
-        source.string(), target.string(), sha256, sha_file(target), std::to_string(platform::current_process_id()),
-        bootstrap,       status.string(), nonce};
+    request.arguments = {source.string(),
+                         target.string(),
+                         sha256,
+                         platform::file_sha256(target),
+                         std::to_string(platform::current_process_id()),
+                         bootstrap,
+                         status.string(),
+                         nonce};
     request.working_folder = staging;
     request.new_session = true;
     process = platform::Process::spawn(request);

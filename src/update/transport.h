@@ -79,7 +79,4 @@ class Transport {
 // `sha256` (lower-case hex). A file that cannot be opened or read is a failure, not "false".
 bool verified(const std::filesystem::path& path, std::int64_t size, const std::string& sha256);
 
-// The SHA-256 of a file as 64 lower-case hex digits, read in 1 MiB blocks. Throws std::system_error.
-std::string sha_file(const std::filesystem::path& path);
-
 }  // namespace update

@@ -1,9 +1,10 @@
 #include "updater/installer_run.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 
+#include "core/json.h"
+#include "core/pyjson.h"
 #include "core/text.h"
 
 namespace updater {
@@ -19,24 +20,6 @@ constexpr int kReadySlices = 450;  // of 0.1 s: 45 s
 constexpr double kTerminateWait = 5.0;
 constexpr const char* kReadyVariable = "QUORVA_UPDATE_READY";
 
-// JSON string content: quote, backslash and control characters escaped, other bytes as they are.
-std::string json_escaped(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 bool same_hex(const std::string& a, const std::string& b) { return core::ascii_lower(a) == core::ascii_lower(b); }
 
 class Run {
@@ -48,7 +31,8 @@ class Run {
     if (args_.size() == 9) {
       status_ = args_[7];
       nonce_ = args_[8];
-      if (core::cp_length(*nonce_) > kMaxNonceCodePoints) return kExitBadCommandLine;
+      // The nonce comes back to the program inside JSON text, which only holds UTF-8.
+      if (!core::is_valid_utf8(*nonce_) || core::cp_length(*nonce_) > kMaxNonceCodePoints) return kExitBadCommandLine;
     }
     const std::string& source = args_[1];
     const std::string& target = args_[2];
@@ -180,8 +164,14 @@ class Run {
 }  // namespace
 
 std::string status_line(const std::string& stage, int code, unsigned long winerror, const std::string& nonce) {
-  return "{\"stage\":\"" + stage + "\",\"code\":" + std::to_string(code) +
-         ",\"winerror\":" + std::to_string(winerror & 0xffffffffUL) + ",\"nonce\":\"" + json_escaped(nonce) + "\"}";
+  core::Json status = core::Json::object();
+  status["stage"] = stage;
+  status["code"] = code;
+  status["winerror"] = static_cast<std::uint32_t>(winerror & 0xffffffffUL);
+  status["nonce"] = nonce;
+  core::DumpOptions options = core::DumpOptions::compact();
+  options.ensure_ascii = false;
+  return core::dumps(status, options);
 }
 
 int run_installer(const std::vector<std::string>& arguments, InstallerSystem& system) {

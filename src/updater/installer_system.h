@@ -42,7 +42,8 @@ class InstallerSystem {
   virtual int remove(const std::string& path) = 0;
   // Gives the owner write access when the file lacks it ("read-only" cleared); other bits kept.
   virtual void make_writable(const std::string& path) = 0;
-  // Replaces the file `path` with `line` through "<path>.tmp": best effort, failures ignored.
+  // Replaces the file `path` with `line` atomically (platform::write_atomic): best effort, failures
+  // ignored.
   virtual void replace_file(const std::string& path, const std::string& line) = 0;
   // A new ready event of that name, or nothing when it cannot be made.
   virtual std::unique_ptr<ReadyEvent> create_ready_event(const std::string& name) = 0;

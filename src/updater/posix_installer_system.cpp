@@ -1,18 +1,17 @@
 #include "updater/posix_installer_system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
-#include "core/crypto.h"
 #include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/named_event.h"
 #include "platform/paths.h"
 #include "platform/platform_error.h"
@@ -21,50 +20,7 @@
 namespace updater {
 namespace {
 
-constexpr std::size_t kHashRead = 65536;
-
-// A descriptor closed on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now; the errno of a failed close, else 0.
-  int close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
-// Forces the folder holding `path` to disk, so that a rename survives a power cut.
-void sync_folder_of(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.ok()) ::fsync(fd.get());
-}
+namespace fs = std::filesystem;
 
 class PosixProgram final : public StartedProgram {
  public:
@@ -95,24 +51,12 @@ std::filesystem::path event_fallback_folder() { return platform::local_app_data(
 }  // namespace
 
 std::optional<std::string> PosixInstallerSystem::file_sha256(const std::string& path, int& error) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.ok()) {
-    error = errno;
+  try {
+    return platform::file_sha256(path);
+  } catch (const std::system_error& e) {
+    error = e.code().value();
     return std::nullopt;
   }
-  core::crypto::Sha256 hash;
-  std::string block(kHashRead, '\0');
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    hash.update(std::string_view(block.data(), static_cast<std::size_t>(got)));
-  }
-  return hash.hex_digest();
 }
 
 bool PosixInstallerSystem::wait_for_process(unsigned long pid, double seconds, int& error) {
@@ -125,49 +69,47 @@ bool PosixInstallerSystem::wait_for_process(unsigned long pid, double seconds, i
 }
 
 int PosixInstallerSystem::copy_new(const std::string& from, const std::string& to, const std::string& like) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.ok()) return errno;
-  struct stat model {};
-  const mode_t mode = ::stat(like.c_str(), &model) == 0 ? ((model.st_mode & 07777) | S_IWUSR) : 0700;
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!out.ok()) return errno;
-  ::fchmod(out.get(), mode);  // the umask must not take the execute bits away
-  std::string block(kHashRead, '\0');
-  for (;;) {
-    const ssize_t got = ::read(in.get(), block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (got == 0) break;
-    if (const int failed = write_all(out.get(), block.data(), static_cast<std::size_t>(got))) return failed;
+  std::error_code unknown;
+  const fs::file_status model = fs::status(like, unknown);
+  const fs::perms mode =
+      unknown ? fs::perms::owner_all : (model.permissions() & fs::perms::mask) | fs::perms::owner_write;
+  try {
+    platform::copy_to_new_file(from, to, mode);
+    return 0;
+  } catch (const std::system_error& e) {
+    return e.code().value();
   }
-  if (::fsync(out.get()) != 0) return errno;
-  return out.close();
 }
 
 int PosixInstallerSystem::move_replace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
-  sync_folder_of(to);
+  try {
+    platform::rename_over(from, to);
+  } catch (const std::system_error& e) {
+    return e.code().value();
+  }
+  try {
+    platform::sync_folder_of(to);
+  } catch (const std::system_error&) {
+    // The file is in place; only its durability across a power cut is in doubt.
+  }
   return 0;
 }
 
-int PosixInstallerSystem::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int PosixInstallerSystem::remove(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : errno; }
 
 void PosixInstallerSystem::make_writable(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR))
-    ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+  std::error_code error;
+  const fs::perms access = fs::status(path, error).permissions();
+  if (!error && (access & fs::perms::owner_write) == fs::perms::none)
+    fs::permissions(path, (access & fs::perms::mask) | fs::perms::owner_write, error);
 }
 
 void PosixInstallerSystem::replace_file(const std::string& path, const std::string& line) {
-  const std::string temporary = path + ".tmp";
-  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!fd.ok()) return;
-  if (write_all(fd.get(), line.data(), line.size()) != 0) return;
-  ::fsync(fd.get());
-  if (fd.close() != 0) return;
-  ::rename(temporary.c_str(), path.c_str());
+  try {
+    platform::write_atomic(path, line);
+  } catch (const std::system_error&) {
+    // The status is a report for the program that waits on it; the install goes on without it.
+  }
 }
 
 std::unique_ptr<ReadyEvent> PosixInstallerSystem::create_ready_event(const std::string& name) {
@@ -196,7 +138,7 @@ std::unique_ptr<StartedProgram> PosixInstallerSystem::start_program(const std::s
   }
 }
 
-unsigned long PosixInstallerSystem::process_id() { return static_cast<unsigned long>(::getpid()); }
+unsigned long PosixInstallerSystem::process_id() { return static_cast<unsigned long>(platform::current_process_id()); }
 
 unsigned long long PosixInstallerSystem::tick_ms() {
   timespec now{};

@@ -1,6 +1,7 @@
 #pragma once
-// The installer's system layer on POSIX: files through open/rename/unlink, processes through the
-// platform's Process and pidfd waits, the ready event as the platform's NamedEvent.
+// The installer's system layer on POSIX: files through the platform's files (digest, copy to a new
+// file, rename with a folder sync, atomic replacement), processes through the platform's Process and
+// pidfd waits, the ready event as the platform's NamedEvent.
 #include "updater/installer_system.h"
 
 namespace updater {

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     if (mode == "silent") std::this_thread::sleep_for(std::chrono::seconds(60));
     return 2;
   }
-  const std::string self = update::sha_file(platform::process_executable());
+  const std::string self = platform::file_sha256(platform::process_executable());
   log_line("started " + self + " ready=" + (ready.empty() ? "-" : "set") +
            " cwd=" + std::filesystem::current_path().string() +
            " inherited=" + (std::getenv("QUORVA_UPDATE_READY") ? "yes" : "no"));

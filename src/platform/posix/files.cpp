@@ -11,6 +11,8 @@
 namespace platform {
 namespace {
 
+constexpr std::size_t kBlockSize = 64 * 1024;
+
 std::system_error file_error(int error_number, const char* action, const std::filesystem::path& path) {
   return std::system_error(error_number, std::generic_category(),
                            std::string("cannot ") + action + " '" + path.string() + "'");
@@ -37,14 +39,9 @@ int write_all_to(int fd, std::string_view bytes) {
   return 0;
 }
 
-// fsync of the folder holding `path`: 0, or the errno of the failure. A file system that cannot
-// sync folders (EINVAL) counts as done.
-int sync_folder_of(const std::filesystem::path& path) {
-  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
-  const UniqueHandle folder = open_file(parent, O_RDONLY | O_DIRECTORY);
-  if (!folder) return errno;
-  return ::fsync(folder.get()) != 0 && errno != EINVAL ? errno : 0;
-}
+// fsync of an open file: 0, or the errno of the failure. A file that cannot be synced (EINVAL)
+// counts as done.
+int sync_reporting(const UniqueHandle& file) { return ::fsync(file.get()) != 0 && errno != EINVAL ? errno : 0; }
 
 // Closes now; the errno of a failed close, or 0. EINTR leaves the descriptor closed on Linux.
 int close_reporting(UniqueHandle& file) {
@@ -54,20 +51,57 @@ int close_reporting(UniqueHandle& file) {
 
 }  // namespace
 
-std::string read_file(const std::filesystem::path& path) {
-  const UniqueHandle file = open_file(path, O_RDONLY);
-  if (!file) throw file_error(errno, "open", path);
-  std::string out;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)), file_(open_file(path_, O_RDONLY)) {
+  if (!file_) throw file_error(errno, "open", path_);
+}
+
+std::string InputFile::read(std::size_t count) {
+  std::string out(count, '\0');
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = ::read(file_.get(), out.data() + filled, count - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw file_error(errno, "read", path);
+      throw file_error(errno, "read", path_);
     }
-    if (got == 0) return out;
-    out.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
   }
+  out.resize(filled);
+  return out;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  InputFile file(path);
+  std::string out;
+  for (;;) {
+    const std::string block = file.read(kBlockSize);
+    out += block;
+    if (block.size() < kBlockSize) return out;
+  }
+}
+
+void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::filesystem::perms permissions, CopyTimes times) {
+  InputFile in(from);
+  const mode_t mode = static_cast<mode_t>(permissions & std::filesystem::perms::mask);
+  UniqueHandle out = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (!out) throw file_error(errno, "create", to);
+  // The umask must not take bits (the execute bits of a program, say) away. Best effort: a refusal
+  // leaves the mode the creation gave.
+  ::fchmod(out.get(), mode);
+  for (;;) {
+    const std::string block = in.read(kBlockSize);
+    if (int error_number = write_all_to(out.get(), block)) throw file_error(error_number, "write", to);
+    if (block.size() < kBlockSize) break;
+  }
+  struct stat source {};
+  if (times == CopyTimes::kept && ::fstat(in.file_.get(), &source) == 0) {
+    const timespec stamps[2] = {source.st_atim, source.st_mtim};
+    ::futimens(out.get(), stamps);  // best effort: the bytes are what matters
+  }
+  if (int error_number = sync_reporting(out)) throw file_error(error_number, "flush", to);
+  if (int error_number = close_reporting(out)) throw file_error(error_number, "close", to);
 }
 
 std::filesystem::path tmp_path_for(const std::filesystem::path& path) {
@@ -92,7 +126,14 @@ void write_atomic(const std::filesystem::path& path, std::string_view bytes) {
   if (::fsync(file.get()) != 0) throw fail(errno, "flush", tmp);
   if (int error_number = close_reporting(file)) throw fail(error_number, "close", tmp);
   if (::rename(tmp.c_str(), path.c_str()) != 0) throw fail(errno, "replace", path);
-  if (int error_number = sync_folder_of(path)) throw file_error(error_number, "flush the folder of", path);
+  sync_folder_of(path);
+}
+
+void sync_folder_of(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+  const UniqueHandle folder = open_file(parent, O_RDONLY | O_DIRECTORY);
+  const int error_number = !folder ? errno : sync_reporting(folder);
+  if (error_number != 0) throw file_error(error_number, "flush the folder of", path);
 }
 
 void append_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -119,8 +160,17 @@ bool rename_if_free(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(path)), mode_(mode) {
-  file_ = mode == Mode::append ? open_file(path_, O_WRONLY | O_APPEND | O_CREAT, 0600)
-                               : open_file(path_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  switch (mode) {
+    case Mode::truncate:
+      file_ = open_file(path_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      break;
+    case Mode::append:
+      file_ = open_file(path_, O_WRONLY | O_APPEND | O_CREAT, 0600);
+      break;
+    case Mode::create_new:
+      file_ = open_file(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+      break;
+  }
   if (!file_) throw file_error(errno, mode == Mode::append ? "open" : "create", path_);
 }
 
@@ -128,6 +178,11 @@ void OutputFile::write_all(std::string_view bytes) {
   const char* action = mode_ == Mode::append ? "append to" : "write";
   if (!file_) throw std::system_error(EBADF, std::generic_category(), "write to closed file '" + path_.string() + "'");
   if (int error_number = write_all_to(file_.get(), bytes)) throw file_error(error_number, action, path_);
+}
+
+void OutputFile::sync() {
+  if (!file_) throw std::system_error(EBADF, std::generic_category(), "flush closed file '" + path_.string() + "'");
+  if (int error_number = sync_reporting(file_)) throw file_error(error_number, "flush", path_);
 }
 
 void OutputFile::close() {

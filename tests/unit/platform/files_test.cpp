@@ -1,11 +1,12 @@
-// Files and folders of the platform base: atomic replacement, reads, appends, the output file, the
-// drive-path rule and new folders' access.
+// Files and folders of the platform base: atomic replacement, reads, input files, digests, copies
+// to a new file, appends, the output file, the drive-path rule and new folders' access.
 #include "platform/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 
@@ -139,6 +140,108 @@ TEST_F(FilesTest, OutputFileTruncatesAndReportsWritesAfterClose) {
   EXPECT_EQ(platform::read_file(path), "new");
   EXPECT_EQ(system_error_text([&] { file.write_all("x"); }),
             "write to closed file '" + path.string() + "': " + std::system_category().message(EBADF));
+}
+
+TEST_F(FilesTest, InputFileReadsInPiecesAndNamesThePathOfAFailure) {
+  platform::write_atomic(dir_ / "five.bin", "12345");
+  platform::InputFile five(dir_ / "five.bin");
+  EXPECT_EQ(five.read(2), "12");
+  EXPECT_EQ(five.read(10), "345");
+  EXPECT_EQ(five.read(10), "");
+
+  const struct {
+    fs::path path;
+    std::errc error;
+    std::string text;
+  } failures[] = {
+      {dir_ / "absent.bin", std::errc::no_such_file_or_directory, "cannot open '" + (dir_ / "absent.bin").string()},
+      {dir_, std::errc::is_a_directory, "cannot read '" + dir_.string()},
+  };
+  for (const auto& c : failures) {
+    try {
+      platform::InputFile(c.path).read(1);
+      ADD_FAILURE() << c.path << " was read";
+    } catch (const std::system_error& error) {
+      EXPECT_EQ(error.code(), c.error) << c.path;
+      EXPECT_EQ(std::string(error.what()).rfind(c.text, 0), 0u) << error.what();
+    }
+  }
+}
+
+TEST_F(FilesTest, FileSha256OfKnownContents) {
+  const struct {
+    std::string bytes;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // One read block exactly, and one byte past it.
+      {std::string(1 << 20, 'a'), "9bc1b2a288b26af7257a36277ae3816a7d4f16e89c1e7e77d0a5c48bad62b360"},
+      {std::string((1 << 20) + 1, 'a'), "4a3f0c0c213adea174f9a3d4c13177315b588bdb2e9c1012d3d0bf0453ca0f6a"},
+  };
+  for (const auto& c : cases) {
+    platform::write_atomic(dir_ / "known.bin", c.bytes);
+    EXPECT_EQ(platform::file_sha256(dir_ / "known.bin"), c.digest) << c.bytes.size() << " bytes";
+  }
+  EXPECT_NE(system_error_text([&] { platform::file_sha256(dir_ / "absent.bin"); }).find("absent.bin"),
+            std::string::npos);
+}
+
+TEST_F(FilesTest, CopyToNewFileKeepsBytesAndTakesExactlyTheMode) {
+  const auto old_stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  const struct {
+    std::size_t size;
+    fs::perms mode;
+    platform::CopyTimes times;
+  } cases[] = {
+      {0, fs::perms::owner_read | fs::perms::owner_write, platform::CopyTimes::fresh},
+      {3, fs::perms::owner_all, platform::CopyTimes::kept},
+      // Across block ends; group and others' write would fall to a usual umask.
+      {64 * 1024, fs::perms::all, platform::CopyTimes::fresh},
+      {200001, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_exec, platform::CopyTimes::kept},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string bytes;
+    for (std::size_t i = 0; i < c.size; ++i) bytes += static_cast<char>(i * 31 + 7);
+    const fs::path from = dir_ / ("source" + std::to_string(n));
+    const fs::path to = dir_ / ("copy" + std::to_string(n++));
+    platform::write_atomic(from, bytes);
+    fs::last_write_time(from, old_stamp);
+
+    platform::copy_to_new_file(from, to, c.mode, c.times);
+    EXPECT_EQ(platform::read_file(to), bytes) << c.size;
+    EXPECT_EQ(fs::status(to).permissions(), c.mode) << c.size;
+    EXPECT_EQ(fs::last_write_time(to) == old_stamp, c.times == platform::CopyTimes::kept) << c.size;
+  }
+}
+
+TEST_F(FilesTest, NewFilesRefuseAnExistingNameOrLink) {
+  const fs::path from = dir_ / "source.bin";
+  const fs::path taken = dir_ / "taken.bin";
+  const fs::path link = dir_ / "link.bin";
+  platform::write_atomic(from, "new bytes");
+  platform::write_atomic(taken, "kept");
+  fs::create_symlink(dir_ / "link-target.bin", link);
+
+  for (const fs::path& target : {taken, link}) {
+    try {
+      platform::copy_to_new_file(from, target, fs::perms::owner_all);
+      ADD_FAILURE() << target << " was written";
+    } catch (const std::system_error& error) {
+      EXPECT_EQ(error.code(), std::errc::file_exists) << target;
+    }
+    EXPECT_NE(system_error_text([&] { platform::OutputFile(target, platform::OutputFile::Mode::create_new); }), "")
+        << target;
+  }
+  EXPECT_EQ(platform::read_file(taken), "kept");
+  EXPECT_FALSE(fs::exists(dir_ / "link-target.bin"));
+  // A missing source makes no copy.
+  EXPECT_NE(system_error_text([&] {
+              platform::copy_to_new_file(dir_ / "absent.bin", dir_ / "copy.bin", fs::perms::owner_all);
+            }).find("absent.bin"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "copy.bin"));
 }
 
 TEST(DrivePath, IsNeverARelativeFolder) {

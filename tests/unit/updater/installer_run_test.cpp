@@ -305,6 +305,8 @@ TEST(UpdaterRun, CommandLineDigestsAndProcessIds) {
       {"10 elements", [](Rig& r) { r.args.push_back("x"); }, 2, 0},
       {"nonce of 101", [](Rig& r) { r.args[8] = std::string(101, 'n'); }, 2, 0},
       {"nonce of 100", [](Rig& r) { r.args[8] = std::string(100, 'n'); }, 0, 4},
+      // The status is JSON text, which cannot carry it.
+      {"nonce not UTF-8", [](Rig& r) { r.args[8] = "n\xffn"; }, 2, 0},
       {"7 elements: no status", [](Rig& r) { r.args.resize(7); }, 0, 0},
       {"upper-case digest",
        [](Rig& r) {
