@@ -140,6 +140,7 @@ EquipmentPicker::EquipmentPicker(OrlimWindow& owner, tasks::Part part, std::stri
   column->addLayout(footer);
 
   populate();
+  search_->setFocus();  // typing searches at once; the close button would take Enter
 }
 
 QString EquipmentPicker::word(std::string_view key) const {

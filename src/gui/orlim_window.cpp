@@ -30,6 +30,7 @@
 #include "gui/telegram_page.h"
 #include "gui/update_controller.h"
 #include "gui/window_constants.h"
+#include "gui/window_front.h"
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
 #include "gui/window_texts.h"
@@ -96,6 +97,7 @@ OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services
   setFixedSize(760, 520);
   root_layout = new QVBoxLayout(this);
   root_layout->setContentsMargins(0, 0, 0, 0);
+  activate_on_click(*this, services_.desktop);
 
   render();
   set_topmost(core::json_is_true(prefs, "topmost"), false);

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,8 +24,10 @@
 #include <QTimer>
 
 #include "gui/orlim_window.h"
+#include "gui/window_constants.h"
 #include "gui/update_client_api.h"
 #include "integration/gui_x11_support.h"
+#include "support/test_env.h"
 
 #include <X11/keysym.h>
 
@@ -220,7 +223,25 @@ TEST_F(DialogsOnX11, EquipmentPickerOpensOnItsSearchAndClosesByItsCloseButtonAnd
       },
       [](QDialog& dialog) {
         return button_in(dialog, [](QPushButton* b) { return b->property("kind").toString() == "chrome"; });
-      });
+      },
+      QStringLiteral("equipmentSearch"));
+}
+
+// A click on a text field of the window gives it the keys, also while another program's window
+// (here the test's own) had the keyboard focus before.
+TEST_F(DialogsOnX11, AClickedTextFieldTakesTheKeys) {
+  gui::OrlimWindow& window = show_page("telegram");
+  auto* field = window.findChild<QLineEdit*>(QStringLiteral("personalTelegramId"));
+  ASSERT_NE(field, nullptr);
+  field->clear();
+  const x11_test::PlainWindow other(gui_x11::display_name(), 900, 0, 300, 200);
+  x11_test::set_focus(gui_x11::display_name(), other.id());
+  XClient x;
+  ASSERT_TRUE(run_until([&] { return x.input_focus() == other.id() && !window.isActiveWindow(); }, 5.0));
+  x.click(centre_of(*fx_, field).x(), centre_of(*fx_, field).y());
+  ASSERT_TRUE(run_until([&] { return field->hasFocus(); }, 5.0));
+  x.tap(XK_7);
+  EXPECT_TRUE(run_until([&] { return field->text() == QStringLiteral("7"); }, 5.0)) << field->text().toStdString();
 }
 
 TEST_F(DialogsOnX11, UpdateCardButtonAnswersAClick) {
@@ -239,6 +260,34 @@ TEST_F(DialogsOnX11, UpdateCardButtonAnswersAClick) {
 
 }  // namespace
 
+
+// The program as a user starts it: a second start while the first window is minimised and covered
+// brings that window back (mapped, on top, with the keyboard focus) and ends with status 0.
+TEST(SecondStart, BringsTheMinimisedWindowBackAndEnds) {
+  const test_support::TempFolder home("qf_second_start");
+  std::filesystem::create_directories(home.path() / "run");
+  const std::string title = std::string("QUORVA FISH • ") + gui::VERSION;
+  XClient x;
+  gui_x11::GuiProcess first(home.path());
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(test_support::wait_until([&] { return (windows = x.windows_titled(title)).size() == 1; }, 20.0));
+  const unsigned long window = windows.front();
+  x.iconify(window);
+  if (g_manager->pid() != 0) {
+    EXPECT_TRUE(test_support::wait_until([&] { return !x.viewable(window); }, 5.0)) << "not minimised";
+  }
+  const x11_test::PlainWindow cover(gui_x11::display_name(), 0, 0, 1280, 800);
+  x11_test::set_focus(gui_x11::display_name(), cover.id());
+  ASSERT_TRUE(test_support::wait_until([&] { return x.viewable(cover.id()) && x.input_focus() == cover.id(); }, 5.0));
+
+  gui_x11::GuiProcess second(home.path());
+  EXPECT_EQ(second.process->wait_exit(20.0), std::optional<int>(0));
+  EXPECT_TRUE(test_support::wait_until(
+      [&] { return x.viewable(window) && x.stacked_above(window, cover.id()) && x.input_focus() == window; }, 5.0))
+      << "viewable " << x.viewable(window) << ", on top " << x.stacked_above(window, cover.id()) << ", focus "
+      << x.input_focus() << " (window " << window << ")";
+  EXPECT_EQ(x.windows_titled(title).size(), 1u);
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

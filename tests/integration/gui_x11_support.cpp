@@ -12,6 +12,7 @@
 // Xlib last: its macros (None, Bool, Status) clash with Qt and GoogleTest.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace gui_x11 {
@@ -140,6 +141,55 @@ unsigned long XClient::input_focus() {
   int revert = 0;
   XGetInputFocus(get(), &focus, &revert);
   return focus;
+}
+
+unsigned long XClient::top_level_of(unsigned long window) {
+  const Window root = DefaultRootWindow(get());
+  unsigned long current = window;
+  for (unsigned long parent = parent_of(current); parent != 0 && parent != root; parent = parent_of(current)) {
+    current = parent;
+  }
+  return current;
+}
+
+bool XClient::viewable(unsigned long window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(get(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool XClient::stacked_above(unsigned long window, unsigned long other) {
+  const unsigned long top = top_level_of(window);
+  const unsigned long other_top = top_level_of(other);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  XQueryTree(get(), DefaultRootWindow(get()), &root, &parent, &children, &count);
+  int top_index = -1;
+  int other_index = -1;
+  for (unsigned int i = 0; i < count; ++i) {  // bottom to top
+    if (children[i] == top) top_index = int(i);
+    if (children[i] == other_top) other_index = int(i);
+  }
+  if (children != nullptr) XFree(children);
+  return top_index >= 0 && top_index > other_index;
+}
+
+void XClient::iconify(unsigned long window) {
+  XIconifyWindow(get(), window, DefaultScreen(get()));
+  XFlush(get());
+}
+
+GuiProcess::GuiProcess(const std::filesystem::path& home, std::string update_ready, std::string runtime) {
+  test_support::ChildProcess::Options options;
+  options.argv = {QF_PROGRAM_PATH};
+  options.env = {{"DISPLAY", display_name()},
+                 {"LOCALAPPDATA", (home / "local").string()},
+                 {"XDG_RUNTIME_DIR", (home / runtime).string()},
+                 {"QT_QPA_PLATFORM", "xcb"}};
+  if (!update_ready.empty()) options.env.emplace_back("QUORVA_UPDATE_READY", update_ready);
+  options.quiet_stderr = true;
+  process = std::make_unique<test_support::ChildProcess>(options);
 }
 
 gui::OrlimWindow& RealWindow::make_shown(bool with_bot) {

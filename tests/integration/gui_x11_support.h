@@ -3,6 +3,7 @@
 // test program (started in its main before the application object), running Qt's events until a
 // condition holds, the test's own X connection for XTest input and window queries, the window over
 // the real desktop backends of that display, and window managers started on it.
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,15 @@ class XClient {
   std::vector<unsigned long> windows_titled(const std::string& title);
   // The window that has the keyboard focus (0: none).
   unsigned long input_focus();
+  // The child of the root that holds `window` (itself, or a manager's frame around it).
+  unsigned long top_level_of(unsigned long window);
+  // Whether `window` is mapped and viewable.
+  bool viewable(unsigned long window);
+  // Whether `window` is stacked above `other` (both by their top-level windows; true as well when
+  // `other` is not on the root at all).
+  bool stacked_above(unsigned long window, unsigned long other);
+  // Asks for `window` to be minimised, as a program's minimise button does (ICCCM WM_CHANGE_STATE).
+  void iconify(unsigned long window);
 
  private:
   platform::x11::UniqueDisplay display_;
@@ -63,6 +73,14 @@ struct RealWindow : test_support::WindowFixture {
   gui::OrlimWindow& make_shown(bool with_bot = false);
   app::DesktopSession session() { return {*platform_.desktop, *platform_.processes, nullptr}; }
   x11_test::RealPlatform platform_;
+};
+
+// The program itself (QF_PROGRAM_PATH), started as a user starts it on the test display, over a
+// private data folder (home/local) and runtime folder (home/<runtime>).
+class GuiProcess {
+ public:
+  explicit GuiProcess(const std::filesystem::path& home, std::string update_ready = {}, std::string runtime = "run");
+  std::unique_ptr<test_support::ChildProcess> process;
 };
 
 // A window manager running on the test display for the life of the object ("none": no manager).

@@ -100,22 +100,7 @@ TEST(GuiOnX11, TheHotkeyStartsARunOnlyWithTheGameOrTheWindowInFront) {
   }
 }
 
-// The program itself, started as a user starts it, over a private data and runtime folder.
-class GuiProcess {
- public:
-  GuiProcess(const std::filesystem::path& home, std::string update_ready = {}, std::string runtime = "run") {
-    test_support::ChildProcess::Options options;
-    options.argv = {QF_PROGRAM_PATH};
-    options.env = {{"DISPLAY", display_name()},
-                   {"LOCALAPPDATA", (home / "local").string()},
-                   {"XDG_RUNTIME_DIR", (home / runtime).string()},
-                   {"QT_QPA_PLATFORM", "xcb"}};
-    if (!update_ready.empty()) options.env.emplace_back("QUORVA_UPDATE_READY", update_ready);
-    options.quiet_stderr = true;
-    process = std::make_unique<test_support::ChildProcess>(options);
-  }
-  std::unique_ptr<test_support::ChildProcess> process;
-};
+using gui_x11::GuiProcess;
 
 std::vector<std::string> log_lines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
