@@ -23,6 +23,7 @@
 #include "core/log.h"
 #include "gui/backdrop.h"
 #include "gui/events.h"
+#include "gui/kept_scroll.h"
 #include "gui/orlim_icons.h"
 #include "gui/qt_text.h"
 #include "gui/rod_page.h"
@@ -155,6 +156,9 @@ void OrlimWindow::heading(QVBoxLayout& layout, const QString& title, const QStri
 }
 
 void OrlimWindow::render() {
+  // A rebuild of the same page keeps where the user had scrolled it.
+  const bool same_page = frame && frame->property("page").toString() == QString::fromStdString(page);
+  const int kept_scroll = same_page ? scroll_position(*frame) : 0;
   if (frame) {
     frame->hide();
     root_layout->removeWidget(frame);
@@ -191,6 +195,8 @@ void OrlimWindow::render() {
   body = new QWidget;
   canvas_layout->addWidget(body, 1);
   render_shell();
+  frame->setProperty("page", QString::fromStdString(page));
+  restore_scroll_position(*frame, kept_scroll);
 }
 
 void OrlimWindow::render_header(QVBoxLayout& canvas_layout) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QCoreApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "gui/gui_themes.h"
 #include "gui/theme_swatch.h"
@@ -47,6 +49,30 @@ TEST(SettingsPage, MissingPreferencesShowTheDefaults) {
   EXPECT_NE(window.settings_scroll, nullptr);
   EXPECT_EQ(window.update_button->text(), window.t("check_updates"));
   EXPECT_FALSE(fixture.prefs_stored()) << "a build stores nothing";
+}
+
+// Lets the shown window lay out its new tree (posted layout requests and deferred deletes).
+void settle() {
+  for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+}
+
+TEST(SettingsPage, ARebuildKeepsTheScrollPositionOfTheSamePageOnly) {
+  WindowFixture fixture;
+  OrlimWindow& window = settings_window(fixture);
+  window.show();
+  settle();
+  ASSERT_GT(window.settings_scroll->verticalScrollBar()->maximum(), 40);
+  window.settings_scroll->verticalScrollBar()->setValue(40);
+  window.set_theme("ocean");
+  settle();
+  EXPECT_EQ(window.settings_scroll->verticalScrollBar()->value(), 40) << "theme change";
+  window.set_language("ru");
+  settle();
+  EXPECT_EQ(window.settings_scroll->verticalScrollBar()->value(), 40) << "language change";
+  window.navigate("stats");
+  window.navigate("settings");
+  settle();
+  EXPECT_EQ(window.settings_scroll->verticalScrollBar()->value(), 0) << "another page in between";
 }
 
 TEST(SettingsPage, StoredValuesOtherThanTrueShowOff) {
