@@ -9,6 +9,7 @@
 
 #include "gui/gui_themes.h"
 #include "gui/theme_swatch.h"
+#include "gui/update_client_api.h"
 #include "support/window_fixture.h"
 #include "window_probe.h"
 
@@ -75,6 +76,18 @@ TEST(SettingsPage, ARebuildKeepsTheScrollPositionOfTheSamePageOnly) {
   EXPECT_EQ(window.settings_scroll->verticalScrollBar()->value(), 0) << "another page in between";
 }
 
+TEST(SettingsPage, ABuildWithoutAnUpdateServiceSaysSoAndOffersNoCheck) {
+  WindowFixture fixture;  // the build folder's public configuration names no service
+  OrlimWindow& window = settings_window(fixture);
+  EXPECT_FALSE(window.update_button->isEnabled());
+  EXPECT_EQ(window.update_label->text(), QStringLiteral("Ця збірка не має служби оновлень."));
+  EXPECT_FALSE(window.update_label->isHidden());
+  window.check_updates();
+  EXPECT_EQ(window.update_state, "idle");
+  window.set_language("ru");
+  EXPECT_EQ(window.update_label->text(), QStringLiteral("В этой сборке нет службы обновлений."));
+}
+
 TEST(SettingsPage, StoredValuesOtherThanTrueShowOff) {
   WindowFixture fixture;
   fixture.store_prefs(core::Json{{"auto_decline", 1}, {"scene_guard", false}, {"bag_transfer", true}});
@@ -98,6 +111,7 @@ TEST(SettingsPage, SwitchesStoreWithoutARebuild) {
 
 TEST(SettingsPage, AWorkerHeldLocksOnlyTheHotkeyAndTheSideTasks) {
   WindowFixture fixture;
+  fixture.make_update_client = [] { return std::shared_ptr<UpdateClientApi>(); };  // a build with a service
   OrlimWindow& window = settings_window(fixture);
   fixture.worker->is_running = true;
   window.render();
