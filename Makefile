@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench demo demo-worker screens
+.PHONY: deps configure build program test run bench demo demo-worker screens
 
 deps:
 	scripts/install-deps
@@ -16,8 +16,13 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
+# Only what the window needs: the program, its update installer and the generated assets (the
+# tests and benchmarks are built by make test and make bench).
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target QUORVA_FISH updater generated_assets
+
 # The main window needs an X display; without one, say so and name what runs without it.
-run: build
+run: program
 	@if [ -n "$$DISPLAY" ]; then $(BUILD)/QUORVA_FISH; \
 	else echo "make run: no X display (\$$DISPLAY is empty); make demo shows the whole program with a simulated game under its own Xvfb."; fi
 

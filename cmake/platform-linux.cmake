@@ -16,6 +16,7 @@ set(QF_PLATFORM_BASE_BACKEND posix)
 set(QF_PLATFORM_BASE_SOURCES
   posix/child_process.cpp
   posix/files.cpp
+  posix/instance_call.cpp
   posix/key_file_protection.cpp
   posix/loopback_socket.cpp
   posix/named_event.cpp

@@ -30,6 +30,12 @@ void record_worker_error(const std::exception_ptr& error) {
   } catch (...) {}
 }
 
+constexpr char kUsage[] =
+    "Usage: QUORVA_FISH\n"
+    "Opens the QUORVA FISH window on the X display. One window runs per user: starting the program\n"
+    "again brings that window to the front. The window starts its worker itself (the worker role is\n"
+    "internal and not meant to be started by hand).\n";
+
 void report_gui_failure(const std::string& text) {
   std::fprintf(stderr, "QUORVA_FISH: %s\n", text.c_str());
   std::fflush(stderr);
@@ -48,6 +54,11 @@ int program_main(const std::vector<std::string>& arguments, const WorkerServices
       record_worker_error(std::current_exception());
       return kFailed;
     }
+  }
+  if (arguments.size() == 2 && arguments[1] == "--help") {
+    std::fputs(kUsage, stdout);
+    std::fflush(stdout);
+    return 0;
   }
   if (arguments.size() > 1) return kBadArguments;
   if (!run_gui) {

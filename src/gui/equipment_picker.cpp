@@ -13,6 +13,7 @@
 #include "app/worker_control.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "gui/elided_label.h"
 #include "gui/modal_slot.h"
 #include "gui/orlim_window.h"
 #include "gui/qt_text.h"
@@ -140,6 +141,7 @@ EquipmentPicker::EquipmentPicker(OrlimWindow& owner, tasks::Part part, std::stri
   column->addLayout(footer);
 
   populate();
+  search_->setFocus();  // typing searches at once; the close button would take Enter
 }
 
 QString EquipmentPicker::word(std::string_view key) const {
@@ -185,6 +187,7 @@ QWidget* EquipmentPicker::item_card(const std::string& name) {
   card->setObjectName(QStringLiteral("equipmentItem"));
   card->setProperty("kind", selected ? QStringLiteral("selected") : QStringLiteral("item"));
   card->setFixedHeight(84);
+  card->setToolTip(qt_text(name));
 
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(10, 8, 10, 8);
@@ -192,8 +195,10 @@ QWidget* EquipmentPicker::item_card(const std::string& name) {
   row->addWidget(passing_clicks(owner_.glyph_label(equipment_picker::glyph(part_), {}, 30)));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  QLabel* title = owner_.label(equipment_picker::caption(qt_text(name)), 11, QStringLiteral("#F4F7F9"), true, true);
-  title->setTextFormat(Qt::PlainText);  // a name is never markup
+  // One line cut to the card's width (a name is never markup); the card shows the whole name as its
+  // tool tip.
+  const QString caption = equipment_picker::caption(qt_text(name));
+  QLabel* title = ElidedLabel::from(owner_.label(caption, 11, QStringLiteral("#F4F7F9"), true), caption);
   texts->addWidget(passing_clicks(title));
   texts->addWidget(passing_clicks(owner_.label(detail_of(name), 8, QStringLiteral("#8DA7B2"), false, true)));
   row->addLayout(texts, 1);

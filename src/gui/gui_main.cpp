@@ -13,7 +13,9 @@
 #include "core/log.h"
 #include "gui/gui_log.h"
 #include "gui/orlim_window.h"
+#include "gui/window_front.h"
 #include "platform/desktop.h"
+#include "platform/instance_call.h"
 #include "platform/key_state.h"
 #include "platform/named_mutex.h"
 #include "platform/processes.h"
@@ -57,7 +59,11 @@ int main(const std::string& update_ready_event) {
     own_application = std::make_unique<QApplication>(application_argc, application_argv);
   }
   const std::unique_ptr<platform::NamedMutex> lock = single_instance(log);
-  if (!lock) return 0;
+  if (!lock) {
+    // The running GUI comes back to the front; this start ends as before.
+    platform::call_running_instance(kInstanceLock, app::folder());
+    return 0;
+  }
 
   const std::unique_ptr<platform::Desktop> desktop = platform::make_desktop();
   const std::unique_ptr<platform::Processes> processes = platform::make_processes();
@@ -79,12 +85,14 @@ int main(const std::string& update_ready_event) {
   std::unique_ptr<vision::OcrStartupCheck> startup_check;  // joined after the window is gone
   auto window = std::make_unique<OrlimWindow>(std::move(services));
   window->show();
+  std::unique_ptr<QObject> second_starts = answer_second_starts(*window, desktop.get(), kInstanceLock, log);
   QTimer::singleShot(kStartupCheckDelayMs, window.get(), [&startup_check, &log] {
     startup_check = vision::startup_check(log, [] { const vision::RodVision templates; });
   });
   QTimer::singleShot(kUpdateReadyDelayMs, window.get(),
                      [update_ready_event] { update::signal_update_ready(update_ready_event); });
   const int result = QApplication::exec();
+  second_starts.reset();
   window.reset();
   startup_check.reset();
   return result;

@@ -5,10 +5,10 @@
 namespace gui {
 
 // Opens gui.log, takes or makes the application object, makes sure one main window runs per user,
-// shows it, schedules the installer's ready signal (`update_ready_event`, taken from the
+// shows it and lets a second start bring it back to the front, schedules the installer's ready signal (`update_ready_event`, taken from the
 // environment before any thread started; 250 ms) and the text recognition start-up check
 // (900 ms), and runs the event loop. Returns 0 at once when another GUI holds the single-instance
-// lock (or the lock cannot be made), else the loop's result once the window has closed and been
+// lock (after calling that GUI to the front) or the lock cannot be made, else the loop's result once the window has closed and been
 // destroyed.
 int main(const std::string& update_ready_event);
 

@@ -12,6 +12,7 @@
 
 #include "app/worker_control.h"
 #include "gui/key_binding.h"
+#include "gui/modal_slot.h"
 #include "gui/orlim_window.h"
 #include "gui/qt_text.h"
 #include "gui/window_prefs.h"
@@ -74,7 +75,7 @@ void OrlimWindow::open_capture() {
   slot.install(new key_binding::BindingCapture(
       dialog, [this, dialog](const core::Json& binding) { assign_hotkey(binding, dialog); }, hint_label,
       capture_refusal(lang)));
-  dialog->exec();
+  run_modal(*dialog);
 }
 
 void OrlimWindow::assign_hotkey(const core::Json& value, QDialog* dialog) {

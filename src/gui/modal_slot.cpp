@@ -7,6 +7,11 @@
 
 namespace gui {
 
+void run_modal(QDialog& dialog) {
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.exec();
+}
+
 void run_in_modal_slot(OrlimWindow& window, QDialog& dialog) {
   struct Release {
     OrlimWindow& window;
@@ -17,7 +22,7 @@ void run_in_modal_slot(OrlimWindow& window, QDialog& dialog) {
     }
   } release{window, &dialog};
   window.set_capture(&dialog);
-  dialog.exec();
+  run_modal(dialog);
 }
 
 }  // namespace gui

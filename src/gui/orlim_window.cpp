@@ -23,6 +23,7 @@
 #include "core/log.h"
 #include "gui/backdrop.h"
 #include "gui/events.h"
+#include "gui/kept_scroll.h"
 #include "gui/orlim_icons.h"
 #include "gui/qt_text.h"
 #include "gui/rod_page.h"
@@ -30,6 +31,7 @@
 #include "gui/telegram_page.h"
 #include "gui/update_controller.h"
 #include "gui/window_constants.h"
+#include "gui/window_front.h"
 #include "gui/window_prefs.h"
 #include "gui/window_style.h"
 #include "gui/window_texts.h"
@@ -96,6 +98,7 @@ OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services
   setFixedSize(760, 520);
   root_layout = new QVBoxLayout(this);
   root_layout->setContentsMargins(0, 0, 0, 0);
+  activate_on_click(*this, services_.desktop);
 
   render();
   set_topmost(core::json_is_true(prefs, "topmost"), false);
@@ -153,6 +156,9 @@ void OrlimWindow::heading(QVBoxLayout& layout, const QString& title, const QStri
 }
 
 void OrlimWindow::render() {
+  // A rebuild of the same page keeps where the user had scrolled it.
+  const bool same_page = frame && frame->property("page").toString() == QString::fromStdString(page);
+  const int kept_scroll = same_page ? scroll_position(*frame) : 0;
   if (frame) {
     frame->hide();
     root_layout->removeWidget(frame);
@@ -190,6 +196,8 @@ void OrlimWindow::render() {
   body = new QWidget;
   canvas_layout->addWidget(body, 1);
   render_shell();
+  frame->setProperty("page", QString::fromStdString(page));
+  restore_scroll_position(*frame, kept_scroll);
 }
 
 void OrlimWindow::render_header(QVBoxLayout& canvas_layout) {

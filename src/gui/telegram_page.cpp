@@ -18,9 +18,11 @@
 #include <QVBoxLayout>
 
 #include "core/json.h"
+#include "core/text.h"
 #include "gui/orlim_window.h"
 #include "gui/qt_text.h"
 #include "gui/store_notices.h"
+#include "gui/telegram_page_words.h"
 #include "platform/platform_error.h"
 #include "telegram/bot_client.h"
 #include "telegram/settings_store.h"
@@ -128,14 +130,27 @@ void render_tabs(OrlimWindow& w, QVBoxLayout& layout) {
   layout.addLayout(row);
 }
 
+bool is_saved_notice(const std::string& notice) {
+  for (const TextRow& row : WORDS) {
+    if (row.key == "tg_saved") return notice == row.uk || notice == row.ru;
+  }
+  return false;
+}
+
 QLineEdit* draft_field(OrlimWindow& w, const char* key, const char* name, const QString& placeholder, int limit) {
   auto* field = new QLineEdit(qt_text(core::json_str(w.tg_draft, key)));
   field->setObjectName(QLatin1StringView(name));
   field->setPlaceholderText(placeholder);
   field->setMinimumHeight(31);
   field->setMaxLength(limit);
-  QObject::connect(field, &QLineEdit::textChanged, field,
-                   [&w, key](const QString& text) { w.tg_draft[key] = text.toStdString(); });
+  QObject::connect(field, &QLineEdit::textChanged, field, [&w, key](const QString& text) {
+    w.tg_draft[key] = text.toStdString();
+    // What is typed now is not what was saved: the "saved" line goes, the privacy line comes back.
+    if (is_saved_notice(w.tg_notice)) {
+      w.tg_notice.clear();
+      if (w.telegram_notice_label) w.telegram_notice_label->setText(w.t("tg_private"));
+    }
+  });
   return field;
 }
 
@@ -321,6 +336,12 @@ bool save_form(OrlimWindow& w, std::optional<bool> enabled) {
     }
     value["language"] = w.lang;
     if (enabled) value["enabled"] = *enabled;
+    // A form with an empty field is refused with that field's refusal (the bot client checks only
+    // forms that name something), never stored as "saved"; switching the bot off takes no form.
+    if (enabled != false) {
+      if (core::strip_py(core::json_str(value, "token")).empty()) throw telegram::TelegramError("token_format");
+      if (core::strip_py(core::json_str(value, "owner_id")).empty()) throw telegram::TelegramError("id_format");
+    }
     w.telegram->configure(value);
     w.sync_telegram_observation();
     w.tg_notice = w.t("tg_saved").toStdString();

@@ -38,7 +38,21 @@ void fail(const std::string& stage, const EmitFn& emit) noexcept {
   } catch (...) {}
 }
 
+// A failure of the update client's check, which the client has already written to the update log:
+// only its code is posted, so that one failure leaves one record.
+void post_recorded(const EmitFn& emit) noexcept {
+  const std::string code = update::error_code(std::current_exception());
+  try {
+    emit("update_error", core::Json{{"code", code}});
+  } catch (...) {}
+}
+
 }  // namespace
+
+QString no_update_service_text(std::string_view lang) {
+  return lang == "ru" ? QStringLiteral("В этой сборке нет службы обновлений.")
+                      : QStringLiteral("Ця збірка не має служби оновлень.");
+}
 
 QString update_progress_line(const core::Json& data, const std::function<QString(std::string_view)>& t) {
   const double total = core::json_num(data, "total", 1.0);
@@ -59,6 +73,7 @@ QString update_progress_line(const core::Json& data, const std::function<QString
 
 UpdateController::UpdateController(OrlimWindow& window, const WindowServices& services)
     : window_(window),
+      client_given_(static_cast<bool>(services.make_update_client)),
       make_update_client_(services.make_update_client ? services.make_update_client : make_program_update_client),
       launch_installer_(services.launch_installer
                             ? services.launch_installer
@@ -110,6 +125,10 @@ void UpdateController::start_task(std::string stage, std::function<void()> work)
   tasks_.push_back(std::move(task));
 }
 
+bool UpdateController::has_service() const {
+  return client_given_ || !core::json_str(app::public_config(), "api_url").empty();
+}
+
 void UpdateController::silent_check() {
   if (window_.update_ready || window_.update_state != "idle") return;
   if (core::json_str(app::public_config(), "api_url").empty()) return;
@@ -117,7 +136,7 @@ void UpdateController::silent_check() {
 }
 
 void UpdateController::check() {
-  if (window_.update_state != "idle") return;
+  if (window_.update_state != "idle" || !has_service()) return;
   window_.update_state = "checking";
   window_.update_info = window_.t("update_checking").toStdString();
   refresh_card();
@@ -125,7 +144,12 @@ void UpdateController::check() {
   check_client_ = make_client(failure);
   start_task("check", [client = check_client_, failure, emit = emit_] {
     if (failure) std::rethrow_exception(failure);
-    const std::optional<core::Json> offer = client->check();
+    std::optional<core::Json> offer;
+    try {
+      offer = client->check();
+    } catch (...) {
+      return post_recorded(emit);
+    }
     emit("update_result", core::Json{{"offer", offer ? *offer : core::Json()}});
   });
 }
@@ -180,6 +204,15 @@ void UpdateController::button_action() {
 
 void UpdateController::refresh_card() {
   if (window_.page != "settings" || !window_.update_button) return;
+  if (!has_service()) {
+    // Nothing to check against: the card says so and its button stays off.
+    if (window_.update_label) {
+      window_.update_label->setText(no_update_service_text(window_.lang));
+      window_.update_label->setVisible(true);
+    }
+    window_.update_button->setEnabled(false);
+    return;
+  }
   const QString info = qt_text(window_.update_info);
   const std::string& state = window_.update_state;
   if (window_.update_label) {

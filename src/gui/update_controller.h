@@ -58,8 +58,12 @@ class UpdateController {
   void start_task(std::string stage, std::function<void()> work);
   void join_finished();
   void show_progress(const core::Json& data);
+  // Whether this build can check for updates: its public configuration names an update service,
+  // or the window was given its update clients.
+  bool has_service() const;
 
   OrlimWindow& window_;
+  bool client_given_;
   std::function<std::shared_ptr<UpdateClientApi>()> make_update_client_;
   std::function<void(const core::Json&)> launch_installer_;
   std::shared_ptr<std::atomic<bool>> silenced_ = std::make_shared<std::atomic<bool>>(false);
@@ -67,6 +71,9 @@ class UpdateController {
   std::shared_ptr<UpdateClientApi> check_client_;
   std::vector<std::unique_ptr<Task>> tasks_;
 };
+
+// The update card's line in a build that names no update service, in `lang`.
+QString no_update_service_text(std::string_view lang);
 
 // The progress line of one "update_progress" report, by its stage, in the language of `t`.
 QString update_progress_line(const core::Json& data, const std::function<QString(std::string_view)>& t);

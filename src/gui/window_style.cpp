@@ -69,8 +69,8 @@ QString stylesheet(const themes::Palette& pal) {
            .arg(input, border));
   rule(QStringLiteral("QPushButton:hover"), QStringLiteral("border:1px solid %1;background:%2;").arg(accent, hover));
   rule(QStringLiteral("QPushButton:pressed"), QStringLiteral("background:%1;").arg(selected));
-  rule(QStringLiteral("QPushButton:disabled"),
-       QStringLiteral("color:#61737C;border-color:#17272C;background:#081218;"));
+  const QString disabled_look = QStringLiteral("color:#61737C;border-color:#17272C;background:#081218;");
+  rule(QStringLiteral("QPushButton:disabled"), disabled_look);
   rule(QStringLiteral("QPushButton[kind=\"primary\"]"),
        QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %1,stop:1 %2);"
                       "color:#041A12;border:1px solid %1;font-weight:600;")
@@ -90,6 +90,10 @@ QString stylesheet(const themes::Palette& pal) {
        QStringLiteral("background:transparent;border:none;padding:1px;color:#A0B4BD;"));
   rule(QStringLiteral("QPushButton[kind=\"chrome\"]:hover"),
        QStringLiteral("background:%1;color:%2;").arg(selected, accent));
+  // A locked choice must not look clickable: the disabled look wins over the kinds that a disabled
+  // button can have (a selected choice, a primary action), being more specific than either.
+  rule(QStringLiteral("QPushButton[kind=\"selected\"]:disabled,QPushButton[kind=\"primary\"]:disabled"),
+       disabled_look + QStringLiteral("font-weight:400;"));
   rule(QStringLiteral("QLineEdit"),
        QStringLiteral("background:%1;border:1px solid %2;border-radius:8px;padding:11px 12px;"
                       "color:#F4F7F9;selection-background-color:%3;selection-color:#041A12;")

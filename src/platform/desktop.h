@@ -52,6 +52,12 @@ class Desktop {
   virtual std::optional<long> window_pid(WindowId window) = 0;
   // The window's client area in screen pixels (no size limits applied); nullopt on failure.
   virtual std::optional<Box> client_box(WindowId window) = 0;
+  // Gives the keyboard focus to a mapped window of this program (X11: XSetInputFocus with
+  // RevertToParent at CurrentTime, so no older request time makes the server ignore it). Without a
+  // window manager nothing else moves the focus to a window the user clicks or calls back; under a
+  // manager the program's activation request does, and this agrees with it. A window that is not
+  // viewable is left alone.
+  virtual void focus_window(WindowId window) = 0;
 };
 
 // The desktop of the display. Connections are opened lazily, one per calling thread; when no server

@@ -99,8 +99,7 @@ void PlainPath::write_text(std::string_view text, std::string_view encoding) con
 }
 
 void PlainPath::write_bytes(std::string_view bytes) const {
-  OpenOptions options;
-  options.mode = "wb";
+  const OpenOptions options{.mode = "wb"};
   write_whole(path_, options, bytes);
 }
 

@@ -14,6 +14,7 @@
 #include "app/foreground.h"
 #include "app/profile_store.h"
 #include "gui/window_constants.h"
+#include "integration/gui_x11_support.h"
 #include "integration/x11_harness.h"
 #include "platform/desktop.h"
 #include "platform/key_state.h"
@@ -32,102 +33,10 @@
 
 namespace {
 
-test_support::XvfbDisplay* g_xvfb = nullptr;
-
-const std::string& display_name() { return g_xvfb->name(); }
-
-// Runs Qt's events until `done` holds or the time passes.
-template <class Done>
-bool run_until(Done done, double seconds = 10.0) {
-  return test_support::wait_until(
-      [&] {
-        QApplication::processEvents();
-        return done();
-      },
-      seconds, 0.005);
-}
-
-// The test's own X connection for XTest input and window queries.
-class XClient {
- public:
-  XClient() : display_(test_support::open_display(display_name())) {}
-  Display* get() const { return display_.get(); }
-  void move_pointer(int x, int y) {
-    XTestFakeMotionEvent(get(), -1, x, y, CurrentTime);
-    XFlush(get());
-  }
-  void button(bool down) {
-    XTestFakeButtonEvent(get(), 1, down ? True : False, CurrentTime);
-    XFlush(get());
-  }
-  void key(KeySym symbol, bool down) {
-    XTestFakeKeyEvent(get(), XKeysymToKeycode(get(), symbol), down ? True : False, CurrentTime);
-    XFlush(get());
-  }
-  Window parent_of(Window window) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(get(), window, &root, &parent, &children, &count);
-    if (children != nullptr) XFree(children);
-    return parent;
-  }
-  // Mapped top-level windows whose _NET_WM_NAME is `title`.
-  std::vector<Window> windows_titled(const std::string& title) {
-    std::vector<Window> found;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(get(), DefaultRootWindow(get()), &root, &parent, &children, &count);
-    const Atom name_atom = XInternAtom(get(), "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(get(), "UTF8_STRING", False);
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes attributes{};
-      if (!XGetWindowAttributes(get(), children[i], &attributes) || attributes.map_state != IsViewable) continue;
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0;
-      unsigned long rest = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(get(), children[i], name_atom, 0, 256, False, utf8, &type, &format, &items, &rest,
-                             &data) == Success &&
-          data != nullptr) {
-        if (std::string(reinterpret_cast<char*>(data), items) == title) found.push_back(children[i]);
-        XFree(data);
-      }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
-
- private:
-  platform::x11::UniqueDisplay display_;
-};
-
-// The window fixture with the real desktop, processes and key state of the test display.
-struct RealWindow : test_support::WindowFixture {
-  RealWindow() : platform_(display_name()) {}
-  // The window's hotkey listener polls the real key state until the window is gone, so the window
-  // goes before the backends (the base class's members would outlive ours).
-  ~RealWindow() { window.reset(); }
-  gui::OrlimWindow& make_shown() {
-    gui::WindowServices made = services(false);
-    made.desktop = platform_.desktop.get();
-    made.processes = platform_.processes.get();
-    made.key_state = platform_.key_state.get();
-    window = std::make_unique<gui::OrlimWindow>(std::move(made));
-    window->show();
-    run_until([&] {
-      const std::optional<platform::Box> box = platform_.desktop->client_box(window->winId());
-      return window->isVisible() && box && box->width == 760 && box->height == 520;
-    });
-    return *window;
-  }
-  app::DesktopSession session() { return {*platform_.desktop, *platform_.processes, nullptr}; }
-  x11_test::RealPlatform platform_;
-};
+using gui_x11::display_name;
+using gui_x11::RealWindow;
+using gui_x11::run_until;
+using gui_x11::XClient;
 
 TEST(GuiOnX11, TheWindowIsAFramelessTopLevelOf760By520) {
   RealWindow fx;
@@ -191,22 +100,7 @@ TEST(GuiOnX11, TheHotkeyStartsARunOnlyWithTheGameOrTheWindowInFront) {
   }
 }
 
-// The program itself, started as a user starts it, over a private data and runtime folder.
-class GuiProcess {
- public:
-  GuiProcess(const std::filesystem::path& home, std::string update_ready = {}, std::string runtime = "run") {
-    test_support::ChildProcess::Options options;
-    options.argv = {QF_PROGRAM_PATH};
-    options.env = {{"DISPLAY", display_name()},
-                   {"LOCALAPPDATA", (home / "local").string()},
-                   {"XDG_RUNTIME_DIR", (home / runtime).string()},
-                   {"QT_QPA_PLATFORM", "xcb"}};
-    if (!update_ready.empty()) options.env.emplace_back("QUORVA_UPDATE_READY", update_ready);
-    options.quiet_stderr = true;
-    process = std::make_unique<test_support::ChildProcess>(options);
-  }
-  std::unique_ptr<test_support::ChildProcess> process;
-};
+using gui_x11::GuiProcess;
 
 std::vector<std::string> log_lines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
@@ -288,7 +182,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   test_support::XvfbDisplay xvfb(1280, 800);
-  g_xvfb = &xvfb;
+  gui_x11::set_display(xvfb.name());
   ::setenv("DISPLAY", xvfb.name().c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication application(argc, argv);

@@ -42,6 +42,14 @@ class FakeDesktop final : public platform::Desktop {
     auto it = windows_.find(id);
     return it == windows_.end() ? std::nullopt : it->second.pid;
   }
+  void focus_window(platform::WindowId id) override {
+    std::lock_guard lock(mutex_);
+    focused_ = id;
+  }
+  platform::WindowId focused() const {
+    std::lock_guard lock(mutex_);
+    return focused_;
+  }
   std::optional<platform::Box> client_box(platform::WindowId id) override {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(id);
@@ -52,6 +60,7 @@ class FakeDesktop final : public platform::Desktop {
   mutable std::mutex mutex_;
   std::map<platform::WindowId, Window> windows_;
   platform::WindowId foreground_ = 0;
+  platform::WindowId focused_ = 0;
   int pid_queries_ = 0;
 };
 

@@ -120,6 +120,14 @@ __attribute__((target("avx2,fma"))) void batch_products(const cv::Mat& image_spe
   }
 }
 
+// Half `kHalf` (0: low, 1: high) of a 512-bit vector. The zero-masked extract that keeps every lane
+// is the same instruction as the plain extract, whose GCC 12 form passes an "undefined" vector that
+// GCC's own -Wmaybe-uninitialized then flags at every call.
+template <int kHalf>
+__attribute__((target("avx512f"))) inline __m256 half_of(__m512 v) {
+  return _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(__mmask8(0xFF), _mm512_castps_pd(v), kHalf));
+}
+
 // batch_products<2> with 512-bit vectors: one vector holds both batches' rows.
 __attribute__((target("avx512f"))) void batch_products_avx512(const cv::Mat& image_spectra,
                                                               const cv::Mat& templ_spectra, int y, float* const* re,
@@ -135,10 +143,10 @@ __attribute__((target("avx512f"))) void batch_products_avx512(const cv::Mat& ima
       sum_re = _mm512_fmadd_ps(image_re, templ_re, _mm512_fmadd_ps(image_im, templ_im, sum_re));
       sum_im = _mm512_fnmadd_ps(image_re, templ_im, _mm512_fmadd_ps(image_im, templ_re, sum_im));
     }
-    _mm256_storeu_ps(re[0] + k * kBatchRows, _mm512_castps512_ps256(sum_re));
-    _mm256_storeu_ps(re[1] + k * kBatchRows, _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(sum_re), 1)));
-    _mm256_storeu_ps(im[0] + k * kBatchRows, _mm512_castps512_ps256(sum_im));
-    _mm256_storeu_ps(im[1] + k * kBatchRows, _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(sum_im), 1)));
+    _mm256_storeu_ps(re[0] + k * kBatchRows, half_of<0>(sum_re));
+    _mm256_storeu_ps(re[1] + k * kBatchRows, half_of<1>(sum_re));
+    _mm256_storeu_ps(im[0] + k * kBatchRows, half_of<0>(sum_im));
+    _mm256_storeu_ps(im[1] + k * kBatchRows, half_of<1>(sum_im));
   }
 }
 

@@ -25,6 +25,16 @@ TEST(ProgramEntry, ArgumentListsOtherThanNoneOrWorkerGive2) {
   }
 }
 
+TEST(ProgramEntry, HelpPrintsTheUsageAndEndsWith0) {
+  bool gui_ran = false;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(program_main({"prog", "--help"}, WorkerServices{}, [&] { gui_ran = true; }), 0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.rfind("Usage: QUORVA_FISH\n", 0), 0u) << printed;
+  EXPECT_NE(printed.find("internal"), std::string::npos) << "the worker role is not for users";
+  EXPECT_FALSE(gui_ran);
+}
+
 TEST(ProgramEntry, GuiRole) {
   bool gui_ran = false;
   EXPECT_EQ(program_main({"prog"}, WorkerServices{}, [&] { gui_ran = true; }), 0);

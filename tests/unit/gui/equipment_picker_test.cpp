@@ -190,6 +190,27 @@ TEST(EquipmentPicker, CardsMarkTheCurrentItemAndShowReelDetails) {
   EXPECT_EQ(picker->findChildren<QLabel*>().at(1)->text(), QStringLiteral("Выбери катушку"));
 }
 
+TEST(EquipmentPicker, ALongNameIsCutToItsCardWithTheWholeNameAsTooltip) {
+  WindowFixture fixture;
+  OrlimWindow& window = fixture.make_window();
+  const QString name = QString(80, QChar(u'Ш'));
+  auto picker = typed(window, tasks::Part::hook, name.toStdString(), {});
+  for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
+  const Card current = cards_of(*picker).back();
+  EXPECT_TRUE(current.title.endsWith(QChar(u'…'))) << current.title.toStdString();
+  EXPECT_LT(current.title.size(), name.size());
+  EXPECT_EQ(current.button->toolTip(), name);
+  const QLabel* title = current.button->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).at(1);
+  EXPECT_LE(title->geometry().right(), current.button->width()) << "the title stays inside its card";
+  EXPECT_EQ(title->sizeHint().height(), title->fontMetrics().height() + title->contentsMargins().top() +
+                                            title->contentsMargins().bottom())
+      << "one line";
+  // A short name stays whole.
+  const std::string_view first = tasks::catalog_items(tasks::Part::hook).front();
+  EXPECT_EQ(cards_of(*picker).front().title,
+            equipment_picker::caption(QString::fromUtf8(first.data(), qsizetype(first.size()))));
+}
+
 TEST(EquipmentPicker, CustomModeTakesATrimmedNameOfUpToEightyCodePoints) {
   WindowFixture fixture;
   OrlimWindow& window = fixture.make_window();

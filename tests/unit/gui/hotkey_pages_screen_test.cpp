@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "support/save_screen.h"
+#include "gui/update_client_api.h"
 #include "support/window_fixture.h"
 
 namespace gui {
@@ -75,10 +76,19 @@ TEST(Screens, SettingsPage) {
   shoot_settings(window, "settings-unknown-theme");
 }
 
-// The settings page's update card in each of its rows, with the header's install button once an
-// update is ready.
+// The settings page's update card in each of its rows (a build with an update service), with the
+// header's install button once an update is ready; and the card of a build without one.
 TEST(Screens, UpdateCard) {
+  {
+    test_support::WindowFixture fixture;
+    OrlimWindow& window = fixture.make_window();
+    window.navigate("settings");
+    window.grab();
+    window.settings_scroll->verticalScrollBar()->setValue(window.settings_scroll->verticalScrollBar()->maximum());
+    shoot(window, "update-no-service");
+  }
   test_support::WindowFixture fixture;
+  fixture.make_update_client = [] { return std::shared_ptr<UpdateClientApi>(); };  // never asked here
   OrlimWindow& window = fixture.make_window();
   window.navigate("settings");
   const auto shoot_card = [&](const std::string& name) {

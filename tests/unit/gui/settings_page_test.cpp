@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QCoreApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "gui/gui_themes.h"
 #include "gui/theme_swatch.h"
+#include "gui/update_client_api.h"
 #include "support/window_fixture.h"
 #include "window_probe.h"
 
@@ -49,6 +52,42 @@ TEST(SettingsPage, MissingPreferencesShowTheDefaults) {
   EXPECT_FALSE(fixture.prefs_stored()) << "a build stores nothing";
 }
 
+// Lets the shown window lay out its new tree (posted layout requests and deferred deletes).
+void settle() {
+  for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+}
+
+TEST(SettingsPage, ARebuildKeepsTheScrollPositionOfTheSamePageOnly) {
+  WindowFixture fixture;
+  OrlimWindow& window = settings_window(fixture);
+  window.show();
+  settle();
+  ASSERT_GT(window.settings_scroll->verticalScrollBar()->maximum(), 40);
+  window.settings_scroll->verticalScrollBar()->setValue(40);
+  window.set_theme("ocean");
+  settle();
+  EXPECT_EQ(window.settings_scroll->verticalScrollBar()->value(), 40) << "theme change";
+  window.set_language("ru");
+  settle();
+  EXPECT_EQ(window.settings_scroll->verticalScrollBar()->value(), 40) << "language change";
+  window.navigate("stats");
+  window.navigate("settings");
+  settle();
+  EXPECT_EQ(window.settings_scroll->verticalScrollBar()->value(), 0) << "another page in between";
+}
+
+TEST(SettingsPage, ABuildWithoutAnUpdateServiceSaysSoAndOffersNoCheck) {
+  WindowFixture fixture;  // the build folder's public configuration names no service
+  OrlimWindow& window = settings_window(fixture);
+  EXPECT_FALSE(window.update_button->isEnabled());
+  EXPECT_EQ(window.update_label->text(), QStringLiteral("Ця збірка не має служби оновлень."));
+  EXPECT_FALSE(window.update_label->isHidden());
+  window.check_updates();
+  EXPECT_EQ(window.update_state, "idle");
+  window.set_language("ru");
+  EXPECT_EQ(window.update_label->text(), QStringLiteral("В этой сборке нет службы обновлений."));
+}
+
 TEST(SettingsPage, StoredValuesOtherThanTrueShowOff) {
   WindowFixture fixture;
   fixture.store_prefs(core::Json{{"auto_decline", 1}, {"scene_guard", false}, {"bag_transfer", true}});
@@ -72,6 +111,7 @@ TEST(SettingsPage, SwitchesStoreWithoutARebuild) {
 
 TEST(SettingsPage, AWorkerHeldLocksOnlyTheHotkeyAndTheSideTasks) {
   WindowFixture fixture;
+  fixture.make_update_client = [] { return std::shared_ptr<UpdateClientApi>(); };  // a build with a service
   OrlimWindow& window = settings_window(fixture);
   fixture.worker->is_running = true;
   window.render();

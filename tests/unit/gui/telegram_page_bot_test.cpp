@@ -92,7 +92,9 @@ TEST_F(TelegramPageBotTest, SavingNamesTheFirstWrongField) {
     const char* notice;
   };
   OrlimWindow& window = make_window();
-  for (const Case& c : {Case{"", "", "Збережено на цьому комп’ютері."},
+  for (const Case& c : {Case{"", "", "Перевір формат токена"},
+                        Case{" ", "42", "Перевір формат токена"},
+                        Case{telegram_test::kToken, "", "Потрібен твій числовий Telegram ID"},
                         Case{telegram_test::kToken, "0", "Потрібен твій числовий Telegram ID"},
                         Case{telegram_test::kToken, "12a", "Потрібен твій числовий Telegram ID"},
                         Case{"nonsense", "0", "Перевір формат токена"}}) {

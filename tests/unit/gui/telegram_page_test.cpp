@@ -109,6 +109,15 @@ TEST_F(TelegramPageTest, ANoticeMadeOnAnotherTabShowsOnTheConnectTab) {
   EXPECT_EQ(window.telegram_notice_label->text(), QStringLiteral("Збережено на цьому комп’ютері."));
 }
 
+TEST_F(TelegramPageTest, TheSavedLineGoesOnceAFieldIsEdited) {
+  button_with_text(window, window.t("tg_save"))->click();
+  ASSERT_EQ(window.telegram_notice_label->text(), QStringLiteral("Збережено на цьому комп’ютері."));
+  token_field(window)->setText("123:abd");
+  EXPECT_EQ(window.telegram_notice_label->text(),
+            QStringLiteral("Токен зашифровано ключем цього користувача. На сервер QUORVA не надсилається."));
+  EXPECT_EQ(window.tg_notice, "");
+}
+
 TEST_F(TelegramPageTest, SavingWritesTheDraftAndTheLanguageAndKeepsTheStoredSwitch) {
   window.set_language("ru");
   fixture.bot->configured.clear();

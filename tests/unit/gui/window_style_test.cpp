@@ -57,3 +57,19 @@ TEST(WindowStyle, ButtonKindsComeAfterTheButtonStates) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(WindowStyle, TheDisabledLookWinsOverSelectedAndPrimary) {
+  const QString sheet = stylesheet(themes::palette("green"));
+  const qsizetype locked = sheet.indexOf(
+      u"QPushButton[kind=\"selected\"]:disabled,QPushButton[kind=\"primary\"]:disabled{"
+      u"color:#61737C;border-color:#17272C;background:#081218;font-weight:400;}");
+  ASSERT_NE(locked, -1);
+  EXPECT_GT(locked, sheet.indexOf(u"QPushButton[kind=\"selected\"]{"));
+  EXPECT_GT(locked, sheet.indexOf(u"QPushButton[kind=\"primary\"]{"));
+}
+
+}  // namespace
+}  // namespace gui

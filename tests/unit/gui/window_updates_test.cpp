@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -249,6 +251,18 @@ TEST_F(WindowUpdatesTest, InstallingWhileFishingWaitsForTheWorkerToExit) {
   ASSERT_TRUE(deliver_until([&] { return saw("update_install_ready"); }));
   EXPECT_EQ(script.call_list(), std::vector<std::string>{"install"});
   EXPECT_EQ(script.installed.at(0), kPending);
+}
+
+// The update client writes every failure of its check to the update log itself; the window adds
+// no second record of it.
+TEST_F(WindowUpdatesTest, AFailedCheckLeavesNoSecondRecord) {
+  script.fail_code = "network_timeout";
+  OrlimWindow& window = make();
+  window.check_updates();
+  ASSERT_TRUE(deliver_until([&] { return saw("update_error"); }));
+  EXPECT_EQ(window.update_info, update::update_error_text("network_timeout", "uk"));
+  const std::filesystem::path log = fixture.data_folder() / "update.log";
+  EXPECT_FALSE(std::filesystem::exists(log) && std::filesystem::file_size(log) > 0) << "the fake client records nothing";
 }
 
 TEST_F(WindowUpdatesTest, AnInstallerThatFailsLeavesTheUpdateReadyForAnotherTry) {
