@@ -100,6 +100,23 @@ cv::Mat dark_on_light(const cv::Mat& area, TitlePolarity letters) {
   return shown;
 }
 
+// `reading` with the lines after its first `named` replaced by the first reading of the weight
+// line that gives a weight, each picture of the line read with the Cyrillic, then the Latin unit;
+// `reading` itself when none does.
+TitleReading with_weight_line(TitleReading reading, std::size_t named, const std::vector<cv::Mat>& line,
+                                    const std::vector<ScreenText*>& weight_engines) {
+  const std::vector<platform::TextLine> name(reading.lines.begin(), reading.lines.begin() + static_cast<long>(named));
+  for (const cv::Mat& shown : line) {
+    for (ScreenText* weight_ocr : weight_engines) {
+      std::vector<platform::TextLine> lines = name;
+      for (platform::TextLine& read : weight_ocr->read(shown, 1.0)) lines.push_back(std::move(read));
+      TitleReading with_weight = reading_of(std::move(lines));
+      if (with_weight.found > reading.found) return with_weight;
+    }
+  }
+  return reading;
+}
+
 }  // namespace
 
 CatchVision::CatchVision()
@@ -124,33 +141,23 @@ core::Json CatchVision::read(const cv::Mat& frame) {
       {[&] { return cv::Mat(area); }, TitlePolarity::dark_letters},
   };
   TitleReading best;
+  cv::Mat kept;
   TitlePolarity letters = TitlePolarity::light_letters;
-  bool first = true;
   for (const Picture& picture : pictures) {
-    TitleReading reading = reading_of(ocr_.read(picture.make(), 1.0));
-    if (first || reading.found > best.found) {
+    const cv::Mat shown = picture.make();
+    TitleReading reading = reading_of(ocr_.read(shown, 1.0));
+    if (kept.empty() || reading.found > best.found) {
       best = std::move(reading);
+      kept = shown;
       letters = picture.letters;
-      first = false;
     }
     if (best.found == 2) break;
   }
   if (!best.fields["species"].is_null() && best.fields["kg"].is_null()) {
     const std::size_t named = name_lines(best.lines);
     const cv::Rect line = named > 0 ? weight_line(best.lines, named, area.size()) : cv::Rect();
-    if (!line.empty()) {
-      const cv::Mat shown = dark_on_light(area(line), letters);
-      const std::vector<platform::TextLine> name(best.lines.begin(), best.lines.begin() + static_cast<long>(named));
-      for (ScreenText* weight_ocr : {&weight_ocr_, &latin_weight_ocr_}) {
-        std::vector<platform::TextLine> lines = name;
-        for (platform::TextLine& read : weight_ocr->read(shown, 1.0)) lines.push_back(std::move(read));
-        TitleReading with_weight = reading_of(std::move(lines));
-        if (with_weight.found > best.found) {
-          best = std::move(with_weight);
-          break;
-        }
-      }
-    }
+    if (!line.empty()) best = with_weight_line(std::move(best), named, {kept(line), dark_on_light(area(line), letters)},
+                                           {&weight_ocr_, &latin_weight_ocr_});
   }
   core::Json reading = std::move(best.fields);
   reading["read_text"] = best.text;
