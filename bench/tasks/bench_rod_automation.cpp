@@ -61,19 +61,34 @@ void BM_ActivePollWithoutText(benchmark::State& state) {
 }
 BENCHMARK(BM_ActivePollWithoutText)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
 
-void read_region(benchmark::State& state, const cv::Rect& region, double scale) {
+// The menu frame as grabbed from a client of `client` and scaled back to the reference frame.
+cv::Mat grabbed_menu(cv::Size client) {
   const cv::Mat frame = menu_frame();
+  if (client == frame.size()) return frame;
+  cv::Mat shown, reference;
+  cv::resize(frame, shown, client, 0, 0, client.width < frame.cols ? cv::INTER_AREA : cv::INTER_LINEAR);
+  cv::resize(shown, reference, frame.size(), 0, 0, cv::INTER_AREA);
+  return reference;
+}
+
+const cv::Size kClients[] = {{1280, 720}, {1366, 768}, {1920, 1080}, {2560, 1440}};
+
+// state.range(0): index into kClients.
+void read_region(benchmark::State& state, const cv::Rect& region, double scale) {
+  const cv::Size client = kClients[state.range(0)];
+  state.SetLabel(std::to_string(client.width) + "x" + std::to_string(client.height));
+  const cv::Mat frame = grabbed_menu(client);
   vision::ScreenText text(tasks::rod_text_engine);
   text.read(frame(region), scale);  // the engine is made at the first read
   for (auto _ : state) benchmark::DoNotOptimize(text.read(frame(region), scale));
 }
 
 void BM_MessageRead(benchmark::State& state) { read_region(state, cv::Rect(660, 975, 640, 77), 2.0); }
-BENCHMARK(BM_MessageRead)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_MessageRead)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
 
 // The description region of the hook's slot (its top-left corner at 1534, 503).
 void BM_ItemRead(benchmark::State& state) { read_region(state, cv::Rect(984, 563, 936, 400), 1.5); }
-BENCHMARK(BM_ItemRead)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_ItemRead)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
 
 }  // namespace
 

@@ -54,7 +54,8 @@ class TextRecognizer {
 // default; steady on small noisy message areas). `find_blocks`: the engine's layout analysis finds
 // the lines wherever they stand, at one fixed resolution whatever the picture holds, and reads each
 // line on its own, so a small label in a wide region among pictures and frames is read too.
-enum class TextLayout { one_block, find_blocks };
+// `one_line`: the image is a single line of text.
+enum class TextLayout { one_block, find_blocks, one_line };
 
 struct TextRecognizerOptions {
   // Folder of the *.traineddata files; empty: the engine's default (TESSDATA_PREFIX honoured).
@@ -63,6 +64,10 @@ struct TextRecognizerOptions {
   // environment, the first set of LANGUAGE (a colon list), LC_ALL, LC_MESSAGES, LANG.
   std::optional<std::vector<std::string>> profile_languages;
   TextLayout layout = TextLayout::one_block;
+  // English added to Russian and Ukrainian when installed, for Latin letters among Cyrillic ones.
+  bool latin = false;
+  // The only characters the engine may read (UTF-8); empty: every character of its languages.
+  std::string characters;
 };
 
 // An engine for Russian and Ukrainian (Ukrainian added when installed); without Russian, an engine

@@ -11,12 +11,21 @@
 
 namespace vision {
 
-// Reads the title area of a 1920x1080 B,G,R reference frame, prepared by title_for_recognition,
-// with its own ScreenText.
+// Reads the title area of a 1920x1080 B,G,R reference frame with its own ScreenText objects.
+//
+// The area is read as the light lettering alone (title_for_recognition); when that reading does
+// not give both a species and a weight, as the dark lettering alone, then as the area in grey
+// turned over (light letters dark) and as it is shown; the first reading with the most of the two
+// is kept. When it names a species but no weight, the weight line (the line after the name, or
+// the band under the name) is read once more by an engine that knows only digits, separators and
+// the Cyrillic unit's letters, then by one with the Latin unit's letters, and the first of those
+// lines that gives a weight takes the place of the lines below the name. "read_text" is the text
+// kept, and the other fields are always its parse_catch.
 class CatchVision {
  public:
-  CatchVision() = default;
-  explicit CatchVision(ScreenText::EngineMaker maker) : ocr_(std::move(maker)) {}
+  CatchVision();
+  // Both engines from `maker` (tests).
+  explicit CatchVision(ScreenText::EngineMaker maker);
 
   // {"species", "kg", "name_score", "read_text"}. Throws core::CodedError
   // "catch_frame_invalid" for a frame of another size or type; recognition failures pass through.
@@ -24,6 +33,8 @@ class CatchVision {
 
  private:
   ScreenText ocr_;
+  ScreenText weight_ocr_;
+  ScreenText latin_weight_ocr_;
 };
 
 // The title area as the recognition engine is given it: the light lettering alone, black on
@@ -34,7 +45,9 @@ class CatchVision {
 // an erosion without crossing the letters' dark rims, so a letter touching a light patch keeps its
 // ends. Half the contrast of the strongest stroke then parts the letters from dimmer marks of the
 // picture, and an opening by a small disc drops the thinner lines of its words. Same size as `title_bgr`, 8-bit B,G,R.
-cv::Mat title_for_recognition(const cv::Mat& title_bgr);
+// `dark_letters` does the same for dark lettering on a lighter picture.
+enum class TitlePolarity { light_letters, dark_letters };
+cv::Mat title_for_recognition(const cv::Mat& title_bgr, TitlePolarity polarity = TitlePolarity::light_letters);
 
 // {"species", "kg", "name_score"} of a recognised title (any text, possibly several lines).
 core::Json parse_catch(std::string_view text);

@@ -226,10 +226,9 @@ TEST_P(EveryChore, HappensInTheGameAndTheWorkerSaysSo) {
   const std::vector<std::vector<std::string>> visits = equipment_visits(world);
   EXPECT_GE(visits.size(), 2u);
   for (const std::vector<std::string>& visit : visits) EXPECT_EQ(visit.back(), "complete");
-  // Titles: each result names the game's species; text recognition may miss a digit of a weight
-  // now and then, so three weights in four must be right.
+  // Titles: each result names the game's species and weight.
   EXPECT_EQ(chores.species_right, chores.titles_shown);
-  EXPECT_GE(chores.titles_right * 4, chores.titles_shown * 3);
+  EXPECT_EQ(chores.titles_right, chores.titles_shown);
   if (HasFailure()) print_chore_trace(world);
 }
 

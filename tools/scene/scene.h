@@ -12,6 +12,7 @@
 #include "scene/rod_screens.h"
 #include "scene/scene_geometry.h"
 #include "scene/side_task_elements.h"
+#include "scene/text_element.h"
 
 namespace scene {
 
@@ -21,6 +22,17 @@ struct WordPlacement {
 };
 
 enum class AimDot { none, white, red };
+
+// How the catch title is lettered; the defaults are the look the simulated game draws.
+struct TitleLook {
+  TextFont name_font = TextFont::sans_bold;
+  TextFont weight_font = TextFont::sans_bold;
+  double size = 1.0;  // both lines' heights (54 and 44 px) and their spacing multiplied
+  cv::Scalar name_colour{225, 240, 245};
+  cv::Scalar weight_colour{200, 225, 235};
+  int outline = 2;  // 0: no rim
+  cv::Scalar outline_colour{25, 20, 15};
+};
 
 struct Scene {
   // Elements (all off by default).
@@ -68,6 +80,7 @@ void draw_choice_dialog(cv::Mat& frame, cv::Point shift, cv::Point release_shift
 void draw_cast_ready(cv::Mat& frame, cv::Point shift);
 void draw_aim_dot(cv::Mat& frame, AimDot dot);
 void draw_catch_title(cv::Mat& frame, const std::vector<std::string>& lines, cv::Point shift);
+void draw_catch_title(cv::Mat& frame, const std::vector<std::string>& lines, cv::Point shift, const TitleLook& look);
 void draw_loss_message(cv::Mat& frame, const std::string& text, cv::Point top_left);
 cv::Size loss_message_box(const std::string& text);  // the line's size as drawn
 void draw_distractors(cv::Mat& frame, int count, std::uint64_t seed);

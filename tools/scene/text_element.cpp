@@ -25,6 +25,22 @@ FontFile font_file(TextFont font) {
       return {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", "fonts-inter"};
     case TextFont::inter_bold:
       return {"/usr/share/fonts/opentype/inter/Inter-Bold.otf", "fonts-inter"};
+    case TextFont::sans_condensed:
+      return {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf", "fonts-dejavu-extra"};
+    case TextFont::sans_condensed_bold:
+      return {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", "fonts-dejavu-extra"};
+    case TextFont::sans_light:
+      return {"/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf", "fonts-dejavu-extra"};
+    case TextFont::inter_thin:
+      return {"/usr/share/fonts/opentype/inter/Inter-Thin.otf", "fonts-inter"};
+    case TextFont::inter_light:
+      return {"/usr/share/fonts/opentype/inter/Inter-Light.otf", "fonts-inter"};
+    case TextFont::inter_medium:
+      return {"/usr/share/fonts/opentype/inter/Inter-Medium.otf", "fonts-inter"};
+    case TextFont::inter_semibold:
+      return {"/usr/share/fonts/opentype/inter/Inter-SemiBold.otf", "fonts-inter"};
+    case TextFont::inter_black:
+      return {"/usr/share/fonts/opentype/inter/Inter-Black.otf", "fonts-inter"};
   }
   throw std::invalid_argument("unknown font");
 }

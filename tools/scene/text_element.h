@@ -13,6 +13,15 @@ enum class TextFont {
   sans_bold,   // DejaVu Sans Bold (fonts-dejavu-core)
   inter,       // Inter Regular (fonts-inter)
   inter_bold,  // Inter Bold (fonts-inter)
+  // Further faces for varied title sets.
+  sans_condensed,       // DejaVu Sans Condensed (fonts-dejavu-extra)
+  sans_condensed_bold,  // DejaVu Sans Condensed Bold (fonts-dejavu-extra)
+  sans_light,           // DejaVu Sans ExtraLight (fonts-dejavu-extra)
+  inter_thin,           // Inter Thin (fonts-inter)
+  inter_light,          // Inter Light (fonts-inter)
+  inter_medium,         // Inter Medium (fonts-inter)
+  inter_semibold,       // Inter SemiBold (fonts-inter)
+  inter_black,          // Inter Black (fonts-inter)
 };
 
 struct TextStyle {

@@ -163,6 +163,8 @@ std::unique_ptr<TextRecognizer> open_engine(const TextRecognizerOptions& options
   const char* folder = options.data_folder.empty() ? nullptr : options.data_folder.c_str();
   if (api->Init(folder, languages.c_str(), tesseract::OEM_DEFAULT) != 0) return nullptr;
   if (options.layout == TextLayout::find_blocks) api->SetVariable("user_defined_dpi", kLayoutResolution);
+  if (options.layout == TextLayout::one_line) api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  if (!options.characters.empty()) api->SetVariable("tessedit_char_whitelist", options.characters.c_str());
   std::vector<std::string> loaded;
   api->GetLoadedLanguagesAsVector(&loaded);
   if (std::find(loaded.begin(), loaded.end(), required) == loaded.end()) {
@@ -178,7 +180,9 @@ std::unique_ptr<TextRecognizer> make_text_recognizer(const TextRecognizerOptions
   namespace packs = tesseract_packs;
   const std::string folder = packs::data_folder(options);
   if (packs::installed(folder, "rus")) {
-    if (auto engine = open_engine(options, packs::installed(folder, "ukr") ? "rus+ukr" : "rus", "rus")) {
+    std::string languages = packs::installed(folder, "ukr") ? "rus+ukr" : "rus";
+    if (options.latin && packs::installed(folder, "eng")) languages += "+eng";
+    if (auto engine = open_engine(options, languages, "rus")) {
       return engine;
     }
   }

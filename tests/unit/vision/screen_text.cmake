@@ -8,3 +8,7 @@ qf_add_test(test_screen_text LABELS unit
 qf_add_test(test_ocr_tesseract LABELS unit slow
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ocr_tesseract_test.cpp
   LIBS qf_vision qf_scene qf_platform_desktop qf_core)
+# The catch title reader on a varied set of painted titles; prints its accuracy table.
+qf_add_test(test_catch_title_set LABELS unit slow
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/catch_title_set_test.cpp
+  LIBS qf_vision qf_scene qf_platform_desktop qf_core)
