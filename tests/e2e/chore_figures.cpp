@@ -7,6 +7,7 @@
 
 #include "core/pynum.h"
 #include "fishing_world.h"
+#include "report_matching.h"
 #include "run_checks.h"
 #include "run_figures.h"
 
@@ -45,10 +46,27 @@ void count_titles(const FishingWorld& world, ChoreFigures& f) {
 
 void count_needs(const FishingWorld& world, ChoreFigures& f) {
   f.needs_low = static_cast<int>(world.game().named("need_low").size());
-  for (const core::Json& used : world.game().named("slot_used"))
-    (used.value("had_item", false) ? f.needs_restored : f.empty_slot_presses) += 1;
-  for (const core::Json& e : events_named(world, "needs"))
-    f.slot_empty_reports += e.value("event_name", "") == "slot_empty" ? 1 : 0;
+  std::vector<SlotMoment> empty_presses;
+  for (const core::Json& used : world.game().named("slot_used")) {
+    const bool had_item = used.value("had_item", false);
+    (had_item ? f.needs_restored : f.empty_slot_presses) += 1;
+    if (!had_item) empty_presses.push_back({used.value("time", 0.0), used.value("slot", 0)});
+  }
+  std::vector<SlotMoment> reports;
+  for (const TimedEvent& e : timed_events_named(world, "needs"))
+    if (e.event.value("event_name", "") == "slot_empty") reports.push_back({e.time, e.event.value("slot", 0)});
+  f.slot_empty_reports = static_cast<int>(reports.size());
+  f.slot_empty_unexplained = slot_empty_unexplained(empty_presses, reports);
+}
+
+void count_loss_alerts(const FishingWorld& world, ChoreFigures& f) {
+  std::vector<double> messages;
+  for (const core::Json& e : world.game().named("loss_message")) messages.push_back(e.value("time", 0.0));
+  std::vector<double> alerts;
+  for (const TimedEvent& e : timed_events_named(world, "fish_loss")) alerts.push_back(e.time);
+  f.loss_messages = static_cast<int>(messages.size());
+  f.loss_alerts = static_cast<int>(alerts.size());
+  f.loss_alerts_unexplained = loss_alerts_unexplained(messages, alerts);
 }
 
 void count_offers(const GameLog& game, ChoreFigures& f) {
@@ -105,14 +123,10 @@ std::vector<double> tooltip_reads(const FishingWorld& world) {
   std::vector<double> moved;
   for (const core::Json& e : world.game().named("motion")) moved.push_back(e.value("time", 0.0));
   std::vector<double> reads;
-  const std::vector<core::Json>& events = world.worker_events();
-  const std::vector<double>& times = world.worker_event_times();
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const core::Json& e = events[i];
-    if (e.value("event", "") != "equipment" || e.value("event_name", "") != "candidate") continue;
-    if (e.value("part", "") == "bait") continue;
-    const auto after = std::upper_bound(moved.begin(), moved.end(), times[i]);
-    if (after != moved.begin()) reads.push_back(times[i] - *(after - 1));
+  for (const TimedEvent& e : timed_events_named(world, "equipment")) {
+    if (e.event.value("event_name", "") != "candidate" || e.event.value("part", "") == "bait") continue;
+    const auto after = std::upper_bound(moved.begin(), moved.end(), e.time);
+    if (after != moved.begin()) reads.push_back(e.time - *(after - 1));
   }
   return reads;
 }
@@ -178,8 +192,7 @@ ChoreFigures chore_figures(const FishingWorld& world, const core::Json& rod_prof
   count_trap(world, f);
   count_rod(world, rod_profile, f);
   count_bag(game, pocket_fish, f);
-  f.loss_messages = static_cast<int>(game.named("loss_message").size());
-  f.loss_alerts = static_cast<int>(events_named(world, "fish_loss").size());
+  count_loss_alerts(world, f);
   return f;
 }
 

@@ -28,6 +28,8 @@ struct ChoreFigures {
   int needs_restored = 0;
   int slot_empty_reports = 0;
   int empty_slot_presses = 0;
+  // The times (test seconds) of "slot_empty" reports without a press of the game on that empty slot.
+  std::vector<double> slot_empty_unexplained;
   // Offers: declined by N of shown; accepted and expired; decline latency in seconds.
   int offers_shown = 0;
   int offers_declined = 0;
@@ -56,6 +58,8 @@ struct ChoreFigures {
   // Fish loss: the worker's alerts of the game's loss messages.
   int loss_messages = 0;
   int loss_alerts = 0;
+  // The times (test seconds) of alerts without a loss message of their own shortly before them.
+  std::vector<double> loss_alerts_unexplained;
 
   // One line: "catch=9/10+1forced titles=9/9 needs=low2 restored1 empty1/1 ...".
   std::string text() const;

@@ -130,22 +130,6 @@ void print_chore_trace(const FishingWorld& world) {
       std::printf("worker %.3f %s\n", world.worker_event_times()[i], world.worker_events()[i].dump().c_str());
 }
 
-// The most "fish_loss" alerts that reached the test between one loss message and the next.
-int most_alerts_per_loss_message(const FishingWorld& world) {
-  std::vector<double> shown;
-  for (const core::Json& e : world.game().named("loss_message")) shown.push_back(e.value("time", 0.0));
-  shown.push_back(1e300);
-  std::vector<int> alerts(shown.size(), 0);
-  for (std::size_t i = 0; i < world.worker_events().size(); ++i) {
-    if (world.worker_events()[i].value("event", "") != "fish_loss") continue;
-    const double at = world.worker_event_times()[i];
-    const auto next = std::upper_bound(shown.begin(), shown.end(), at);
-    if (next == shown.begin()) return -1;  // an alert before any loss message
-    ++alerts[static_cast<std::size_t>(next - shown.begin()) - 1];
-  }
-  return *std::max_element(alerts.begin(), alerts.end());
-}
-
 struct ChoreRun {
   int width;
   int height;
@@ -196,10 +180,12 @@ TEST_P(EveryChore, HappensInTheGameAndTheWorkerSaysSo) {
   EXPECT_EQ(names.back(), "stopped");
   EXPECT_EQ(left_held(world.game()), std::vector<std::string>{}) << "every key and button is let go";
 
-  // Needs: every low spell met a press; the empty food slot was reported.
+  // Needs: every low spell met a press; the empty food slot was reported, each report after the
+  // game's press on that empty slot.
   EXPECT_GE(chores.needs_restored, 1);
   EXPECT_GE(chores.slot_empty_reports, 1);
   EXPECT_GE(chores.empty_slot_presses, 1);
+  EXPECT_EQ(chores.slot_empty_unexplained, std::vector<double>{}) << "\"slot_empty\" without an empty-slot press";
   // Offers: each one declined by N, one "offer_declined" each, none accepted or left to expire.
   EXPECT_EQ(chores.offers_declined, chores.offers_shown);
   EXPECT_EQ(chores.offers_other, 0);
@@ -215,9 +201,10 @@ TEST_P(EveryChore, HappensInTheGameAndTheWorkerSaysSo) {
     if (e.value("event_name", "") == "close_inventory") moved += e.value("moved", 0);
   EXPECT_EQ(moved, chores.fish_moved);
   EXPECT_GE(chores.fish_moved, 1);
-  // Fish loss: alerts answer loss messages, never two for one message.
+  // Fish loss: each alert answers the game's last loss message, shown at most the watcher's 20 s
+  // before it, and no message gets two.
   EXPECT_GE(chores.loss_alerts, 1);
-  EXPECT_EQ(most_alerts_per_loss_message(world), 1);
+  EXPECT_EQ(chores.loss_alerts_unexplained, std::vector<double>{}) << "\"fish_loss\" without its loss message";
   // Rod: the bait that ran out, the hook a forced loss took and the line that snapped are fitted
   // again with the profile's items, and every visit to the menu ends in "complete".
   for (const char* part : {"bait", "hook", "line"}) EXPECT_TRUE(fitted(world.game(), part)) << part;

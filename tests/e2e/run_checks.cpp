@@ -13,6 +13,14 @@ std::vector<core::Json> events_named(const FishingWorld& world, const std::strin
   return out;
 }
 
+std::vector<TimedEvent> timed_events_named(const FishingWorld& world, const std::string& name) {
+  std::vector<TimedEvent> out;
+  const std::vector<core::Json>& events = world.worker_events();
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (events[i].value("event", "") == name) out.push_back({world.worker_event_times()[i], events[i]});
+  return out;
+}
+
 std::vector<std::string> left_held(const GameLog& game) {
   std::map<std::string, bool> down;
   for (const core::Json& e : game.events()) {

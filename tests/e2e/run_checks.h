@@ -1,6 +1,6 @@
 #pragma once
-// Readings of a run shared by the end-to-end tests: the worker events of one name, and the keys
-// and buttons the game saw held at the end.
+// Readings of a run shared by the end-to-end tests: the worker events of one name (with or without
+// their times), and the keys and buttons the game saw held at the end.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,14 @@ class GameLog;
 
 // The worker events named `name`, in arrival order.
 std::vector<core::Json> events_named(const FishingWorld& world, const std::string& name);
+
+// A worker event and the time it reached the test, on the clock of the game's log.
+struct TimedEvent {
+  double time;
+  core::Json event;
+};
+// The worker events named `name` with their times, in arrival order.
+std::vector<TimedEvent> timed_events_named(const FishingWorld& world, const std::string& name);
 // The keys and buttons that the game saw go down and not come up again.
 std::vector<std::string> left_held(const GameLog& game);
 
