@@ -57,7 +57,8 @@ endif()
 # HTTPS (libcurl): a library of its own on top of the base; its backend files are listed here.
 set(QF_PLATFORM_HTTPS_SOURCES
   curl/curl_https_client.cpp
-  curl/curl_response.cpp)
+  curl/curl_response.cpp
+  curl/trust_store.cpp)
 set(QF_PLATFORM_HTTPS_LIBS CURL::libcurl OpenSSL::SSL OpenSSL::Crypto)
 if(QF_PLATFORM_HTTPS_SOURCES)
   set(QF_PLATFORM_HTTPS_BACKEND "curl ${CURL_VERSION_STRING}")

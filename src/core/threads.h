@@ -3,21 +3,37 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace core {
 
-// Manual-reset event flag.
+// Manual-reset event flag. A wait outside this class (a poll on sockets) can be ended by a waker:
+// a call that `set` makes while a waker is registered.
 class Event {
  public:
   void set() {
     {
       std::lock_guard lock(m_);
       flag_ = true;
+      for (const auto& [id, wake] : wakers_) wake();
     }
     cv_.notify_all();
+  }
+  // Registers `wake` (it must not block or touch this event); `set` calls it under the event's
+  // lock, so once `remove_waker` has returned it is never called again.
+  int add_waker(std::function<void()> wake) {
+    std::lock_guard lock(m_);
+    wakers_.emplace_back(++last_waker_, std::move(wake));
+    return last_waker_;
+  }
+  void remove_waker(int id) {
+    std::lock_guard lock(m_);
+    std::erase_if(wakers_, [id](const auto& entry) { return entry.first == id; });
   }
   void clear() {
     std::lock_guard lock(m_);
@@ -41,6 +57,8 @@ class Event {
   mutable std::mutex m_;
   std::condition_variable cv_;
   bool flag_ = false;
+  std::vector<std::pair<int, std::function<void()>>> wakers_;
+  int last_waker_ = 0;
 };
 
 // Unbounded (or bounded, capacity > 0) FIFO queue; pop waits.

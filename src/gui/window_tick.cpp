@@ -1,5 +1,6 @@
 // The 50 ms tick: keeps the live labels of the shown page current without a rebuild, and watches
-// for a run that stopped making progress.
+// for a run that stopped making progress. A label is written only when what it shows changes, so
+// an idle window's tick costs no layout and no repaint.
 #include <cmath>
 
 #include <QLabel>
@@ -24,17 +25,22 @@ QString counter(const core::Json& values, std::string_view key) {
   return QString::fromStdString(found != nullptr ? app::python_str(*found) : "0");
 }
 
+// Writes `text` into `label` only when it differs from what the label shows.
+void show_text(QLabel& label, const QString& text) {
+  if (label.text() != text) label.setText(text);
+}
+
 }  // namespace
 
 void OrlimWindow::tick() {
   if (closing) return;
   attempt("tick", [this] {
     if (page == "main") {
-      if (badge) badge->setText(t(state));
+      if (badge) show_text(*badge, t(state));
       if (counts) {
         const core::Json values = stats->values(false);
-        counts->setText(t("attempts") + QLatin1Char(' ') + counter(values, "attempts") + QStringLiteral(" · ") +
-                        t("caught") + QLatin1Char(' ') + counter(values, "caught"));
+        show_text(*counts, t("attempts") + QLatin1Char(' ') + counter(values, "attempts") + QStringLiteral(" · ") +
+                               t("caught") + QLatin1Char(' ') + counter(values, "caught"));
       }
       if (hint) {
         std::string key = phase;
@@ -58,15 +64,16 @@ void OrlimWindow::tick() {
         // While idle, a preferences file kept aside is told here (the language and theme depend on it).
         const QString kept = key == "idle" && error.empty() ? store_notices(*this, {"preferences.dat"}) : QString();
         if (!kept.isEmpty()) text = kept;
-        hint->setWordWrap(!kept.isEmpty());
-        hint->setTextFormat(Qt::PlainText);  // the side-task note comes from the worker
-        hint->setText(text);
+        // setWordWrap lays the label out again even when the value stays.
+        if (hint->wordWrap() != !kept.isEmpty()) hint->setWordWrap(!kept.isEmpty());
+        if (hint->textFormat() != Qt::PlainText) hint->setTextFormat(Qt::PlainText);  // the side-task note comes from the worker
+        show_text(*hint, text);
       }
     }
     watch_stuck();
     if (page == "stats" && stats_tab != "trophies" && runtime_label) {
       const core::Json values = stats->values(stats_tab == "total");
-      runtime_label->setText(QString::fromStdString(format_running_time(core::json_num(values, "seconds", 0.0))));
+      show_text(*runtime_label, QString::fromStdString(format_running_time(core::json_num(values, "seconds", 0.0))));
     }
   });
 }

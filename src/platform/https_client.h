@@ -8,7 +8,7 @@
 // its last chunk).
 //
 // The time-out bounds connecting and each wait for bytes, never the whole transfer. A set abort
-// event ends any wait within about 0.1 s. No failure text holds the URL (a bot URL carries its
+// event ends any wait at once. No failure text holds the URL (a bot URL carries its
 // token), and the transport library's own error text is never put into one.
 #include <cstddef>
 #include <filesystem>
@@ -105,7 +105,9 @@ class HttpsClient {
 };
 
 // The platform's client. Trust: OpenSSL's default CA file and folder (so SSL_CERT_FILE and
-// SSL_CERT_DIR apply), plus `extra_ca_file` when given. Peer and host checks cannot be turned off.
+// SSL_CERT_DIR apply), plus `extra_ca_file` when given, loaded once and shared by the client's
+// requests until one of those names or files changes. Each request has a connection of its own.
+// Peer and host checks cannot be turned off.
 std::unique_ptr<HttpsClient> make_https_client(const std::filesystem::path& extra_ca_file = {});
 
 }  // namespace platform

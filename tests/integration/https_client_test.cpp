@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/threads.h"
@@ -144,6 +146,33 @@ TEST(HttpsClient, UntrustedPeersAreRefused) {
   }
   test_support::ScopedEnv trusted("SSL_CERT_FILE", ca.string());
   EXPECT_EQ(platform::make_https_client()->open(request)->status(), 200);
+}
+
+// A client keeps its loaded certificates between requests, yet a changed SSL_CERT_FILE, or a
+// changed file behind it, applies to its next request.
+TEST(HttpsClient, TrustFollowsTheEnvironmentAndItsFiles) {
+  const auto& certificates = test_support::test_certificates();
+  test_support::TempFolder folder{"qf-https"};
+  const auto ca = certificates.write_ca_file(folder.path());
+  const auto bundle = folder.path() / "bundle.pem";
+  std::filesystem::copy_file(ca, bundle);
+  test_support::FakeUpdateService service;
+  platform::HttpsRequest request;
+  request.url = service.file_url();
+  auto client = platform::make_https_client();
+  {
+    test_support::ScopedEnv no_file("SSL_CERT_FILE", std::nullopt);
+    EXPECT_EQ(cause_of([&] { client->open(request); }), HttpsCause::kCertificate);
+  }
+  test_support::ScopedEnv trusted("SSL_CERT_FILE", bundle.string());
+  EXPECT_EQ(client->open(request)->status(), 200);
+  EXPECT_EQ(client->open(request)->status(), 200);
+  // The bundle now holds a certificate of another CA only (the foreign server's own).
+  {
+    std::ofstream out(bundle, std::ios::binary | std::ios::trunc);
+    out << certificates.foreign_server().certificate_pem() << "\n\n";
+  }
+  EXPECT_EQ(cause_of([&] { client->open(request); }), HttpsCause::kCertificate);
 }
 
 TEST(HttpsClient, TimeOutCountsEachWaitNotTheTransfer) {

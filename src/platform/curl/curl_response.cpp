@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <mutex>
 
@@ -15,8 +16,6 @@ namespace {
 
 // Body bytes held between reads; the connection is paused while the buffer is this full.
 constexpr std::size_t kBufferLimit = 256 * 1024;
-// Longest single wait inside the transfer loop; bounds how late an abort is seen.
-constexpr long kSliceMs = 50;
 
 void global_init() {
   static std::once_flag once;
@@ -94,25 +93,27 @@ void set(CURL* easy, CURLoption option, T value) {
 
 }  // namespace
 
-CurlResponse::CurlResponse(const HttpsRequest& request, const TrustStore& trust)
+CurlResponse::CurlResponse(const HttpsRequest& request, SharedStore trust)
     : request_url_(request.url),
       request_body_(request.body),
-      extra_ca_file_(trust.extra_ca_file),
+      trust_(std::move(trust)),
       timeout_(request.timeout_seconds),
       abort_(request.abort) {
   global_init();
   multi_.reset(curl_multi_init());
   easy_.reset(curl_easy_init());
   if (!multi_ || !easy_) throw HttpsError(HttpsCause::kOther, "HTTPS client set-up failed");
-  configure(request, trust);
+  configure(request);
   if (curl_multi_add_handle(multi_.get(), easy_.get()) != CURLM_OK)
     throw HttpsError(HttpsCause::kOther, "HTTPS client set-up failed");
   attached_ = true;
+  // A set abort event ends the wait in curl_multi_poll at once.
+  if (abort_) abort_waker_ = abort_->add_waker([multi = multi_.get()] { curl_multi_wakeup(multi); });
 }
 
 CurlResponse::~CurlResponse() { close(); }
 
-void CurlResponse::configure(const HttpsRequest& request, const TrustStore& trust) {
+void CurlResponse::configure(const HttpsRequest& request) {
   CURL* easy = easy_.get();
   if (request.method != "GET" && request.method != "POST")
     throw HttpsError(HttpsCause::kRefused, "HTTPS request refused: unsupported method");
@@ -125,12 +126,11 @@ void CurlResponse::configure(const HttpsRequest& request, const TrustStore& trus
   set(easy, CURLOPT_NOSIGNAL, 1L);
   set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  set(easy, CURLOPT_CAINFO, trust.ca_file.empty() ? nullptr : trust.ca_file.c_str());
-  set(easy, CURLOPT_CAPATH, trust.ca_dir.empty() ? nullptr : trust.ca_dir.c_str());
-  if (!trust.extra_ca_file.empty()) {
-    set(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlResponse::on_ssl_context);
-    set(easy, CURLOPT_SSL_CTX_DATA, static_cast<void*>(this));
-  }
+  // curl loads no certificates itself: the connection takes the client's shared store.
+  set(easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlResponse::on_ssl_context);
+  set(easy, CURLOPT_SSL_CTX_DATA, static_cast<void*>(this));
   const auto timeout_ms = static_cast<long>(std::max(1.0, request.timeout_seconds * 1000.0));
   set(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
   set(easy, CURLOPT_BUFFERSIZE, 64L * 1024L);
@@ -237,8 +237,7 @@ int CurlResponse::on_progress(void* self, curl_off_t, curl_off_t dl_now, curl_of
 
 CURLcode CurlResponse::on_ssl_context(CURL*, void* ssl_ctx, void* self) {
   auto* response = static_cast<CurlResponse*>(self);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  if (!store || X509_STORE_load_file(store, response->extra_ca_file_.c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), response->trust_.get());
   return CURLE_OK;
 }
 
@@ -263,8 +262,11 @@ void CurlResponse::pump(Ready ready) {
       }
     }
     if (ready() || finished_) break;
-    if (Clock::now() - last_activity_ > timeout_) throw HttpsError(HttpsCause::kTimeout, "HTTPS transfer timed out");
-    if (curl_multi_poll(multi_.get(), nullptr, 0, kSliceMs, nullptr) != CURLM_OK)
+    const std::chrono::duration<double> left = timeout_ - (Clock::now() - last_activity_);
+    if (left.count() < 0) throw HttpsError(HttpsCause::kTimeout, "HTTPS transfer timed out");
+    // curl shortens the wait to its own next deadline; an abort wakes it (see the constructor).
+    const double wait_ms = std::min(std::ceil(left.count() * 1000.0), 3600.0 * 1000.0);
+    if (curl_multi_poll(multi_.get(), nullptr, 0, std::max(1, static_cast<int>(wait_ms)), nullptr) != CURLM_OK)
       throw HttpsError(HttpsCause::kOther, "HTTPS transfer failed");
   }
 }
@@ -305,6 +307,8 @@ std::string CurlResponse::read(std::size_t max_bytes) {
 void CurlResponse::close() {
   if (closed_) return;
   closed_ = true;
+  if (abort_waker_ != 0) abort_->remove_waker(abort_waker_);
+  abort_waker_ = 0;
   if (attached_) curl_multi_remove_handle(multi_.get(), easy_.get());
   attached_ = false;
   easy_.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // One HTTPS exchange driven by libcurl's multi interface on the caller's thread. The caller pulls
 // the body: bytes are taken from the connection only while a small buffer has room, so memory
-// stays about one buffer whatever the body's length. Every wait is cut into short slices, so a
-// set abort event is seen within a slice and the time-out measures the time without progress.
+// stays about one buffer whatever the body's length. A wait sleeps until the connection has bytes,
+// the time-out without progress runs out or the abort event is set (its waker ends the wait).
 #include <curl/curl.h>
 
 #include <chrono>
@@ -13,21 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/curl/trust_store.h"
 #include "platform/https_client.h"
 
 namespace platform::curl_backend {
 
-// Where the peer's certificate chain is checked against: OpenSSL's default CA file and folder
-// (as the environment names them) plus an optional extra CA file.
-struct TrustStore {
-  std::string ca_file;        // empty: none
-  std::string ca_dir;         // empty: none
-  std::string extra_ca_file;  // empty: none
-};
-
 class CurlResponse final : public HttpsResponse {
  public:
-  CurlResponse(const HttpsRequest& request, const TrustStore& trust);
+  // `trust`: the certificates the peer's chain is checked against.
+  CurlResponse(const HttpsRequest& request, SharedStore trust);
   ~CurlResponse() override;
   CurlResponse(const CurlResponse&) = delete;
   CurlResponse& operator=(const CurlResponse&) = delete;
@@ -49,7 +43,7 @@ class CurlResponse final : public HttpsResponse {
   static int on_progress(void* self, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total, curl_off_t ul_now);
   static CURLcode on_ssl_context(CURL* easy, void* ssl_ctx, void* self);
 
-  void configure(const HttpsRequest& request, const TrustStore& trust);
+  void configure(const HttpsRequest& request);
   void end_of_header_block();
   // Drives the transfer until `ready()` holds or the transfer has ended.
   template <class Ready>
@@ -76,9 +70,10 @@ class CurlResponse final : public HttpsResponse {
 
   std::string request_url_;
   std::string request_body_;  // must outlive the transfer
-  std::string extra_ca_file_;
+  SharedStore trust_;
   std::chrono::duration<double> timeout_{15.0};
   core::Event* abort_ = nullptr;
+  int abort_waker_ = 0;  // registered with `abort_` while the multi handle lives
 
   std::vector<std::pair<std::string, std::string>> headers_;  // of the current header block
   bool headers_done_ = false;

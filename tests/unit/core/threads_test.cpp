@@ -90,4 +90,21 @@ TEST(Event, WaitReportsTheFlag) {
   EXPECT_FALSE(event.wait(0.0));
 }
 
+// Each registered waker runs at every set; a removed one never again.
+TEST(Event, SetCallsTheRegisteredWakers) {
+  core::Event event;
+  int first = 0;
+  int second = 0;
+  const int first_id = event.add_waker([&] { ++first; });
+  event.add_waker([&] { ++second; });
+  event.set();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  event.remove_waker(first_id);
+  event.clear();
+  event.set();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+}
+
 }  // namespace
