@@ -25,10 +25,15 @@ void shoot(QWidget& widget, const std::string& name) {
   test_support::save_drawn_screen(widget, QString::fromStdString(name));
 }
 
-// The settings page at the top and scrolled to its end.
+// The settings page at the top and scrolled to its end. A rebuild of the same page goes back to
+// where it was scrolled once its layout has settled (as it is first drawn), so it is drawn once
+// before the top is asked for.
 void shoot_settings(OrlimWindow& window, const std::string& name) {
+  window.grab();
+  QScrollBar* bar = window.settings_scroll->verticalScrollBar();
+  bar->setValue(bar->minimum());
   shoot(window, name);
-  window.settings_scroll->verticalScrollBar()->setValue(window.settings_scroll->verticalScrollBar()->maximum());
+  bar->setValue(bar->maximum());
   shoot(window, name + "-end");
 }
 
