@@ -46,17 +46,22 @@ void count_titles(const FishingWorld& world, ChoreFigures& f) {
 
 void count_needs(const FishingWorld& world, ChoreFigures& f) {
   f.needs_low = static_cast<int>(world.game().named("need_low").size());
-  std::vector<SlotMoment> empty_presses;
+  SlotLog game;
   for (const core::Json& used : world.game().named("slot_used")) {
     const bool had_item = used.value("had_item", false);
     (had_item ? f.needs_restored : f.empty_slot_presses) += 1;
-    if (!had_item) empty_presses.push_back({used.value("time", 0.0), used.value("slot", 0)});
+    const SlotMoment press{used.value("time", 0.0), used.value("slot", 0)};
+    game.presses.push_back(press);
+    if (!had_item) game.empty_presses.push_back(press);
   }
+  // Food is served by quick slot 1, water by slot 2.
+  for (const core::Json& low : world.game().named("need_low"))
+    game.lows.push_back({low.value("time", 0.0), low.value("need", "") == "food" ? 1 : 2});
   std::vector<SlotMoment> reports;
   for (const TimedEvent& e : timed_events_named(world, "needs"))
     if (e.event.value("event_name", "") == "slot_empty") reports.push_back({e.time, e.event.value("slot", 0)});
   f.slot_empty_reports = static_cast<int>(reports.size());
-  f.slot_empty_unexplained = slot_empty_unexplained(empty_presses, reports);
+  f.slot_empty_unexplained = slot_empty_unexplained(game, reports);
 }
 
 void count_loss_alerts(const FishingWorld& world, ChoreFigures& f) {

@@ -181,11 +181,11 @@ TEST_P(EveryChore, HappensInTheGameAndTheWorkerSaysSo) {
   EXPECT_EQ(left_held(world.game()), std::vector<std::string>{}) << "every key and button is let go";
 
   // Needs: every low spell met a press; the empty food slot was reported, each report after the
-  // game's press on that empty slot.
+  // game's press on that empty slot, or after two presses with the need low again since.
   EXPECT_GE(chores.needs_restored, 1);
   EXPECT_GE(chores.slot_empty_reports, 1);
   EXPECT_GE(chores.empty_slot_presses, 1);
-  EXPECT_EQ(chores.slot_empty_unexplained, std::vector<double>{}) << "\"slot_empty\" without an empty-slot press";
+  EXPECT_EQ(chores.slot_empty_unexplained, std::vector<double>{}) << "\"slot_empty\" that the game's log does not explain";
   // Offers: each one declined by N, one "offer_declined" each, none accepted or left to expire.
   EXPECT_EQ(chores.offers_declined, chores.offers_shown);
   EXPECT_EQ(chores.offers_other, 0);

@@ -5,16 +5,24 @@
 
 namespace e2e {
 
-std::vector<double> slot_empty_unexplained(const std::vector<SlotMoment>& empty_presses,
-                                           const std::vector<SlotMoment>& reports) {
-  std::map<int, double> last_report;  // per slot: presses up to this time are spent
+std::vector<double> slot_empty_unexplained(const SlotLog& game, const std::vector<SlotMoment>& reports) {
+  std::map<int, double> last_report;  // per slot: what came up to this time is spent
   std::vector<double> unexplained;
   for (const SlotMoment& report : reports) {
     const auto spent = last_report.find(report.slot);
-    const bool explained = std::any_of(empty_presses.begin(), empty_presses.end(), [&](const SlotMoment& press) {
-      return press.slot == report.slot && press.time <= report.time &&
-             (spent == last_report.end() || press.time > spent->second);
-    });
+    const auto since_last_report = [&](const SlotMoment& moment) {
+      return moment.slot == report.slot && moment.time <= report.time &&
+             (spent == last_report.end() || moment.time > spent->second);
+    };
+    bool explained = std::any_of(game.empty_presses.begin(), game.empty_presses.end(), since_last_report);
+    if (!explained) {
+      std::vector<double> presses;
+      for (const SlotMoment& press : game.presses)
+        if (since_last_report(press)) presses.push_back(press.time);
+      explained = presses.size() >= 2 && std::any_of(game.lows.begin(), game.lows.end(), [&](const SlotMoment& low) {
+                    return since_last_report(low) && low.time > presses.back();
+                  });
+    }
     if (!explained) unexplained.push_back(report.time);
     last_report[report.slot] = report.time;
   }

@@ -13,12 +13,20 @@ struct SlotMoment {
   int slot;
 };
 
-// The "slot_empty" reports that no press on an empty slot explains. A report needs a press of the
-// game on the same slot that found it empty, after that slot's previous report and not after this
-// one; a press explains one report only. Both lists in time order; gives the times of the
-// unexplained reports.
-std::vector<double> slot_empty_unexplained(const std::vector<SlotMoment>& empty_presses,
-                                           const std::vector<SlotMoment>& reports);
+// What the game logged on its quick slots: the presses that found a slot empty, every press, and
+// the moments a need went low (on the slot that serves it). Each list in time order.
+struct SlotLog {
+  std::vector<SlotMoment> empty_presses;
+  std::vector<SlotMoment> presses;
+  std::vector<SlotMoment> lows;
+};
+
+// The "slot_empty" reports that the game's log does not explain. Counting from that slot's
+// previous report (not after this one), a report is explained by a press of the game on the same
+// slot that found it empty, or by what the worker reads an empty slot from: two presses on the
+// slot and its need gone low again after the last of them. Reports in time order; gives the times
+// of the unexplained ones.
+std::vector<double> slot_empty_unexplained(const SlotLog& game, const std::vector<SlotMoment>& reports);
 
 // How long after a loss message the worker may still report it: the watcher samples the screen
 // until 20 s after the reeling that ended with the message.

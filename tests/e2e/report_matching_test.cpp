@@ -28,7 +28,31 @@ TEST(ReportMatching, SlotEmptyNeedsAPressOnThatEmptySlotSinceItsLastReport) {
       {"a fresh press for each report", {{40.0, 1}, {400.0, 1}}, {{150.0, 1}, {500.0, 1}}, {}},
       {"each slot keeps its own presses", {{40.0, 1}, {60.0, 2}}, {{150.0, 1}, {170.0, 2}, {180.0, 1}}, {180.0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(slot_empty_unexplained(c.empty_presses, c.reports), c.unexplained) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(slot_empty_unexplained(SlotLog{c.empty_presses, c.empty_presses, {}}, c.reports), c.unexplained)
+        << c.name;
+  }
+}
+
+// A slot whose item helps only for a while: two presses that found an item, then the need low
+// again before the worker looks, which is what the worker reads an empty slot from.
+TEST(ReportMatching, SlotEmptyAfterTwoPressesAndTheNeedLowAgain) {
+  struct Case {
+    std::string name;
+    std::vector<SlotMoment> presses;
+    std::vector<SlotMoment> lows;
+    std::vector<double> unexplained;
+  };
+  const std::vector<Case> cases{
+      {"two presses, then low", {{35.0, 2}, {90.0, 2}}, {{30.0, 2}, {65.0, 2}, {120.0, 2}}, {}},
+      {"one press, then low", {{90.0, 2}}, {{120.0, 2}}, {142.0}},
+      {"two presses, not low since", {{35.0, 2}, {90.0, 2}}, {{30.0, 2}, {65.0, 2}}, {142.0}},
+      {"low only after the report", {{35.0, 2}, {90.0, 2}}, {{143.0, 2}}, {142.0}},
+      {"the other need low", {{35.0, 2}, {90.0, 2}}, {{120.0, 1}}, {142.0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(slot_empty_unexplained(SlotLog{{}, c.presses, c.lows}, {{142.0, 2}}), c.unexplained) << c.name;
+  }
 }
 
 TEST(ReportMatching, FishLossAnswersTheLastLossMessageWithinTheWatch) {
