@@ -163,10 +163,10 @@ std::vector<std::string> collect_names(Part part, const std::vector<std::string>
   return names;
 }
 
-RodAutomation::RodAutomation(const core::Json& settings, core::RunChannel* bridge, core::Logger& log,
+RodAutomation::RodAutomation(const core::Json& settings, core::RunChannel* channel, core::Logger& log,
                              vision::ScreenText::EngineMaker engine, const std::filesystem::path& assets)
     : settings(profile(settings)),
-      bridge(bridge),
+      channel(channel),
       vision(assets),
       ocr(engine ? std::move(engine) : vision::ScreenText::EngineMaker(rod_text_engine)),
       log_(log) {}
@@ -181,19 +181,19 @@ void RodAutomation::emit(const std::string& event, const core::Json& values) {
   core::Json record{{"state", state_text}, {"event", event}};
   for (const auto& [key, value] : values.items()) record[key] = value;
   log_.info("ROD_LOCAL %s", {core::dumps(record, core::DumpOptions::raw_utf8())});
-  if (!bridge) return;
+  if (!channel) return;
   core::Json wire{{"state", state_text}, {"event_name", event}};
   for (const auto& [key, value] : values.items()) wire[key] = value;
-  bridge->emit("equipment", wire);
+  channel->emit("equipment", wire);
 }
 
 void RodAutomation::fail(std::string_view reason) {
   state = RodState::blocked;
   const core::Json values{{"reason", std::string(reason)}, {"part", part_json(part)}};
   emit("blocked", values);
-  if (!bridge) return;
-  bridge->emit("equipment_error", values);
-  bridge->expire(kEquipmentStopReason);
+  if (!channel) return;
+  channel->emit("equipment_error", values);
+  channel->expire(kEquipmentStopReason);
 }
 
 bool RodAutomation::hover(engine::WindowsInput& mouse, cv::Point2d point, const platform::Box& box) {
@@ -240,7 +240,7 @@ bool RodAutomation::tick(platform::ScreenGrabber& screen, const platform::Box& b
 
   if (confirmed && observe_alerts && now - notice_at > kAlertSpacing) {
     notice_at = now;
-    if (bridge) bridge->emit("gear_missing", core::Json{{"reason", kGearMissingReason}});
+    if (channel) channel->emit("gear_missing", core::Json{{"reason", kGearMissingReason}});
   }
   if (!settings.enabled) return false;
 

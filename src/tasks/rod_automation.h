@@ -20,6 +20,7 @@
 #include "app/worker_keys.h"
 #include "core/json_fwd.h"
 #include "platform/desktop.h"
+#include "tasks/chore_interfaces.h"
 #include "tasks/rod_catalogue.h"
 #include "vision/reference_grab.h"
 #include "vision/rod/rod_vision.h"
@@ -57,13 +58,13 @@ bool rod_ready(double ready, double missing);
 // The state's name as events and log lines carry it.
 std::string_view rod_state_name(RodState state);
 
-class RodAutomation {
+class RodAutomation final : public RodChore {
  public:
-  // `settings` is the run's rod profile as stored (completed with `profile`). `bridge` may be null:
+  // `settings` is the run's rod profile as stored (completed with `profile`). `channel` may be null:
   // the automation then only logs and never stops the run. `engine` makes the text recognition
   // engines (when empty, `rod_text_engine`); `assets` holds the
   // rod pictures, which are loaded here (a missing one throws).
-  RodAutomation(const core::Json& settings, core::RunChannel* bridge, core::Logger& log,
+  RodAutomation(const core::Json& settings, core::RunChannel* channel, core::Logger& log,
                 vision::ScreenText::EngineMaker engine = {},
                 const std::filesystem::path& assets = vision::rod_assets_dir());
   RodAutomation(const RodAutomation&) = delete;
@@ -72,9 +73,11 @@ class RodAutomation {
   // One step; true when the automation owns the engine step. Errors of the recognition, the text
   // reading and the grabber pass through; the caller fails the automation with "vision_error".
   bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
-            std::string_view phase);
+            std::string_view phase) override;
   // Blocks the automation for good, reports `reason` and stops the run.
-  void fail(std::string_view reason);
+  void fail(std::string_view reason) override;
+  bool idle() const override { return state == RodState::idle; }
+  void set_observe_alerts(bool observe) override { observe_alerts = observe; }
   void set_state(RodState value, double now);
   // Places the cursor on a reference-frame point without clicking; false when input is blocked,
   // the input object is closed, the game window is not in front or the move is refused.
@@ -83,7 +86,7 @@ class RodAutomation {
   void emit(const std::string& event, const core::Json& values);
 
   const RodProfile settings;
-  core::RunChannel* const bridge;
+  core::RunChannel* const channel;
   const vision::RodVision vision;
   vision::ScreenText ocr;
 
