@@ -58,6 +58,25 @@ bool rod_ready(double ready, double missing);
 // The state's name as events and log lines carry it.
 std::string_view rod_state_name(RodState state);
 
+// Where the automation stands. Only the automation changes it.
+struct RodProgress {
+  double next = 0.0;  // no look before this time
+  RodState state = RodState::idle;
+  double since = 0.0;  // when `state` was entered
+  std::optional<Part> part;
+  std::vector<cv::Point2d> candidates;
+  std::size_t index = 0;
+  int broken_seen = 0;
+  std::map<Part, int> attempts;
+  std::optional<cv::Rect> slot;
+  int scrolls = 0;
+  bool observe_alerts = false;
+  double notice_at = -1000000000.0;
+  double repair_suppress_until = 0.0;
+  bool reread = false;
+  bool fallback = false;
+};
+
 class RodAutomation final : public RodChore {
  public:
   // `settings` is the run's rod profile as stored (completed with `profile`). `channel` may be null:
@@ -76,37 +95,20 @@ class RodAutomation final : public RodChore {
             std::string_view phase) override;
   // Blocks the automation for good, reports `reason` and stops the run.
   void fail(std::string_view reason) override;
-  bool idle() const override { return state == RodState::idle; }
-  void set_observe_alerts(bool observe) override { observe_alerts = observe; }
-  void set_state(RodState value, double now);
+  bool idle() const override { return progress_.state == RodState::idle; }
+  void set_observe_alerts(bool observe) override { progress_.observe_alerts = observe; }
   // Places the cursor on a reference-frame point without clicking; false when input is blocked,
   // the input object is closed, the game window is not in front or the move is refused.
   bool hover(engine::WindowsInput& mouse, cv::Point2d point, const platform::Box& box);
-  // Logs the sub-event and sends it as the worker event "equipment"; `values` is an object.
-  void emit(const std::string& event, const core::Json& values);
 
-  const RodProfile settings;
-  core::RunChannel* const channel;
-  const vision::RodVision vision;
-  vision::ScreenText ocr;
-
-  double next = 0.0;
-  RodState state = RodState::idle;
-  double since = 0.0;
-  std::optional<Part> part;
-  std::vector<cv::Point2d> candidates;
-  std::size_t index = 0;
-  int broken_seen = 0;
-  std::map<Part, int> attempts;
-  std::optional<cv::Rect> slot;
-  int scrolls = 0;
-  bool observe_alerts = false;
-  double notice_at = -1000000000.0;
-  double repair_suppress_until = 0.0;
-  bool reread = false;
-  bool fallback = false;
+  const RodProgress& progress() const { return progress_; }
+  // Drops the pause before the next look, so that the next step looks at once.
+  void poll_now() { progress_.next = 0.0; }
 
  private:
+  void set_state(RodState value, double now);
+  // Logs the sub-event and sends it as the worker event "equipment"; `values` is an object.
+  void emit(const std::string& event, const core::Json& values);
   bool visit(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now, double ready,
              double missing, bool menu);
   bool inspect(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now,
@@ -115,6 +117,11 @@ class RodAutomation final : public RodChore {
   bool read_item(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now);
   std::vector<std::string> item_names(const cv::Mat& frame);
 
+  const RodProfile settings_;
+  core::RunChannel* const channel_;
+  const vision::RodVision vision_;
+  vision::ScreenText ocr_;
+  RodProgress progress_;
   core::Logger& log_;
   vision::ReferenceGrab grab_;
   // Set once a blocked automation has reported the lost menu a second time; it stays quiet after.
