@@ -13,6 +13,7 @@
 #include "core/json_fwd.h"
 #include "engine/input/windows_input.h"
 #include "platform/desktop.h"
+#include "tasks/chore_interfaces.h"
 #include "tasks/inventory_vision.h"
 #include "vision/reference_grab.h"
 
@@ -36,27 +37,27 @@ inline constexpr double WAIT_BEFORE_X = 4.0;
 inline constexpr double WAIT_AFTER_X = 3.0;
 inline constexpr double WAIT_BEFORE_ROD = 4.0;
 
-class BagTransfer {
+class BagTransfer final : public BagChore {
  public:
   // On only when settings["enabled"] is the boolean true; then the fish templates are loaded (their
   // failure reaches the caller). `channel` may be null: events then go to the log alone. `clock`
   // is the input object's clock: every pause of a gesture sleeps on it.
   BagTransfer(const core::Json& settings, core::RunChannel* channel, core::Clock& clock, core::Logger& log,
               vision::ScreenText::EngineMaker engine = {});
-  ~BagTransfer();
+  ~BagTransfer() override;
 
   // Marks the wish for a transfer; the step takes it outside the busy phases.
-  void request();
+  void request() override;
 
   // One step; true while the transfer owns the engine iteration.
   bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
-            std::string_view phase);
+            std::string_view phase) override;
 
   // The gestures: true when carried out.
   bool ctrl_click(engine::WindowsInput& mouse, const platform::Box& box, cv::Point point);
   bool drag(engine::WindowsInput& mouse, const platform::Box& box, cv::Point source, cv::Point target);
 
-  bool enabled() const { return enabled_; }
+  bool enabled() const override { return enabled_; }
   bool paused() const { return paused_; }
   const std::string& state() const { return state_; }
 

@@ -18,6 +18,7 @@
 #include "core/json_fwd.h"
 #include "core/threads.h"
 #include "platform/desktop.h"
+#include "tasks/chore_interfaces.h"
 #include "vision/screen_text.h"
 
 namespace core {
@@ -52,28 +53,28 @@ struct LossReading {
 };
 LossReading read_loss_sample(vision::ScreenText& ocr, const cv::Mat& sample);
 
-class FishingAlerts {
+class FishingAlerts final : public LossWatch {
  public:
   // `clock` is the one the engine's `now` comes from; `make_engine` gives the reader thread its
   // recognition engine (empty: the platform's default engine). Starts no thread.
   FishingAlerts(core::RunChannel& channel, core::Clock& clock, vision::ScreenText::EngineMaker make_engine = {});
   // Cuts the recognition under way short, if any (one that got to its end is dealt with in full),
   // ends the reader and joins it.
-  ~FishingAlerts();
+  ~FishingAlerts() override;
   FishingAlerts(const FishingAlerts&) = delete;
   FishingAlerts& operator=(const FishingAlerts&) = delete;
 
   // Every worker event, on the thread that emits it: the "reel_observed" outcome arms the watcher
   // and restarts its window; "result", "stopped" and the "paused" state disarm it.
-  void observe(const std::string& event, const core::Json& data);
+  void observe(const std::string& event, const core::Json& data) override;
 
   // Engine thread, at every host step while alerts are wanted. Errors of the grab pass to the
   // caller. `phase` is the engine's phase ("unknown", "cast", "cast_power", "hook", "reel").
-  void tick(platform::ScreenGrabber& screen, const platform::Box& client, double now, std::string_view phase);
+  void tick(platform::ScreenGrabber& screen, const platform::Box& client, double now, std::string_view phase) override;
 
-  bool unavailable() const noexcept { return unavailable_.load(); }
+  bool unavailable() const noexcept override { return unavailable_.load(); }
   // Sets the mark; true when this call set it, so that only one side reports the watcher's end.
-  bool mark_unavailable() noexcept { return !unavailable_.exchange(true); }
+  bool mark_unavailable() noexcept override { return !unavailable_.exchange(true); }
   bool armed() const noexcept { return armed_.load(); }
 
  private:

@@ -25,8 +25,9 @@ std::string new_session() {
   return core::crypto::to_hex(bytes);
 }
 
-LocalExtensions::LocalExtensions(Chores chores, std::string session, core::Logger& log)
+LocalExtensions::LocalExtensions(Chores chores, core::RunChannel* channel, std::string session, core::Logger& log)
     : log_(log),
+      channel_(channel),
       rod_(std::move(chores.rod)),
       catch_(std::move(chores.catch_reader)),
       session_(std::move(session)),
@@ -59,8 +60,7 @@ bool LocalExtensions::tick(platform::ScreenGrabber& screen, const platform::Box&
 
 bool LocalExtensions::steps(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse,
                             double now, std::string_view phase, const char*& chore) {
-  const core::RunChannel* bridge = rod_->bridge();
-  const bool observe = bridge != nullptr && bridge->observe_alerts();
+  const bool observe = channel_ != nullptr && channel_->observe_alerts();
   rod_->set_observe_alerts(observe);
   watch_losses(screen, box, now, phase, observe);
   if (scene_paused_.load()) return true;
@@ -91,7 +91,7 @@ void LocalExtensions::watch_losses(platform::ScreenGrabber& screen, const platfo
 }
 
 void LocalExtensions::notification_error(const char* code) {
-  if (core::RunChannel* bridge = rod_->bridge()) bridge->emit("notification_error", core::Json{{"code", code}});
+  if (channel_) channel_->emit("notification_error", core::Json{{"code", code}});
 }
 
 void LocalExtensions::scene_failed() {
@@ -117,8 +117,7 @@ void LocalExtensions::inventory_full() {
     bag_->request();
     return;
   }
-  if (core::RunChannel* bridge = rod_->bridge())
-    bridge->emit("bag_full", core::Json{{"moved", 0}, {"reason", "inventory_full"}});
+  if (channel_) channel_->emit("bag_full", core::Json{{"moved", 0}, {"reason", "inventory_full"}});
 }
 
 bool LocalExtensions::bag_enabled() const { return bag_->enabled(); }
@@ -130,7 +129,7 @@ void LocalExtensions::observe_event(const std::string& event, const core::Json& 
 void LocalExtensions::scene_changed(double score) {
   scene_paused_.store(true);
   log_.warning("SCENE_CHANGE score=%s", {score});
-  if (core::RunChannel* bridge = rod_->bridge()) bridge->emit("scene_change", core::Json{{"score", score}});
+  if (channel_) channel_->emit("scene_change", core::Json{{"score", score}});
 }
 
 }  // namespace tasks

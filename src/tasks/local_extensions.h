@@ -3,8 +3,9 @@
 // attempts (trap, bag, food and water, offers, rod parts), the fish-loss and scene-change watchers
 // and the catch title reader, and decides in every engine step whether a chore takes the step.
 //
-// The host reaches each chore through the narrow interface below that holds only the calls it
-// makes, so that its order of calls is tested with recording fakes.
+// The host reaches each chore through its narrow interface (tasks/chore_interfaces.h) and holds
+// the run's channel itself: its own events go through it, and once per step it reads the window's
+// alert switch from it for the rod chore and the loss watch.
 //
 // Threads: tick, read_result and inventory_full run on the engine thread; scene_changed on the
 // scene watcher's thread; observe_event on whichever thread emits.
@@ -16,66 +17,15 @@
 
 #include "core/json.h"
 #include "engine/run/side_tasks.h"
+#include "tasks/chore_interfaces.h"
 #include "vision/reference_grab.h"
 
 namespace core {
 class Logger;
-}
+class RunChannel;
+}  // namespace core
 
 namespace tasks {
-
-// A chore that may take an engine step (trap, bag, needs).
-class StepChore {
- public:
-  virtual ~StepChore() = default;
-  virtual bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
-                    std::string_view phase) = 0;
-};
-
-class BagChore : public StepChore {
- public:
-  virtual bool enabled() const = 0;
-  virtual void request() = 0;
-};
-
-class OfferChore {
- public:
-  virtual ~OfferChore() = default;
-  virtual bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse,
-                    double now) = 0;
-};
-
-class RodChore : public StepChore {
- public:
-  virtual void fail(std::string_view reason) = 0;
-  virtual bool idle() const = 0;
-  virtual void set_observe_alerts(bool observe) = 0;
-  // The worker's channel; the host's own events and its read of the alert flag go through it.
-  virtual core::RunChannel* bridge() const = 0;
-};
-
-class LossWatch {
- public:
-  virtual ~LossWatch() = default;
-  virtual void tick(platform::ScreenGrabber& screen, const platform::Box& box, double now, std::string_view phase) = 0;
-  virtual void observe(const std::string& event, const core::Json& data) = 0;
-  virtual bool unavailable() const = 0;
-  // Sets the mark; true when this call set it (false when the reader thread had already).
-  virtual bool mark_unavailable() = 0;
-};
-
-class SceneUpdates {
- public:
-  virtual ~SceneUpdates() = default;
-  virtual void update(const platform::Box& box, double now, bool busy) = 0;
-};
-
-class CatchReader {
- public:
-  virtual ~CatchReader() = default;
-  // {"species", "kg", "name_score", "read_text"} of a reference frame.
-  virtual core::Json read(const cv::Mat& frame) = 0;
-};
 
 // Builds the scene watcher with the host's change callback and its failure callback.
 using SceneMaker = std::function<std::unique_ptr<SceneUpdates>(std::function<void(double score)> on_change,
@@ -95,8 +45,9 @@ struct Chores {
 
 class LocalExtensions final : public engine::SideTasks {
  public:
-  // `session` is the run's 32 hexadecimal digits (see new_session). Every chore must be present.
-  LocalExtensions(Chores chores, std::string session, core::Logger& log);
+  // `channel` may be null: the host then reports nothing and alerts stay off. `session` is the
+  // run's 32 hexadecimal digits (see new_session). Every chore must be present.
+  LocalExtensions(Chores chores, core::RunChannel* channel, std::string session, core::Logger& log);
   ~LocalExtensions() override;
   LocalExtensions(const LocalExtensions&) = delete;
   LocalExtensions& operator=(const LocalExtensions&) = delete;
@@ -123,6 +74,7 @@ class LocalExtensions final : public engine::SideTasks {
   void scene_failed();
 
   core::Logger& log_;
+  core::RunChannel* const channel_;
   std::unique_ptr<RodChore> rod_;
   std::unique_ptr<CatchReader> catch_;
   const std::string session_;

@@ -14,6 +14,7 @@
 #include "app/worker_keys.h"
 #include "core/json_fwd.h"
 #include "platform/desktop.h"
+#include "tasks/chore_interfaces.h"
 
 namespace core {
 class Logger;
@@ -55,7 +56,7 @@ inline constexpr int kNeedsPressesPerEpisode = 2;
 // of which at least 0.7 are red (hue <= 8 or >= 170 on OpenCV's 0..179 scale).
 bool chip_is_red(const cv::Mat& chip);
 
-class NeedsCare {
+class NeedsCare final : public StepChore {
  public:
   // On only when `settings` is an object whose "enabled" is exactly true. `channel` may be null.
   NeedsCare(const core::Json& settings, core::RunChannel* channel, core::Logger& log);
@@ -66,7 +67,7 @@ class NeedsCare {
   // "hook", "reel" and "cast_power" presses the first queued need when 10 s have passed since the
   // last accepted press. True only in the step in which a key was pressed.
   bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
-            std::string_view phase);
+            std::string_view phase) override;
 
   // Looks at the chips of the needs that are neither queued nor resting; may report a missing slot.
   void sample(platform::ScreenGrabber& screen, const platform::Box& box, double now);

@@ -16,6 +16,7 @@
 #include "app/worker_keys.h"
 #include "core/json_fwd.h"
 #include "platform/desktop.h"
+#include "tasks/chore_interfaces.h"
 #include "tasks/region_grab.h"
 #include "vision/assets.h"
 
@@ -84,13 +85,13 @@ class OfferDetector {
   cv::Mat y_;
 };
 
-class OfferGuard {
+class OfferGuard final : public OfferChore {
  public:
   // A disabled guard reads no template. `channel` may be null.
   OfferGuard(bool enabled, core::RunChannel* channel, const std::filesystem::path& assets = vision::assets_dir());
 
   // One poll when due: true when N was tapped in this call.
-  bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now);
+  bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now) override;
 
  private:
   bool enabled_;

@@ -163,37 +163,37 @@ std::vector<std::string> collect_names(Part part, const std::vector<std::string>
   return names;
 }
 
-RodAutomation::RodAutomation(const core::Json& settings, core::RunChannel* bridge, core::Logger& log,
+RodAutomation::RodAutomation(const core::Json& settings, core::RunChannel* channel, core::Logger& log,
                              vision::ScreenText::EngineMaker engine, const std::filesystem::path& assets)
-    : settings(profile(settings)),
-      bridge(bridge),
-      vision(assets),
-      ocr(engine ? std::move(engine) : vision::ScreenText::EngineMaker(rod_text_engine)),
+    : settings_(profile(settings)),
+      channel_(channel),
+      vision_(assets),
+      ocr_(engine ? std::move(engine) : vision::ScreenText::EngineMaker(rod_text_engine)),
       log_(log) {}
 
 void RodAutomation::set_state(RodState value, double now) {
-  state = value;
-  since = now;
+  progress_.state = value;
+  progress_.since = now;
 }
 
 void RodAutomation::emit(const std::string& event, const core::Json& values) {
-  const std::string state_text(rod_state_name(state));
+  const std::string state_text(rod_state_name(progress_.state));
   core::Json record{{"state", state_text}, {"event", event}};
   for (const auto& [key, value] : values.items()) record[key] = value;
   log_.info("ROD_LOCAL %s", {core::dumps(record, core::DumpOptions::raw_utf8())});
-  if (!bridge) return;
+  if (!channel_) return;
   core::Json wire{{"state", state_text}, {"event_name", event}};
   for (const auto& [key, value] : values.items()) wire[key] = value;
-  bridge->emit("equipment", wire);
+  channel_->emit("equipment", wire);
 }
 
 void RodAutomation::fail(std::string_view reason) {
-  state = RodState::blocked;
-  const core::Json values{{"reason", std::string(reason)}, {"part", part_json(part)}};
+  progress_.state = RodState::blocked;
+  const core::Json values{{"reason", std::string(reason)}, {"part", part_json(progress_.part)}};
   emit("blocked", values);
-  if (!bridge) return;
-  bridge->emit("equipment_error", values);
-  bridge->expire(kEquipmentStopReason);
+  if (!channel_) return;
+  channel_->emit("equipment_error", values);
+  channel_->expire(kEquipmentStopReason);
 }
 
 bool RodAutomation::hover(engine::WindowsInput& mouse, cv::Point2d point, const platform::Box& box) {
@@ -206,15 +206,15 @@ bool RodAutomation::hover(engine::WindowsInput& mouse, cv::Point2d point, const 
 
 bool RodAutomation::tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse,
                          double now, std::string_view phase) {
-  if (!settings.enabled && !observe_alerts) return false;
-  const bool active = state != RodState::idle;
+  if (!settings_.enabled && !progress_.observe_alerts) return false;
+  const bool active = progress_.state != RodState::idle;
   if (!active && is_busy_phase(phase)) {
-    broken_seen = 0;
+    progress_.broken_seen = 0;
     return false;
   }
-  if (now < next) return active;
-  next = now + (active ? kActivePace : kIdlePace);
-  if (state == RodState::blocked && blocked_reported_) {
+  if (now < progress_.next) return active;
+  progress_.next = now + (active ? kActivePace : kIdlePace);
+  if (progress_.state == RodState::blocked && blocked_reported_) {
     mouse.set_left(false);
     return true;
   }
@@ -222,32 +222,32 @@ bool RodAutomation::tick(platform::ScreenGrabber& screen, const platform::Box& b
   double ready = 0.0, missing = 0.0;
   bool warning_candidate = false;
   if (!active) {
-    const vision::ProbeScores scores = vision.probe(screen, box);
+    const vision::ProbeScores scores = vision_.probe(screen, box);
     ready = scores.ready;
     missing = scores.missing;
-    warning_candidate = warning_possible(scores.broken) && !(now < repair_suppress_until);
+    warning_candidate = warning_possible(scores.broken) && !(now < progress_.repair_suppress_until);
   }
   const cv::Mat* frame = nullptr;
   std::optional<vision::RepairWarning> warning;
   if (active || warning_candidate || menu_shown(ready, missing)) {
     frame = &grab_.grab(screen, box);
-    ready = vision.anchor(*frame, "ready");
-    missing = vision.anchor(*frame, "missing");
-    if (warning_candidate) warning = vision.repair_warning(*frame);
+    ready = vision_.anchor(*frame, "ready");
+    missing = vision_.anchor(*frame, "missing");
+    if (warning_candidate) warning = vision_.repair_warning(*frame);
   }
   const bool menu = menu_shown(ready, missing);
   const bool confirmed = warning && warning->confirmed;
 
-  if (confirmed && observe_alerts && now - notice_at > kAlertSpacing) {
-    notice_at = now;
-    if (bridge) bridge->emit("gear_missing", core::Json{{"reason", kGearMissingReason}});
+  if (confirmed && progress_.observe_alerts && now - progress_.notice_at > kAlertSpacing) {
+    progress_.notice_at = now;
+    if (channel_) channel_->emit("gear_missing", core::Json{{"reason", kGearMissingReason}});
   }
-  if (!settings.enabled) return false;
+  if (!settings_.enabled) return false;
 
-  if (state == RodState::idle) {
+  if (progress_.state == RodState::idle) {
     if (!menu) {
-      broken_seen = confirmed ? broken_seen + 1 : 0;
-      if (broken_seen >= kWarningPolls) {
+      progress_.broken_seen = confirmed ? progress_.broken_seen + 1 : 0;
+      if (progress_.broken_seen >= kWarningPolls) {
         mouse.set_left(false);
         mouse.release_keys();
         mouse.renew_heartbeat();
@@ -257,10 +257,10 @@ bool RodAutomation::tick(platform::ScreenGrabber& screen, const platform::Box& b
                             {"legacy_score", round3(warning->legacy_score)},
                             {"header_score", round3(warning->header_score)}};
           emit("open_menu", core::Json{{"reason", "confirmed_incomplete_rod"}, {"warning", std::move(values)}});
-          next = now + kAfterG;
+          progress_.next = now + kAfterG;
         }
       }
-      return state != RodState::idle;
+      return progress_.state != RodState::idle;
     }
     set_state(RodState::inspect, now);
     emit("menu_found", core::Json{{"ready_score", round3(ready)}, {"missing_score", round3(missing)}});
@@ -271,46 +271,46 @@ bool RodAutomation::tick(platform::ScreenGrabber& screen, const platform::Box& b
 bool RodAutomation::visit(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now,
                           double ready, double missing, bool menu) {
   mouse.set_left(false);
-  if (state == RodState::opening) {
+  if (progress_.state == RodState::opening) {
     if (menu) {
       set_state(RodState::inspect, now);
-    } else if (now - since > kOpenLimit) {
+    } else if (now - progress_.since > kOpenLimit) {
       fail(kReasonMenuNotOpen);
     }
     return true;
   }
   if (!menu) {
-    if (state == RodState::closing) {
+    if (progress_.state == RodState::closing) {
       set_state(RodState::idle, now);
-      attempts.clear();
-      broken_seen = 0;
-      repair_suppress_until = now + kSuppressAfterRepair;
+      progress_.attempts.clear();
+      progress_.broken_seen = 0;
+      progress_.repair_suppress_until = now + kSuppressAfterRepair;
       emit("complete", core::Json::object());
       return false;
     }
-    if (now - since > kLostLimit) {
+    if (now - progress_.since > kLostLimit) {
       // A blocked automation says so once more at most: the reason the window shows stays put.
-      const bool again = state == RodState::blocked;
+      const bool again = progress_.state == RodState::blocked;
       fail(kReasonMenuLost);
       blocked_reported_ = again;
     }
     return true;
   }
-  if (state == RodState::closing) {
-    if (now - since > kCloseLimit) fail(kReasonMenuNotClosed);
+  if (progress_.state == RodState::closing) {
+    if (now - progress_.since > kCloseLimit) fail(kReasonMenuNotClosed);
     return true;
   }
 
   std::vector<Part> icon_parts;
-  for (Part p : vision.missing_icons(frame))
-    if (settings.may_replace(p)) icon_parts.push_back(p);
-  const bool choosing = state == RodState::inspect || state == RodState::verify;
+  for (Part p : vision_.missing_icons(frame))
+    if (settings_.may_replace(p)) icon_parts.push_back(p);
+  const bool choosing = progress_.state == RodState::inspect || progress_.state == RodState::verify;
   if (rod_ready(ready, missing) && icon_parts.empty() && choosing) {
     mouse.renew_heartbeat();
     if (mouse.tap_key(VK_ESCAPE, engine::kTapSeconds)) {
       set_state(RodState::closing, now);
       emit("ready_close", core::Json::object());
-      next = now + kAfterEsc;
+      progress_.next = now + kAfterEsc;
     }
     return true;
   }
@@ -320,40 +320,40 @@ bool RodAutomation::visit(engine::WindowsInput& mouse, const platform::Box& box,
     if (std::find(parts.begin(), parts.end(), p) == parts.end()) parts.push_back(p);
   if (parts.empty() && choosing) {
     const cv::Mat region = slice(frame, kMessageRegion.x1, kMessageRegion.y1, kMessageRegion.x2, kMessageRegion.y2);
-    parts = missing_parts(vision::plain(ocr.read(region, kMessageScale)));
+    parts = missing_parts(vision::plain(ocr_.read(region, kMessageScale)));
   }
 
-  if (state == RodState::verify) {
-    const bool replaced = !parts.empty() && std::find(parts.begin(), parts.end(), part) == parts.end();
-    if (!replaced && now - since < kVerifyWait) return true;
+  if (progress_.state == RodState::verify) {
+    const bool replaced = !parts.empty() && std::find(parts.begin(), parts.end(), progress_.part) == parts.end();
+    if (!replaced && now - progress_.since < kVerifyWait) return true;
     set_state(RodState::inspect, now);
   }
-  if (state == RodState::inspect) return inspect(mouse, box, frame, now, parts);
-  if (state == RodState::list) {
-    candidates = vision.options(frame, *slot);
-    index = 0;
-    if (candidates.empty()) {
+  if (progress_.state == RodState::inspect) return inspect(mouse, box, frame, now, parts);
+  if (progress_.state == RodState::list) {
+    progress_.candidates = vision_.options(frame, *progress_.slot);
+    progress_.index = 0;
+    if (progress_.candidates.empty()) {
       fail(kReasonNoStock);
       return true;
     }
     set_state(RodState::hover, now);
   }
-  if (state == RodState::hover) return hover_rows(mouse, box, now);
-  if (state != RodState::read_item) return true;
+  if (progress_.state == RodState::hover) return hover_rows(mouse, box, now);
+  if (progress_.state != RodState::read_item) return true;
   return read_item(mouse, box, frame, now);
 }
 
 bool RodAutomation::inspect(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now,
                             const std::vector<Part>& parts) {
   if (parts.empty()) {
-    if (now - since > kUnreadableLimit) fail(kReasonMissingSlotsUnreadable);
+    if (now - progress_.since > kUnreadableLimit) fail(kReasonMissingSlotsUnreadable);
     return true;
   }
   const Part chosen = parts.front();
-  part = chosen;
-  int& opened = attempts[chosen];
+  progress_.part = chosen;
+  int& opened = progress_.attempts[chosen];
   opened += 1;
-  if (!settings.may_replace(chosen)) {
+  if (!settings_.may_replace(chosen)) {
     fail(kReasonReplacementDisabled);
     return true;
   }
@@ -361,53 +361,56 @@ bool RodAutomation::inspect(engine::WindowsInput& mouse, const platform::Box& bo
     fail(kReasonReplacementNotConfirmed);
     return true;
   }
-  slot.reset();
-  for (const auto& [found, rect] : vision.slots(frame))
-    if (found == chosen) slot = rect;
-  if (!slot) {
-    if (now - since < kSlotSearch) {
+  progress_.slot.reset();
+  for (const auto& [found, rect] : vision_.slots(frame))
+    if (found == chosen) progress_.slot = rect;
+  if (!progress_.slot) {
+    if (now - progress_.since < kSlotSearch) {
       opened -= 1;
-      next = now + kSlotRetry;
+      progress_.next = now + kSlotRetry;
       return true;
     }
     const cv::Point expected = vision::EXPECTED[static_cast<std::size_t>(chosen)];
-    slot = cv::Rect(expected.x - kFallbackHalfSide, expected.y - kFallbackHalfSide, kFallbackSide, kFallbackSide);
-    emit("slot_fallback", core::Json{{"part", part_json(part)}});
+    progress_.slot =
+        cv::Rect(expected.x - kFallbackHalfSide, expected.y - kFallbackHalfSide, kFallbackSide, kFallbackSide);
+    emit("slot_fallback", core::Json{{"part", part_json(progress_.part)}});
   }
-  const engine::ReferencePoint centre{slot->x + slot->width / 2.0, slot->y + slot->height / 2.0};
+  const engine::ReferencePoint centre{progress_.slot->x + progress_.slot->width / 2.0,
+                                      progress_.slot->y + progress_.slot->height / 2.0};
   mouse.renew_heartbeat();
   if (!mouse.click_result(centre, box)) return true;
-  scrolls = 0;
-  fallback = false;
+  progress_.scrolls = 0;
+  progress_.fallback = false;
   set_state(RodState::list, now);
-  next = now + kAfterSlot;
+  progress_.next = now + kAfterSlot;
   emit("slot_open",
-       core::Json{{"part", part_json(part)}, {"wanted", settings.item(chosen)}, {"missing", parts_json(parts)}});
+       core::Json{
+           {"part", part_json(progress_.part)}, {"wanted", settings_.item(chosen)}, {"missing", parts_json(parts)}});
   return true;
 }
 
 bool RodAutomation::hover_rows(engine::WindowsInput& mouse, const platform::Box& box, double now) {
-  if (index < candidates.size()) {
-    if (!hover(mouse, candidates[index], box)) return true;
+  if (progress_.index < progress_.candidates.size()) {
+    if (!hover(mouse, progress_.candidates[progress_.index], box)) return true;
     set_state(RodState::read_item, now);
-    next = now + kAfterHover;
+    progress_.next = now + kAfterHover;
     return true;
   }
-  if (scrolls < kScrollLimit && hover(mouse, candidates.back(), box)) {
+  if (progress_.scrolls < kScrollLimit && hover(mouse, progress_.candidates.back(), box)) {
     mouse.renew_heartbeat();
     if (mouse.wheel_toward_user(engine::kWheelNotch)) {
-      scrolls += 1;
+      progress_.scrolls += 1;
       set_state(RodState::list, now);
-      next = now + kAfterScroll;
-      emit("list_scroll", core::Json{{"part", part_json(part)}});
+      progress_.next = now + kAfterScroll;
+      emit("list_scroll", core::Json{{"part", part_json(progress_.part)}});
       return true;
     }
   }
-  if (settings.fallback_any && !fallback) {
-    fallback = true;
+  if (settings_.fallback_any && !progress_.fallback) {
+    progress_.fallback = true;
     set_state(RodState::list, now);
-    next = now + kAfterFallback;
-    emit("fallback_any", core::Json{{"part", part_json(part)}, {"wanted", settings.item(*part)}});
+    progress_.next = now + kAfterFallback;
+    emit("fallback_any", core::Json{{"part", part_json(progress_.part)}, {"wanted", settings_.item(*progress_.part)}});
     return true;
   }
   fail(kReasonConfiguredItemUnavailable);
@@ -415,43 +418,43 @@ bool RodAutomation::hover_rows(engine::WindowsInput& mouse, const platform::Box&
 }
 
 std::vector<std::string> RodAutomation::item_names(const cv::Mat& frame) {
-  if (*part == Part::bait) {
-    if (std::optional<std::string> identified = vision.bait_name(frame, candidates[index]))
+  if (*progress_.part == Part::bait) {
+    if (std::optional<std::string> identified = vision_.bait_name(frame, progress_.candidates[progress_.index]))
       return {std::move(*identified)};
   }
-  const int x = slot->x, y = slot->y;
+  const int x = progress_.slot->x, y = progress_.slot->y;
   const cv::Mat region =
       slice(frame, std::max(0, x - 550), std::max(400, y + 60), std::min(1920, x + 610), std::min(980, y + 460));
-  return collect_names(*part, line_texts(ocr.read(region, kItemScale)), settings.item(Part::bait));
+  return collect_names(*progress_.part, line_texts(ocr_.read(region, kItemScale)), settings_.item(Part::bait));
 }
 
 bool RodAutomation::read_item(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now) {
   const std::vector<std::string> names = item_names(frame);
-  if (names.empty() && !reread) {
-    reread = true;
-    next = now + kReread;
+  if (names.empty() && !progress_.reread) {
+    progress_.reread = true;
+    progress_.next = now + kReread;
     return true;
   }
-  reread = false;
-  const std::string& wanted = settings.item(*part);
+  progress_.reread = false;
+  const std::string& wanted = settings_.item(*progress_.part);
   const bool accepted =
       !names.empty() &&
-      ((*part == Part::bait && settings.bait_any) || fallback ||
+      ((*progress_.part == Part::bait && settings_.bait_any) || progress_.fallback ||
        std::any_of(names.begin(), names.end(), [&](const std::string& name) { return item_matches(wanted, name); }));
-  emit("candidate", core::Json{{"part", part_json(part)},
-                               {"index", static_cast<long long>(index)},
+  emit("candidate", core::Json{{"part", part_json(progress_.part)},
+                               {"index", static_cast<long long>(progress_.index)},
                                {"observed", joined(names, " | ")},
                                {"accepted", accepted}});
   if (accepted) {
     mouse.renew_heartbeat();
-    if (mouse.click_result(reference(candidates[index]), box)) {
+    if (mouse.click_result(reference(progress_.candidates[progress_.index]), box)) {
       set_state(RodState::verify, now);
-      next = now + kAfterSelect;
-      emit("selected", core::Json{{"part", part_json(part)}});
+      progress_.next = now + kAfterSelect;
+      emit("selected", core::Json{{"part", part_json(progress_.part)}});
       return true;
     }
   }
-  index += 1;
+  progress_.index += 1;
   set_state(RodState::hover, now);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "app/worker_keys.h"
 #include "core/json_fwd.h"
 #include "platform/desktop.h"
+#include "tasks/chore_interfaces.h"
 #include "tasks/rod_catalogue.h"
 #include "vision/reference_grab.h"
 #include "vision/rod/rod_vision.h"
@@ -57,39 +58,11 @@ bool rod_ready(double ready, double missing);
 // The state's name as events and log lines carry it.
 std::string_view rod_state_name(RodState state);
 
-class RodAutomation {
- public:
-  // `settings` is the run's rod profile as stored (completed with `profile`). `bridge` may be null:
-  // the automation then only logs and never stops the run. `engine` makes the text recognition
-  // engines (when empty, `rod_text_engine`); `assets` holds the
-  // rod pictures, which are loaded here (a missing one throws).
-  RodAutomation(const core::Json& settings, core::RunChannel* bridge, core::Logger& log,
-                vision::ScreenText::EngineMaker engine = {},
-                const std::filesystem::path& assets = vision::rod_assets_dir());
-  RodAutomation(const RodAutomation&) = delete;
-  RodAutomation& operator=(const RodAutomation&) = delete;
-
-  // One step; true when the automation owns the engine step. Errors of the recognition, the text
-  // reading and the grabber pass through; the caller fails the automation with "vision_error".
-  bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
-            std::string_view phase);
-  // Blocks the automation for good, reports `reason` and stops the run.
-  void fail(std::string_view reason);
-  void set_state(RodState value, double now);
-  // Places the cursor on a reference-frame point without clicking; false when input is blocked,
-  // the input object is closed, the game window is not in front or the move is refused.
-  bool hover(engine::WindowsInput& mouse, cv::Point2d point, const platform::Box& box);
-  // Logs the sub-event and sends it as the worker event "equipment"; `values` is an object.
-  void emit(const std::string& event, const core::Json& values);
-
-  const RodProfile settings;
-  core::RunChannel* const bridge;
-  const vision::RodVision vision;
-  vision::ScreenText ocr;
-
-  double next = 0.0;
+// Where the automation stands. Only the automation changes it.
+struct RodProgress {
+  double next = 0.0;  // no look before this time
   RodState state = RodState::idle;
-  double since = 0.0;
+  double since = 0.0;  // when `state` was entered
   std::optional<Part> part;
   std::vector<cv::Point2d> candidates;
   std::size_t index = 0;
@@ -102,8 +75,40 @@ class RodAutomation {
   double repair_suppress_until = 0.0;
   bool reread = false;
   bool fallback = false;
+};
+
+class RodAutomation final : public RodChore {
+ public:
+  // `settings` is the run's rod profile as stored (completed with `profile`). `channel` may be null:
+  // the automation then only logs and never stops the run. `engine` makes the text recognition
+  // engines (when empty, `rod_text_engine`); `assets` holds the
+  // rod pictures, which are loaded here (a missing one throws).
+  RodAutomation(const core::Json& settings, core::RunChannel* channel, core::Logger& log,
+                vision::ScreenText::EngineMaker engine = {},
+                const std::filesystem::path& assets = vision::rod_assets_dir());
+  RodAutomation(const RodAutomation&) = delete;
+  RodAutomation& operator=(const RodAutomation&) = delete;
+
+  // One step; true when the automation owns the engine step. Errors of the recognition, the text
+  // reading and the grabber pass through; the caller fails the automation with "vision_error".
+  bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
+            std::string_view phase) override;
+  // Blocks the automation for good, reports `reason` and stops the run.
+  void fail(std::string_view reason) override;
+  bool idle() const override { return progress_.state == RodState::idle; }
+  void set_observe_alerts(bool observe) override { progress_.observe_alerts = observe; }
+  // Places the cursor on a reference-frame point without clicking; false when input is blocked,
+  // the input object is closed, the game window is not in front or the move is refused.
+  bool hover(engine::WindowsInput& mouse, cv::Point2d point, const platform::Box& box);
+
+  const RodProgress& progress() const { return progress_; }
+  // Drops the pause before the next look, so that the next step looks at once.
+  void poll_now() { progress_.next = 0.0; }
 
  private:
+  void set_state(RodState value, double now);
+  // Logs the sub-event and sends it as the worker event "equipment"; `values` is an object.
+  void emit(const std::string& event, const core::Json& values);
   bool visit(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now, double ready,
              double missing, bool menu);
   bool inspect(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now,
@@ -112,6 +117,11 @@ class RodAutomation {
   bool read_item(engine::WindowsInput& mouse, const platform::Box& box, const cv::Mat& frame, double now);
   std::vector<std::string> item_names(const cv::Mat& frame);
 
+  const RodProfile settings_;
+  core::RunChannel* const channel_;
+  const vision::RodVision vision_;
+  vision::ScreenText ocr_;
+  RodProgress progress_;
   core::Logger& log_;
   vision::ReferenceGrab grab_;
   // Set once a blocked automation has reported the lost menu a second time; it stays quiet after.

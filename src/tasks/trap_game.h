@@ -16,6 +16,7 @@
 
 #include "core/json_fwd.h"
 #include "platform/desktop.h"
+#include "tasks/chore_interfaces.h"
 #include "tasks/region_grab.h"
 
 namespace core {
@@ -97,7 +98,7 @@ struct TrapPass {
 };
 using TrapPassObserver = std::function<void(const TrapPass&)>;
 
-class TrapGame {
+class TrapGame final : public StepChore {
  public:
   // `channel` may be null; `clock` times the play and sleeps between its passes. `observer`, when
   // set, sees every pass of every play (measurements); the play does the same without it.
@@ -109,7 +110,7 @@ class TrapGame {
   // Looks for the minigame every 0.15 s (0.03 s after a first sighting) outside "hook", "reel" and
   // "cast_power"; plays at the second sighting in a row. True when it played.
   bool tick(platform::ScreenGrabber& screen, const platform::Box& box, engine::WindowsInput& mouse, double now,
-            std::string_view phase);
+            std::string_view phase) override;
 
   // Plays until the minigame is gone for more than 0.4 s, input is blocked, the game loses the
   // foreground, or `budget` seconds have passed.

@@ -11,6 +11,14 @@
 
 namespace vision {
 
+// What the side-task host calls on the catch title reader.
+class CatchReader {
+ public:
+  virtual ~CatchReader() = default;
+  // {"species", "kg", "name_score", "read_text"} of a reference frame.
+  virtual core::Json read(const cv::Mat& frame) = 0;
+};
+
 // Reads the title area of a 1920x1080 B,G,R reference frame with its own ScreenText objects.
 //
 // The area is read as the light lettering alone (title_for_recognition); when that reading does
@@ -21,7 +29,7 @@ namespace vision {
 // the Cyrillic unit's letters, then by one with the Latin unit's letters, and the first of those
 // lines that gives a weight takes the place of the lines below the name. "read_text" is the text
 // kept, and the other fields are always its parse_catch.
-class CatchVision {
+class CatchVision final : public CatchReader {
  public:
   CatchVision();
   // Both engines from `maker` (tests).
@@ -29,7 +37,7 @@ class CatchVision {
 
   // {"species", "kg", "name_score", "read_text"}. Throws core::CodedError
   // "catch_frame_invalid" for a frame of another size or type; recognition failures pass through.
-  core::Json read(const cv::Mat& frame);
+  core::Json read(const cv::Mat& frame) override;
 
  private:
   ScreenText ocr_;

@@ -29,7 +29,14 @@ namespace vision {
 // The score as `on_change` receives it: rounded to one decimal, ties to even on the exact double.
 double reported_score(double score);
 
-class SceneWatcher {
+// What the side-task host calls on the scene watcher.
+class SceneUpdates {
+ public:
+  virtual ~SceneUpdates() = default;
+  virtual void update(const platform::Box& box, double now, bool busy) = 0;
+};
+
+class SceneWatcher final : public SceneUpdates {
  public:
   using OnChange = std::function<void(double score)>;
   using GrabberMaker = std::function<std::unique_ptr<platform::ScreenGrabber>()>;
@@ -47,13 +54,13 @@ class SceneWatcher {
   // Starts nothing. A disabled watcher stays inert: no thread, no grabber, no capture.
   SceneWatcher(bool enabled, OnChange on_change, Services services);
   // Stops the thread (at once, or after the round under way) and joins it.
-  ~SceneWatcher();
+  ~SceneWatcher() override;
   SceneWatcher(const SceneWatcher&) = delete;
   SceneWatcher& operator=(const SceneWatcher&) = delete;
 
   // Engine thread. A box that differs from the last one resets the guard (the next capture is the
   // new reference); `busy` suspends it for 6 s from `now`. The first call starts the thread.
-  void update(const platform::Box& box, double now, bool busy = false);
+  void update(const platform::Box& box, double now, bool busy = false) override;
 
  private:
   void run();

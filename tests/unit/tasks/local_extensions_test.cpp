@@ -99,7 +99,7 @@ class OfferFake final : public tasks::OfferChore {
 
 class RodFake final : public tasks::RodChore {
  public:
-  RodFake(Script& s, core::RunChannel* bridge) : s_(s), bridge_(bridge) {}
+  explicit RodFake(Script& s) : s_(s) {}
   bool tick(platform::ScreenGrabber&, const platform::Box&, engine::WindowsInput&, double, std::string_view) override {
     s_.call("rod");
     return s_.rod;
@@ -107,11 +107,9 @@ class RodFake final : public tasks::RodChore {
   void fail(std::string_view reason) override { s_.fails.emplace_back(reason); }
   bool idle() const override { return s_.rod_idle; }
   void set_observe_alerts(bool observe) override { s_.observe = observe; }
-  core::RunChannel* bridge() const override { return bridge_; }
 
  private:
   Script& s_;
-  core::RunChannel* bridge_;
 };
 
 class LossFake final : public tasks::LossWatch {
@@ -148,9 +146,9 @@ class CatchFake final : public tasks::CatchReader {
 };
 
 struct Host {
-  explicit Host(bool with_bridge = true) {
+  explicit Host(bool with_channel = true) {
     tasks::Chores chores;
-    chores.rod = std::make_unique<RodFake>(script, with_bridge ? &rig.channel : nullptr);
+    chores.rod = std::make_unique<RodFake>(script);
     chores.catch_reader = std::make_unique<CatchFake>(script);
     chores.alerts = std::make_unique<LossFake>(script);
     chores.offers = std::make_unique<OfferFake>(script);
@@ -162,7 +160,8 @@ struct Host {
       script.on_failure = std::move(on_failure);
       return std::make_unique<SceneFake>(script);
     };
-    host = std::make_unique<LocalExtensions>(std::move(chores), tasks::new_session(), rig.log);
+    host = std::make_unique<LocalExtensions>(std::move(chores), with_channel ? &rig.channel : nullptr,
+                                             tasks::new_session(), rig.log);
   }
   bool tick(std::string_view phase = "unknown") {
     return host->tick(rig.screen, kReferenceBox, rig.input, rig.clock.now(), phase);
@@ -237,7 +236,7 @@ TEST(LocalExtensions, TheAlertFlagIsCopiedAtEveryStep) {
   h.rig.channel.alerts = false;
   h.tick();
   EXPECT_FALSE(h.script.observe);
-  // Without a bridge there is no flag to copy.
+  // Without a channel there is no flag to copy.
   Host alone(false);
   alone.tick();
   EXPECT_FALSE(alone.script.observe);

@@ -31,9 +31,9 @@ TEST(RodAutomationScenario, RepairsAMissingHookFromTheWarningAndClosesTheMenu) {
   run.world.stock[3] = {{"Гачок №6\nДрібний гачок", ""}, {"Гачок №12\nСередній гачок", ""}};
 
   EXPECT_TRUE(run.step() == false);
-  EXPECT_EQ(run.rod.broken_seen, 1);
+  EXPECT_EQ(run.rod.progress().broken_seen, 1);
   EXPECT_EQ(run.key_downs(kScanG), 0);  // one confirmed poll is not enough
-  ASSERT_TRUE(run.run_until([&] { return !run.sub_events().empty() && run.rod.state == RodState::idle; }));
+  ASSERT_TRUE(run.run_until([&] { return !run.sub_events().empty() && run.rod.progress().state == RodState::idle; }));
   EXPECT_EQ(run.key_downs(kScanG), 1);
   EXPECT_EQ(run.key_downs(kScanEsc), 1);
   EXPECT_FALSE(run.world.menu);
@@ -172,16 +172,16 @@ TEST(RodAutomationScenario, TheTimeLimitsOfTheFailuresHoldAtTheirEdges) {
     MenuRun run;
     c.world(run.world);
     ASSERT_TRUE(run.run_until_state(c.waiting));
-    const double entered = run.rod.since;
+    const double entered = run.rod.progress().since;
     // A poll exactly at the limit still waits; the next one past it fails.
     run.now = entered + c.limit;
-    run.rod.next = 0.0;
+    run.rod.poll_now();
     run.step();
-    EXPECT_EQ(run.rod.state, c.waiting);
+    EXPECT_EQ(run.rod.progress().state, c.waiting);
     run.now = entered + c.limit + kStep;
-    run.rod.next = 0.0;
+    run.rod.poll_now();
     run.step();
-    EXPECT_EQ(run.rod.state, RodState::blocked);
+    EXPECT_EQ(run.rod.progress().state, RodState::blocked);
     EXPECT_EQ(run.named("equipment_error").at(0)["reason"], c.reason);
   }
 }
@@ -194,12 +194,12 @@ TEST(RodAutomationScenario, RefusedInputIsRetriedOrCountedAsThePartSays) {
     run.world.missing[3] = true;
     run.step();
     run.rig.channel.gate_open = false;
-    run.run_until([&] { return run.rod.broken_seen >= 2; });
-    EXPECT_EQ(run.rod.state, RodState::idle);
+    run.run_until([&] { return run.rod.progress().broken_seen >= 2; });
+    EXPECT_EQ(run.rod.progress().state, RodState::idle);
     EXPECT_EQ(run.key_downs(kScanG), 0);
     run.rig.channel.gate_open = true;
     ASSERT_TRUE(run.run_until_state(RodState::opening));
-    EXPECT_GE(run.rod.broken_seen, 3);
+    EXPECT_GE(run.rod.progress().broken_seen, 3);
   }
   // A refused Esc is tried again at the next poll.
   {
@@ -207,11 +207,11 @@ TEST(RodAutomationScenario, RefusedInputIsRetriedOrCountedAsThePartSays) {
     run.world.menu = true;
     run.rig.channel.gate_open = false;
     run.step();
-    EXPECT_EQ(run.rod.state, RodState::inspect);
+    EXPECT_EQ(run.rod.progress().state, RodState::inspect);
     run.step();
     run.step();
     run.step();
-    EXPECT_EQ(run.rod.state, RodState::inspect);
+    EXPECT_EQ(run.rod.progress().state, RodState::inspect);
     run.rig.channel.gate_open = true;
     ASSERT_TRUE(run.run_until_state(RodState::idle));
     EXPECT_EQ(run.key_downs(kScanEsc), 1);
@@ -224,7 +224,7 @@ TEST(RodAutomationScenario, RefusedInputIsRetriedOrCountedAsThePartSays) {
     run.world.stock[3] = {{"Гачок №12", ""}};
     run.rig.injector.set_cursor_result(false);
     ASSERT_TRUE(run.run_until_state(RodState::blocked));
-    EXPECT_EQ(run.rod.attempts.at(Part::hook), 3);
+    EXPECT_EQ(run.rod.progress().attempts.at(Part::hook), 3);
     EXPECT_EQ(run.named("equipment_error").at(0)["reason"], tasks::kReasonReplacementNotConfirmed);
   }
   // A refused hover is tried again at the next poll.
@@ -236,8 +236,8 @@ TEST(RodAutomationScenario, RefusedInputIsRetriedOrCountedAsThePartSays) {
     ASSERT_TRUE(run.run_until_state(RodState::list));
     run.rig.injector.set_cursor_result(false);
     for (int i = 0; i < 12; ++i) run.step();
-    EXPECT_EQ(run.rod.state, RodState::hover);
-    EXPECT_EQ(run.rod.index, 0u);
+    EXPECT_EQ(run.rod.progress().state, RodState::hover);
+    EXPECT_EQ(run.rod.progress().index, 0u);
     run.rig.injector.set_cursor_result(true);
     ASSERT_TRUE(run.run_until_state(RodState::idle));
     EXPECT_FALSE(run.world.missing[3]);
@@ -251,13 +251,13 @@ TEST(RodAutomationScenario, ASlotNotFoundIsSoughtThenTheExpectedPositionIsClicke
   run.world.hide_slot = true;
   run.world.message = "Не вистачає: гачок";
   run.step();
-  ASSERT_EQ(run.rod.state, RodState::inspect);
-  const double entered = run.rod.since;
+  ASSERT_EQ(run.rod.progress().state, RodState::inspect);
+  const double entered = run.rod.progress().since;
   std::vector<double> polls;
-  while (run.rod.state == RodState::inspect && run.now < entered + 3.0) {
-    const double before = run.rod.next;
+  while (run.rod.progress().state == RodState::inspect && run.now < entered + 3.0) {
+    const double before = run.rod.progress().next;
     run.step();
-    if (run.rod.next != before) polls.push_back(run.now - kStep);
+    if (run.rod.progress().next != before) polls.push_back(run.now - kStep);
   }
   // Retries every 0.15 s without counting the attempt, until 2.0 s have passed.
   ASSERT_GE(polls.size(), 8u);
@@ -267,12 +267,12 @@ TEST(RodAutomationScenario, ASlotNotFoundIsSoughtThenTheExpectedPositionIsClicke
     EXPECT_LT(polls[i + 1] - polls[i], 0.15 + kStep);
   }
   EXPECT_GE(polls.back(), entered + 2.0);
-  EXPECT_EQ(run.rod.attempts.at(Part::hook), 1);
+  EXPECT_EQ(run.rod.progress().attempts.at(Part::hook), 1);
   const std::vector<std::string> events = run.sub_events();
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events[1], "slot_fallback");
   EXPECT_EQ(events[2], "slot_open");
-  EXPECT_EQ(*run.rod.slot, cv::Rect(1578 - 43, 547 - 43, 86, 86));
+  EXPECT_EQ(*run.rod.progress().slot, cv::Rect(1578 - 43, 547 - 43, 86, 86));
   EXPECT_EQ(run.rig.injector.events().at(run.rig.injector.events().size() - 2), "cursor 1578,547");
 }
 
@@ -301,7 +301,7 @@ TEST(RodAutomationScenario, BaitsAreTakenByPictureOrAnyWithBaitAny) {
     run.world.menu = true;
     run.world.missing[4] = true;
     run.world.stock[4] = c.stock;
-    ASSERT_TRUE(run.run_until([&] { return run.rod.state == RodState::idle && !run.world.menu; }));
+    ASSERT_TRUE(run.run_until([&] { return run.rod.progress().state == RodState::idle && !run.world.menu; }));
     std::vector<std::string> observed;
     for (const core::Json& e : run.named("equipment"))
       if (e["event_name"] == "candidate") observed.push_back(e["observed"].get<std::string>());
@@ -316,10 +316,10 @@ TEST(RodAutomationScenario, AnEmptyReadIsReadAgainOnceThenTheNextRowIsExamined) 
   run.world.missing[3] = true;
   run.world.stock[3] = {{"Без назви", ""}, {"Гачок №12", ""}};
   ASSERT_TRUE(run.run_until_state(RodState::read_item));
-  ASSERT_TRUE(run.run_until([&] { return run.rod.reread; }));
+  ASSERT_TRUE(run.run_until([&] { return run.rod.progress().reread; }));
   const double first = run.now - kStep;
-  EXPECT_EQ(run.rod.next, first + 0.3);
-  EXPECT_EQ(run.rod.state, RodState::read_item);
+  EXPECT_EQ(run.rod.progress().next, first + 0.3);
+  EXPECT_EQ(run.rod.progress().state, RodState::read_item);
   ASSERT_TRUE(run.run_until_state(RodState::idle));
   const std::vector<core::Json> events = run.named("equipment");
   const core::Json empty = events.at(2);  // after "menu_found" and "slot_open"
@@ -373,14 +373,14 @@ TEST(RodAutomationAlerts, WithReplacementOffOnlyTheWarningIsReportedEvery30Secon
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(run.step());
   EXPECT_EQ(run.named("gear_missing").size(), 1u);
   EXPECT_EQ(run.named("gear_missing")[0], (core::Json{{"event", "gear_missing"}, {"reason", "rod_not_assembled"}}));
-  EXPECT_EQ(run.rod.notice_at, first);
+  EXPECT_EQ(run.rod.progress().notice_at, first);
   struct Poll {
     double after;
     std::size_t notices;
   };
   for (const Poll& p : {Poll{30.0, 1}, Poll{30.0 + kStep, 2}}) {
     run.now = first + p.after;
-    run.rod.next = 0.0;
+    run.rod.poll_now();
     EXPECT_FALSE(run.step());
     EXPECT_EQ(run.named("gear_missing").size(), p.notices);
   }
@@ -394,14 +394,14 @@ TEST(RodAutomationAlerts, AfterARepairNoWarningIsExaminedFor4SecondsWhileAnOpenM
   run.world.menu = true;
   run.step();
   ASSERT_TRUE(run.run_until_state(RodState::idle));
-  const double done = run.rod.repair_suppress_until;
+  const double done = run.rod.progress().repair_suppress_until;
   EXPECT_EQ(done, run.now - kStep + 4.0);
   run.world.warning = true;
   run.run_until([&] { return run.now >= done - 0.1; });
   EXPECT_TRUE(run.named("gear_missing").empty());
-  EXPECT_EQ(run.rod.broken_seen, 0);
+  EXPECT_EQ(run.rod.progress().broken_seen, 0);
   run.world.menu = true;
-  run.rod.next = 0.0;
+  run.rod.poll_now();
   run.step();
   const std::vector<std::string> events = run.sub_events();
   EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
@@ -414,12 +414,12 @@ TEST(RodAutomationAlerts, BusyPhasesStartTheCountAgain) {
   run.world.warning = true;
   run.world.missing[3] = true;
   run.step();
-  EXPECT_EQ(run.rod.broken_seen, 1);
+  EXPECT_EQ(run.rod.progress().broken_seen, 1);
   EXPECT_FALSE(run.step("reel"));
-  EXPECT_EQ(run.rod.broken_seen, 0);
-  run.rod.next = 0.0;
+  EXPECT_EQ(run.rod.progress().broken_seen, 0);
+  run.rod.poll_now();
   run.step();
-  EXPECT_EQ(run.rod.broken_seen, 1);
+  EXPECT_EQ(run.rod.progress().broken_seen, 1);
   EXPECT_EQ(run.key_downs(kScanG), 0);
 }
 
@@ -431,7 +431,7 @@ TEST(RodAutomationBlocked, ReportsTheLostMenuOnceMoreThenStaysQuiet) {
   ASSERT_TRUE(run.run_until_state(RodState::blocked));
   EXPECT_EQ(run.named("equipment_error").size(), 1u);
   run.world.menu = false;
-  const double since = run.rod.since;
+  const double since = run.rod.progress().since;
   run.run_until([&] { return run.now > since + 8.0; });
   const std::vector<core::Json> errors = run.named("equipment_error");
   ASSERT_EQ(errors.size(), 2u);
@@ -448,7 +448,7 @@ TEST(RodAutomationUnits, WithoutABridgeAFailureOnlyLogs) {
     return std::make_unique<test_support::FakeTextRecognizer>(std::vector<platform::TextLine>{});
   });
   rod.fail(tasks::kReasonVisionError);
-  EXPECT_EQ(rod.state, RodState::blocked);
+  EXPECT_EQ(rod.progress().state, RodState::blocked);
   EXPECT_EQ(rig.sink->messages().back(),
             R"(ROD_LOCAL {"state": "blocked", "event": "blocked", "reason": "vision_error", "part": null})");
 }

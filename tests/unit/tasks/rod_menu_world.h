@@ -216,7 +216,7 @@ struct MenuRun {
       rig.screen.set_screen(world.paint());
       painted_ = look;
     }
-    rod.observe_alerts = rig.channel.observe_alerts();
+    rod.set_observe_alerts(rig.channel.observe_alerts());
     const bool owned = rod.tick(rig.screen, kReferenceBox, rig.input, now, phase);
     const auto events = rig.injector.events();
     for (std::size_t i = consumed_; i < events.size(); ++i) world.apply(events[i]);
@@ -235,7 +235,7 @@ struct MenuRun {
     return false;
   }
   bool run_until_state(RodState state, double seconds = 20.0) {
-    return run_until([&] { return rod.state == state; }, seconds);
+    return run_until([&] { return rod.progress().state == state; }, seconds);
   }
 
   // The "equipment" sub-events so far.
