@@ -1,7 +1,11 @@
 #include "core/json.h"
+#include "core/json_members.h"
 
 #include <cstdint>
 #include <limits>
+#include <string>
+
+#include "core/errors.h"
 
 namespace core {
 
@@ -43,6 +47,34 @@ bool json_is_true(const Json& j, std::string_view key) {
   const Json* v = json_find(j, key);
   return v != nullptr && v->is_boolean() && v->get<bool>();
 }
+
+std::optional<double> json_num_opt(const Json& j, std::string_view key) {
+  const Json* v = json_find(j, key);
+  if (v == nullptr || !v->is_number()) return std::nullopt;
+  return v->get<double>();
+}
+
+double json_required_num(const Json& j, std::string_view key, const char* code) {
+  const std::optional<double> value = json_num_opt(j, key);
+  if (!value) throw CodedError(code, "missing number \"" + std::string(key) + "\"");
+  return *value;
+}
+
+bool json_is_true_or(const Json& j, std::string_view key, bool absent) {
+  return json_find(j, key) == nullptr ? absent : json_is_true(j, key);
+}
+
+bool json_truthy_or(const Json& j, std::string_view key, bool absent) {
+  const Json* v = json_find(j, key);
+  return v == nullptr ? absent : json_truthy(*v);
+}
+
+Json json_member_or(const Json& j, std::string_view key, const Json& absent) {
+  const Json* v = json_find(j, key);
+  return v != nullptr ? *v : absent;
+}
+
+Json json_member_or_null(const Json& j, std::string_view key) { return json_member_or(j, key, Json()); }
 
 bool json_truthy(const Json& v) {
   switch (v.type()) {

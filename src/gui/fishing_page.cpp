@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/worker_control.h"
+#include "core/json_members.h"
 #include "gui/line_length.h"
 #include "gui/orlim_window.h"
 #include "gui/switch_button.h"
@@ -24,11 +25,6 @@ QVBoxLayout* card_column(QFrame* frame) {
   column->setContentsMargins(14, 10, 14, 10);
   column->setSpacing(8);
   return column;
-}
-
-bool stored_truthy(const core::Json& prefs, const char* key) {
-  const core::Json* value = core::json_find(prefs, key);
-  return value != nullptr && core::json_truthy(*value);
 }
 
 }  // namespace
@@ -79,7 +75,7 @@ void OrlimWindow::render_fishing(QVBoxLayout& layout) {
   cast_texts->addWidget(label(t("cast_note"), 8, kNoteColour));
   cast->addLayout(cast_texts);
   cast->addStretch();
-  auto* auto_cast = new Switch(stored_truthy(prefs, "auto_cast"), accent());
+  auto* auto_cast = new Switch(core::json_truthy_or(prefs, "auto_cast", false), accent());
   auto_cast->setEnabled(idle);
   connect(auto_cast, &Switch::toggled, this, [this](bool checked) { set_pref("auto_cast", checked, false); });
   cast->addWidget(auto_cast);
@@ -93,7 +89,7 @@ void OrlimWindow::render_fishing(QVBoxLayout& layout) {
   length_title->addWidget(glyph_label(QStringLiteral("spool"), {}, 20));
   length_title->addWidget(label(t("length"), 10));
   length_title->addStretch();
-  const bool locked = stored_truthy(prefs, "lock_on");
+  const bool locked = core::json_truthy_or(prefs, "lock_on", false);
   auto* lock = new Switch(locked, accent());
   lock->setEnabled(idle);
   connect(lock, &Switch::toggled, this, [this](bool checked) { set_pref("lock_on", checked); });

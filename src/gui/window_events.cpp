@@ -9,6 +9,7 @@
 #include "app/python_text.h"
 #include "app/worker_control.h"
 #include "core/clock.h"
+#include "core/json_members.h"
 #include "core/log.h"
 #include "core/pynum.h"
 #include "gui/orlim_window.h"
@@ -54,11 +55,6 @@ const NoteKey* note_for(const std::array<NoteKey, N>& notes, const core::Json& r
   return nullptr;
 }
 
-core::Json member(const core::Json& map, std::string_view key, core::Json absent = core::Json()) {
-  const core::Json* found = core::json_find(map, key);
-  return found != nullptr ? *found : absent;
-}
-
 std::string text_of(const core::Json& value) {
   return value.is_string() ? value.get<std::string>() : app::python_str(value);
 }
@@ -82,16 +78,16 @@ void OrlimWindow::on_event(const QString& name, const core::Json& data) {
   if (closing) return;
   attempt("event", [&] {
     if (name == QLatin1StringView("hotkey")) {
-      const core::Json keys = member(data, "keys", core::Json::array());
-      if (capture.isNull() && keys == member(hotkey, "keys") && control_foreground()) toggle();
+      const core::Json keys = core::json_member_or(data, "keys", core::Json::array());
+      if (capture.isNull() && keys == core::json_member_or_null(hotkey, "keys") && control_foreground()) toggle();
     } else if (name == QLatin1StringView("telegram_status")) {
       refresh_telegram_status();
     } else if (name == QLatin1StringView("telegram_command")) {
       handle_command(data);
     } else if (name == QLatin1StringView("worker_event")) {
-      const core::Json message = member(data, "message", core::Json::object());
+      const core::Json message = core::json_member_or(data, "message", core::Json::object());
       handle_worker_event(message);
-      const core::Json kind = member(message, "event");
+      const core::Json kind = core::json_member_or_null(message, "event");
       if (page == "stats" && (kind == "attempt" || kind == "outcome" || kind == "result")) render();
     } else if (name == QLatin1StringView("worker_error")) {
       want_running = false;
@@ -101,8 +97,8 @@ void OrlimWindow::on_event(const QString& name, const core::Json& data) {
       notify_telegram("fishing_error");
     } else if (name == QLatin1StringView("worker_exit")) {
       attempt("statistics", [this] { stats->active(false); });
-      const bool requested = core::json_truthy(member(data, "requested"));
-      const bool died = core::json_truthy(member(data, "code")) && !requested;
+      const bool requested = core::json_truthy_or(data, "requested", false);
+      const bool died = core::json_truthy_or(data, "code", false) && !requested;
       state = requested ? "ready" : "paused";
       // A worker that ended abnormally without being asked is shown as failed, not as a pause:
       // the hint then names the engine error until the next start clears it.
@@ -123,22 +119,22 @@ void OrlimWindow::on_event(const QString& name, const core::Json& data) {
 }
 
 void OrlimWindow::handle_worker_event(const core::Json& message) {
-  const core::Json kind_value = member(message, "event");
+  const core::Json kind_value = core::json_member_or_null(message, "event");
   const std::string kind = kind_value.is_string() ? kind_value.get<std::string>() : std::string();
   const auto stop_run = [this](const char* source) {
     want_running = false;
     worker->stop(source);
   };
   if (kind == "state") {
-    const std::string value = text_of(member(message, "state"));
+    const std::string value = text_of(core::json_member_or_null(message, "state"));
     state = value == "active" || value == "waiting" || value == "paused" ? value : "ready";
     if (value == "paused") {
       stop_run("focus_pause");
       attempt("statistics", [this] { stats->active(false); });
     }
   } else if (kind == "phase") {
-    phase = text_of(member(message, "phase", "unknown"));
-    stale = core::json_truthy(member(message, "stale", false));
+    phase = text_of(core::json_member_or(message, "phase", "unknown"));
+    stale = core::json_truthy_or(message, "stale", false);
     if (one_of(kProgressPhases, phase)) {
       progress_at = services_.clock->now();
       stuck_sent = false;
@@ -153,18 +149,18 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
     notify_telegram("offer_declined");
   } else if (kind == "needs") {
     phase = "needs_work";
-    equipment_message = t("needs_" + text_of(member(message, "event_name", ""))).toStdString();
+    equipment_message = t("needs_" + text_of(core::json_member_or(message, "event_name", ""))).toStdString();
   } else if (kind == "needs_missing") {
-    notify_telegram("needs_missing", member(message, "need"));
+    notify_telegram("needs_missing", core::json_member_or_null(message, "need"));
   } else if (kind == "bag") {
     phase = "needs_work";
-    if (const NoteKey* note = note_for(kBagNotes, member(message, "reason"))) {
+    if (const NoteKey* note = note_for(kBagNotes, core::json_member_or_null(message, "reason"))) {
       equipment_message = t(note->text_key).toStdString();
-    } else if (!one_of(kBagQuietEvents, text_of(member(message, "event_name", "")))) {
+    } else if (!one_of(kBagQuietEvents, text_of(core::json_member_or(message, "event_name", "")))) {
       equipment_message = t("bag_working").toStdString();
     }
   } else if (kind == "bag_full") {
-    const core::Json reason = member(message, "reason", "backpack_full");
+    const core::Json reason = core::json_member_or(message, "reason", "backpack_full");
     stop_run("bag_full");
     attempt("statistics", [this] { stats->active(false); });
     state = "paused";
@@ -174,7 +170,7 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
   } else if (kind == "attempt") {
     attempt("statistics", [this] { stats->add("attempts"); });
   } else if (kind == "outcome") {
-    if (member(message, "outcome") == "reel_observed") {
+    if (core::json_member_or_null(message, "outcome") == "reel_observed") {
       attempt("statistics", [this] { stats->add("transitions"); });
     }
   } else if (kind == "result") {
@@ -187,11 +183,12 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
     notify_telegram("unknown_error");
   } else if (kind == "equipment") {
     phase = "rod_work";
-    const core::Json reason = member(message, "reason");
-    equipment_message = core::json_truthy(reason) ? text_of(reason) : text_of(member(message, "event_name", ""));
+    const core::Json reason = core::json_member_or_null(message, "reason");
+    equipment_message =
+        core::json_truthy(reason) ? text_of(reason) : text_of(core::json_member_or(message, "event_name", ""));
   } else if (kind == "equipment_error") {
-    const core::Json part = member(message, "part");
-    const core::Json reason = member(message, "reason", "");
+    const core::Json part = core::json_member_or_null(message, "part");
+    const core::Json reason = core::json_member_or(message, "reason", "");
     equipment_message = equipment_note(lang, part, reason);
     error = "equipment_error";
     stop_run("equipment_error");
@@ -199,9 +196,9 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
     notify_telegram(missing ? "missing_gear" : "unknown_error", part, reason);
   } else if (kind == "line") {
     if (page != "main" || !length_note) return;
-    const core::Json observation = member(message, "observation", core::Json::object());
-    const core::Json current = member(observation, "current");
-    const core::Json maximum = member(observation, "maximum");
+    const core::Json observation = core::json_member_or(message, "observation", core::Json::object());
+    const core::Json current = core::json_member_or_null(observation, "current");
+    const core::Json maximum = core::json_member_or_null(observation, "maximum");
     if (!core::json_is_number(current) || !core::json_is_number(maximum)) return;
     length_note->setText(QString::fromStdString(core::format_g(current.get<double>()) + " / " +
                                                 core::format_g(maximum.get<double>()) + " ") +

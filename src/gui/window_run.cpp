@@ -6,6 +6,7 @@
 #include "app/profile_store.h"
 #include "app/worker_control.h"
 #include "core/clock.h"
+#include "core/json_members.h"
 #include "core/pyjson.h"
 #include "gui/events.h"
 #include "gui/length_value.h"
@@ -17,23 +18,12 @@ namespace gui {
 
 namespace {
 
-core::Json pref_or_null(const core::Json& prefs, std::string_view key) {
-  const core::Json* found = core::json_find(prefs, key);
-  return found != nullptr ? *found : core::Json();
-}
-
-// A switch counts as on only when stored as exactly true; an absent one takes its default.
-bool switch_on(const core::Json& prefs, std::string_view key, bool absent) {
-  return core::json_find(prefs, key) == nullptr ? absent : core::json_is_true(prefs, key);
-}
-
 bool observe_alerts(const telegram::BotClient* bot) {
   if (bot == nullptr) return false;
   const core::Json settings = bot->config();
-  if (!core::json_truthy(pref_or_null(settings, "enabled"))) return false;
-  const core::Json alerts = pref_or_null(settings, "alerts");
-  return core::json_truthy(pref_or_null(alerts, "fish_loss")) ||
-         core::json_truthy(pref_or_null(alerts, "missing_gear"));
+  if (!core::json_truthy_or(settings, "enabled", false)) return false;
+  const core::Json alerts = core::json_member_or_null(settings, "alerts");
+  return core::json_truthy_or(alerts, "fish_loss", false) || core::json_truthy_or(alerts, "missing_gear", false);
 }
 
 }  // namespace
@@ -44,14 +34,14 @@ core::Json OrlimWindow::configuration() const {
   if (const core::Json* value = core::json_find(prefs, "fish_size")) config["fish_size"] = *value;
   config["toggle_hotkey"] = hotkey;
   config["line_lock_meters"] =
-      core::json_truthy(pref_or_null(prefs, "lock_on")) ? lock_length(pref_or_null(prefs, "length")) : 0.0;
-  config["rod_profile"] = tasks::profile(pref_or_null(prefs, "rod_profile")).to_json();
+      core::json_truthy_or(prefs, "lock_on", false) ? lock_length(core::json_member_or_null(prefs, "length")) : 0.0;
+  config["rod_profile"] = tasks::profile(core::json_member_or_null(prefs, "rod_profile")).to_json();
   config["observe_fishing_alerts"] = observe_alerts(telegram.get());
-  config["auto_decline"] = switch_on(prefs, "auto_decline", true);
-  config["scene_guard"] = switch_on(prefs, "scene_guard", true);
-  config["trap_enabled"] = switch_on(prefs, "trap_enabled", false);
-  config["bag"] = core::Json{{"enabled", switch_on(prefs, "bag_transfer", false)}};
-  config["needs"] = core::Json{{"enabled", switch_on(prefs, "auto_needs", false)}};
+  config["auto_decline"] = core::json_is_true_or(prefs, "auto_decline", true);
+  config["scene_guard"] = core::json_is_true_or(prefs, "scene_guard", true);
+  config["trap_enabled"] = core::json_is_true_or(prefs, "trap_enabled", false);
+  config["bag"] = core::Json{{"enabled", core::json_is_true_or(prefs, "bag_transfer", false)}};
+  config["needs"] = core::Json{{"enabled", core::json_is_true_or(prefs, "auto_needs", false)}};
   return config;
 }
 

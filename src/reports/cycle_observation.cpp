@@ -2,6 +2,7 @@
 // why it acted, waited or skipped, thinned out by the recorder's per-kind rate limit.
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_members.h"
 #include "core/pynum.h"
 #include "reports/cycle_diagnostics.h"
 #include "vision/detection.h"
@@ -12,11 +13,6 @@ namespace {
 const core::Json& empty_map() {
   static const core::Json empty = core::Json::object();
   return empty;
-}
-
-core::Json entry(const core::Json& map, std::string_view key) {
-  const core::Json* value = core::json_find(map, key);
-  return value ? *value : core::Json();
 }
 
 double round3(double x) { return core::round_places(x, 3); }
@@ -35,10 +31,9 @@ const core::Json& required(const core::Json& cfg, std::string_view key) {
 }
 
 double required_number(const core::Json& map, std::string_view key, std::string_view what) {
-  const core::Json* value = core::json_find(map, key);
-  if (!value || !core::json_is_number(*value))
-    throw core::CodedError("diagnostics_input", std::string(what) + " has no number " + std::string(key));
-  return value->get<double>();
+  const std::optional<double> value = core::json_num_opt(map, key);
+  if (!value) throw core::CodedError("diagnostics_input", std::string(what) + " has no number " + std::string(key));
+  return *value;
 }
 
 core::Json optional_number(const std::optional<double>& value) { return value ? core::Json(*value) : core::Json(); }
@@ -56,8 +51,8 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
   const std::string& phase = detection.phase;
 
   if (vision_diagnostic && vision_diagnostic->is_object() && !vision_diagnostic->empty()) {
-    core::Json key =
-        core::Json::array({entry(*vision_diagnostic, "search_scope"), entry(*vision_diagnostic, "reason")});
+    core::Json key = core::Json::array({core::json_member_or_null(*vision_diagnostic, "search_scope"),
+                                        core::json_member_or_null(*vision_diagnostic, "reason")});
     if (sample_due("hud_search", key, now, 0.5)) {
       core::Json data = *vision_diagnostic;
       put(data, "phase", phase);
@@ -68,13 +63,14 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
 
   const double score4 = core::round_places(detection.score, 4);
   {
-    core::Json key = core::Json::array({phase, entry(info, "candidate"), entry(info, "reason")});
+    core::Json key = core::Json::array(
+        {phase, core::json_member_or_null(info, "candidate"), core::json_member_or_null(info, "reason")});
     if (sample_due("phase", key, now, 2.0)) {
       emit_sampled("phase", now,
                    core::Json{{"phase", phase},
                               {"score", score4},
-                              {"candidate", entry(info, "candidate")},
-                              {"recognition_reason", entry(info, "reason")},
+                              {"candidate", core::json_member_or_null(info, "candidate")},
+                              {"recognition_reason", core::json_member_or_null(info, "reason")},
                               {"anchor", core::Json::array({detection.x, detection.y})}});
     }
   }
@@ -96,15 +92,15 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
       double max_age = required_number(controller_cfg(ctrl), "max_frame_age_seconds", "configuration");
       replaced_reason = motion_age <= max_age ? "duplicate_visual_frame" : "stale_visual_frame";
     }
-    core::Json reason = replaced_reason ? core::Json(*replaced_reason) : entry(hook, "reason");
-    core::Json key = core::Json::array({reason, entry(hook, "track_id")});
+    core::Json reason = replaced_reason ? core::Json(*replaced_reason) : core::json_member_or_null(hook, "reason");
+    core::Json key = core::Json::array({reason, core::json_member_or_null(hook, "track_id")});
     if (sample_due("hook_scan", key, now, 0.2)) {
       core::Json data = base();
       for (const auto& [name, value] : hook.items()) data[name] = value;
       if (replaced_reason) put(data, "reason", *replaced_reason);
       const core::Json* peaks = core::json_find(info, "peaks");
       put(data, "peaks", peaks ? *peaks : core::Json::array());
-      put(data, "needle_center", entry(info, "needle_center"));
+      put(data, "needle_center", core::json_member_or_null(info, "needle_center"));
       emit_sampled("hook_scan", now, std::move(data));
     }
   } else if (phase == "cast_power") {
@@ -120,7 +116,7 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
     if (sample_due("cast_scan", key, now, 0.2)) {
       core::Json data = base();
       data["green_ring"] = green_ring;
-      data["green_sectors"] = entry(info, "green_sectors");
+      data["green_sectors"] = core::json_member_or_null(info, "green_sectors");
       data["circle"] = info;
       data["cast_power_clicked"] = ctrl.cast_power_clicked;
       data["auto_cast"] = auto_cast;
@@ -160,10 +156,10 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
     core::Json key = core::Json::array({reason, std::string(action)});
     if (sample_due("reel_control", key, now, 0.1)) {
       core::Json data = base();
-      data["fish"] = entry(info, "fish");
-      data["bar"] = entry(info, "bar");
-      data["error"] = entry(info, "error");
-      data["bar_score"] = entry(info, "bar_score");
+      data["fish"] = core::json_member_or_null(info, "fish");
+      data["bar"] = core::json_member_or_null(info, "bar");
+      data["error"] = core::json_member_or_null(info, "error");
+      data["bar_score"] = core::json_member_or_null(info, "bar_score");
       data["fish_velocity"] = ctrl.fish_v;
       data["bar_velocity"] = ctrl.bar_v;
       data["vision"] = info;
@@ -173,7 +169,7 @@ void CycleDiagnostics::observe(const vision::Detection& detection, double now, d
       emit_sampled("reel_control", now, std::move(data));
     }
   } else {
-    core::Json candidate = entry(info, "candidate");
+    core::Json candidate = core::json_member_or_null(info, "candidate");
     const core::Json* why = core::json_find(info, "reason");
     core::Json reason = why ? *why : core::Json("phase_unknown");
     core::Json key = core::Json::array({candidate, reason});

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_members.h"
 #include "core/text.h"
 #include "reports/record_streams.h"
 #include "reports/text_forms.h"
@@ -22,13 +23,6 @@ bool is_input_kind(const std::string& kind) {
 bool is_milestone(const std::string& kind) {
   return kind == "diagnostics_session" || is_input_kind(kind) || kind == "hook_outcome" || kind == "engine_exception" ||
          kind == "diagnostics_end";
-}
-
-const core::Json* member(const core::Json& map, std::string_view key) { return core::json_find(map, key); }
-
-core::Json value_or_null(const core::Json& map, std::string_view key) {
-  const core::Json* value = member(map, key);
-  return value ? *value : core::Json();
 }
 
 struct Counters {
@@ -74,11 +68,11 @@ void count_record(Counters& c, const core::Json& record) {
   const std::string kind = core::json_str(record, "event");
   ++c.counts[kind];
   if (is_input_kind(kind)) {
-    const core::Json* sent = member(record, "sent");
+    const core::Json* sent = core::json_find(record, "sent");
     ++c.counts[kind + ((sent && core::json_truthy(*sent)) ? "_sent" : "_rejected")];
   }
   if (kind == "hook_scan") {
-    const core::Json* reason = member(record, "reason");
+    const core::Json* reason = core::json_find(record, "reason");
     std::string key = !reason ? "unknown" : reason->is_string() ? reason->get<std::string>() : json_text(*reason);
     core::Json& slot = c.hook_reasons[key];
     slot = slot.is_null() ? 1 : slot.get<long long>() + 1;
@@ -130,28 +124,29 @@ std::vector<core::Json> timeline_cells(const core::Json& record) {
   const std::vector<std::string_view>& columns = timeline_columns();
   std::vector<core::Json> cells;
   cells.reserve(columns.size());
-  for (std::string_view column : columns) cells.push_back(value_or_null(record, column));
+  for (std::string_view column : columns) cells.push_back(core::json_member_or_null(record, column));
 
   const bool reel = core::json_str(record, "event") == "reel_control";
-  const core::Json* observation = member(record, "observation");
+  const core::Json* observation = core::json_find(record, "observation");
   const bool has_observation = observation && core::json_truthy(*observation);
   auto set = [&](std::string_view column, core::Json value) {
     for (std::size_t i = 0; i < columns.size(); ++i)
       if (columns[i] == column) cells[i] = std::move(value);
   };
-  set("reason", member(record, "reason") ? value_or_null(record, "reason") : value_or_null(record, "source"));
-  set("current_m", has_observation ? value_or_null(*observation, "current") : core::Json());
-  set("target_m", value_or_null(record, "target"));
-  set("locked", has_observation ? value_or_null(*observation, "locked") : core::Json());
-  set("input_sent", value_or_null(record, "sent"));
-  set("apex_px", value_or_null(record, "apex_distance"));
-  set("height_px", value_or_null(record, "current_height"));
-  set("width_px", value_or_null(record, "width"));
-  set("fish_px", value_or_null(record, "fish"));
-  set("bar_px", value_or_null(record, "bar"));
-  set("error_px", reel ? value_or_null(record, "error") : core::Json());
-  core::Json failure =
-      member(record, "traceback") ? value_or_null(record, "traceback") : value_or_null(record, "error");
+  set("reason", core::json_find(record, "reason") ? core::json_member_or_null(record, "reason")
+                                                  : core::json_member_or_null(record, "source"));
+  set("current_m", has_observation ? core::json_member_or_null(*observation, "current") : core::Json());
+  set("target_m", core::json_member_or_null(record, "target"));
+  set("locked", has_observation ? core::json_member_or_null(*observation, "locked") : core::Json());
+  set("input_sent", core::json_member_or_null(record, "sent"));
+  set("apex_px", core::json_member_or_null(record, "apex_distance"));
+  set("height_px", core::json_member_or_null(record, "current_height"));
+  set("width_px", core::json_member_or_null(record, "width"));
+  set("fish_px", core::json_member_or_null(record, "fish"));
+  set("bar_px", core::json_member_or_null(record, "bar"));
+  set("error_px", reel ? core::json_member_or_null(record, "error") : core::Json());
+  core::Json failure = core::json_find(record, "traceback") ? core::json_member_or_null(record, "traceback")
+                                                            : core::json_member_or_null(record, "error");
   set("error", reel ? core::Json() : std::move(failure));
   return cells;
 }
@@ -194,10 +189,11 @@ void DiagnosticsWriter::run() {
         std::vector<unsigned char> jpeg;
         if (item.image.empty() || !cv::imencode(".jpg", item.image, jpeg, {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY}))
           throw core::CodedError("jpeg_encoding", "JPEG encoding failed");
-        const core::Json* label = member(record, "label");
-        std::string name = snapshot_file_name(
-            core::json_int(record, "sequence", 0),
-            label && label->is_string() ? label->get<std::string>() : json_text(value_or_null(record, "label")));
+        const core::Json* label = core::json_find(record, "label");
+        std::string name =
+            snapshot_file_name(core::json_int(record, "sequence", 0),
+                               label && label->is_string() ? label->get<std::string>()
+                                                           : json_text(core::json_member_or_null(record, "label")));
         images.join(name)->write_bytes(std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
         image_bytes += static_cast<std::int64_t>(jpeg.size());
         record["event"] = "ui_snapshot";

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_members.h"
 #include "core/pyjson.h"
 #include "reports/record_streams.h"
 #include "reports/text_forms.h"
@@ -47,25 +48,20 @@ std::string summary_text(const ReportState& s, const std::string& version) {
   return text;
 }
 
-core::Json member_or_null(const core::Json& map, std::string_view key) {
-  const core::Json* value = core::json_find(map, key);
-  return value ? *value : core::Json();
-}
-
 std::string attempt_row(const core::Json& result, const core::Json& click) {
   const std::vector<std::string_view>& columns = attempt_columns();
-  const core::Json details = member_or_null(click, "details");
+  const core::Json details = core::json_member_or_null(click, "details");
   std::vector<core::Json> cells;
   cells.reserve(columns.size());
-  for (std::string_view column : columns) cells.push_back(member_or_null(details, column));
-  cells[0] = member_or_null(result, "attempt_id");
-  cells[1] = member_or_null(click, "time_utc");
-  cells[2] = member_or_null(result, "result");
-  cells[3] = member_or_null(result, "after_click_ms");
+  for (std::string_view column : columns) cells.push_back(core::json_member_or_null(details, column));
+  cells[0] = core::json_member_or_null(result, "attempt_id");
+  cells[1] = core::json_member_or_null(click, "time_utc");
+  cells[2] = core::json_member_or_null(result, "result");
+  cells[3] = core::json_member_or_null(result, "after_click_ms");
   const core::Json* candidates = core::json_find(result, "candidate_attempt_ids");
   cells[19] = json_text(candidates ? *candidates : core::Json::array());
   cells[20] = json_text(details);
-  cells[21] = json_text(member_or_null(click, "info"));
+  cells[21] = json_text(core::json_member_or_null(click, "info"));
   return csv_row(cells);
 }
 
@@ -105,20 +101,20 @@ void write_report_files(WriterThread& writer, const OutputPath& folder, const st
       events->write(json_text(event) + "\n");
       const std::string name = core::json_str(event, "event");
       if (name == "click_sent") {
-        std::string id = json_text(member_or_null(event, "attempt_id"));
+        std::string id = json_text(core::json_member_or_null(event, "attempt_id"));
         state.attempts[id] = std::move(event);
       } else if (name == "reel_transition") {
         ++state.transitions;
       } else if (name == "result_button_clicked") {
         ++state.selected;
       } else if (name == "attempt_result") {
-        std::string id = json_text(member_or_null(event, "attempt_id"));
+        std::string id = json_text(core::json_member_or_null(event, "attempt_id"));
         auto found = state.attempts.find(id);
         if (found == state.attempts.end())
           throw core::CodedError("unknown_attempt", "attempt_result without click_sent: attempt_id " + id);
         table->write(attempt_row(event, found->second));
         table->flush();
-        core::Json& count = state.outcomes[key_text(member_or_null(event, "result"))];
+        core::Json& count = state.outcomes[key_text(core::json_member_or_null(event, "result"))];
         count = count.is_null() ? 1 : count.get<long long>() + 1;
       }
       bool milestone = rewrites_summary(name);

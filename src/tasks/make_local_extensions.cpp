@@ -17,10 +17,6 @@
 namespace tasks {
 namespace {
 
-bool switch_on(const core::Json& config, const char* key) {
-  return config.is_object() && core::json_is_true(config, key);
-}
-
 core::Json chore_settings(const core::Json& config, const char* key) {
   if (!config.is_object() || !config.contains(key) || !config[key].is_object()) return core::Json::object();
   return config[key];
@@ -35,12 +31,12 @@ std::unique_ptr<engine::SideTasks> make_local_extensions(const core::Json& setti
                                                services.assets / "rod");
   chores.catch_reader = std::make_unique<vision::CatchVision>();
   chores.alerts = std::make_unique<FishingAlerts>(channel, services.clock);
-  chores.offers = std::make_unique<OfferGuard>(switch_on(config, "auto_decline"), &channel, services.assets);
+  chores.offers = std::make_unique<OfferGuard>(core::json_is_true(config, "auto_decline"), &channel, services.assets);
   chores.needs = std::make_unique<NeedsCare>(chore_settings(config, "needs"), &channel, services.log);
   chores.bag = std::make_unique<bag_transfer::BagTransfer>(chore_settings(config, "bag"), &channel, services.clock,
                                                           services.log);
-  chores.trap = std::make_unique<TrapGame>(switch_on(config, "trap_enabled"), &channel, services.clock);
-  const bool scene_on = switch_on(config, "scene_guard");
+  chores.trap = std::make_unique<TrapGame>(core::json_is_true(config, "trap_enabled"), &channel, services.clock);
+  const bool scene_on = core::json_is_true(config, "scene_guard");
   chores.scene = [scene_on, &services](std::function<void(double)> on_change, std::function<void()> on_failure) {
     vision::SceneWatcher::Services watcher{services.clock, services.log};
     watcher.on_failure = std::move(on_failure);

@@ -3,20 +3,12 @@
 #include <mutex>
 
 #include "core/crypto.h"
+#include "core/json_members.h"
 #include "telegram/bot_worker.h"
 #include "telegram/settings_store.h"
 #include "telegram/telegram_error.h"
 
 namespace telegram {
-namespace {
-
-bool entry_truthy(const core::Json& value, std::string_view key) {
-  const core::Json* entry = core::json_find(value, key);
-  return entry != nullptr && core::json_truthy(*entry);
-}
-
-}  // namespace
-
 LocalTelegram::LocalTelegram(GuiEmit emit, bool preview, ApiFactory api_factory, BotRuntime runtime)
     : emit_(std::move(emit)),
       preview_(preview),
@@ -77,7 +69,8 @@ void LocalTelegram::forward(long long generation, std::string_view kind, core::J
 }
 
 void LocalTelegram::configure(const core::Json& value) {
-  const bool check = entry_truthy(value, "enabled") || entry_truthy(value, "token") || entry_truthy(value, "owner_id");
+  const bool check = core::json_truthy_or(value, "enabled", false) || core::json_truthy_or(value, "token", false) ||
+                     core::json_truthy_or(value, "owner_id", false);
   core::Json normal = check ? validate(value) : settings(value);
   const bool changed =
       !core::crypto::constant_time_equal(core::json_str(normal, "token"), core::json_str(config_, "token")) ||

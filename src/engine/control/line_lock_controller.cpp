@@ -1,7 +1,7 @@
 #include "engine/control/line_lock_controller.h"
 
+#include "core/json_members.h"
 #include "core/pynum.h"
-#include "engine/control/json_fields.h"
 #include "engine/control/line_length.h"
 
 namespace engine {
@@ -38,9 +38,9 @@ bool LineLockController::step(const core::Json* observation, double now, bool fr
     previous_.reset();
     return false;
   }
-  const double current = required_number(*observation, "current", "line_reading_incomplete");
-  const double maximum = required_number(*observation, "maximum", "line_reading_incomplete");
-  if (truthy_member(*observation, "locked")) {
+  const double current = core::json_required_num(*observation, "current", "line_reading_incomplete");
+  const double maximum = core::json_required_num(*observation, "maximum", "line_reading_incomplete");
+  if (core::json_truthy_or(*observation, "locked", false)) {
     sent_at_ = now;
     message_ = "Леска уже закреплена: " + g(current) + " м";
     return false;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/json_members.h"
 #include "core/pynum.h"
-#include "engine/control/json_fields.h"
 
 namespace engine {
 namespace {
@@ -27,11 +27,6 @@ constexpr double kPowerRearmAfterCastSeconds = 0.7;
 constexpr double kPowerCentredPixels = 5.0;
 constexpr double kPowerWaitSeconds = 0.05;
 
-bool config_switch(const core::Json& cfg, std::string_view key, bool fallback) {
-  const core::Json* v = core::json_find(cfg, key);
-  return v == nullptr ? fallback : core::json_truthy(*v);
-}
-
 std::optional<RenderCadence::Stamp> reading_stamp(const core::Json& reading) {
   const core::Json* v = core::json_find(reading, "reel_stamp");
   if (v == nullptr || !v->is_number_integer()) return std::nullopt;
@@ -43,8 +38,8 @@ std::optional<RenderCadence::Stamp> reading_stamp(const core::Json& reading) {
 Controller::Controller(const core::Json& cfg, HookTimerFactory make_timer)
     : cfg_(cfg),
       max_frame_age_(core::json_num(cfg, "max_frame_age_seconds", 0.1)),
-      auto_cast_(config_switch(cfg, "auto_cast", true)),
-      hold_moves_right_(config_switch(cfg, "hold_moves_right", true)),
+      auto_cast_(core::json_truthy_or(cfg, "auto_cast", true)),
+      hold_moves_right_(core::json_truthy_or(cfg, "hold_moves_right", true)),
       velocity_tau_(core::json_num(cfg, "reel_velocity_tau_seconds", 0.025)),
       make_timer_(std::move(make_timer)) {
   reset();
@@ -80,7 +75,7 @@ Action Controller::step(const vision::Detection& d, double now, double frame_age
 
   if (frame_age > max_frame_age_) return stale_frame();
 
-  if (!(seen == Phase::cast && truthy_member(d.info, "cast_ready"))) {
+  if (!(seen == Phase::cast && core::json_truthy_or(d.info, "cast_ready", false))) {
     cast_ready_since_.reset();
     cast_ready_last_seen_.reset();
   }
@@ -132,8 +127,8 @@ void Controller::enter_phase(Phase next, double now) {
 }
 
 Action Controller::reel_control(const core::Json& reading, double frame_time, double frame_age) {
-  const double fish = required_number(reading, "fish", "reel_reading_incomplete");
-  const double bar = required_number(reading, "bar", "reel_reading_incomplete");
+  const double fish = core::json_required_num(reading, "fish", "reel_reading_incomplete");
+  const double bar = core::json_required_num(reading, "bar", "reel_reading_incomplete");
   const bool confident = core::json_num(reading, "bar_score", 100.0) >= kConfidentBarScore;
   // The input in force while this picture was taken is the previous frame's decision.
   reel_motion_model_.observe(bar, frame_time, hold_, hold_moves_right_, confident);
@@ -198,7 +193,7 @@ Action Controller::hook_decision(const vision::Detection& d, double now, double 
 }
 
 Action Controller::power_click(const core::Json& info, double now) {
-  if (!truthy_member(info, "green_ring")) {
+  if (!core::json_truthy_or(info, "green_ring", false)) {
     cast_green_since_.reset();
     if (cast_power_clicked_) {
       if (!cast_dark_since_) cast_dark_since_ = now;
@@ -210,8 +205,8 @@ Action Controller::power_click(const core::Json& info, double now) {
   }
   cast_dark_since_.reset();
   if (!cast_green_since_) cast_green_since_ = now;
-  const std::optional<double> radius = optional_number(info, "circle_radius");
-  const std::optional<double> target = optional_number(info, "target_radius");
+  const std::optional<double> radius = core::json_num_opt(info, "circle_radius");
+  const std::optional<double> target = core::json_num_opt(info, "target_radius");
   const bool centred = !radius || !target || *radius <= *target + kPowerCentredPixels;
   // Green but still more than 5 px outside the target: wait at most 0.05 s for it to close in.
   if (!centred && now - *cast_green_since_ < kPowerWaitSeconds) return Action::release;
@@ -224,7 +219,7 @@ Action Controller::power_click(const core::Json& info, double now) {
 }
 
 Action Controller::cast_ready_click(const core::Json& info, double now) {
-  if (!truthy_member(info, "cast_ready") || core::json_str(info, "aim_color") != "white") {
+  if (!core::json_truthy_or(info, "cast_ready", false) || core::json_str(info, "aim_color") != "white") {
     return Action::release;
   }
   if (!cast_ready_last_seen_ || now - *cast_ready_last_seen_ > kCastReadyGapSeconds) {

@@ -4,27 +4,19 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/json_members.h"
 #include "engine/frame/frame_work_impl.h"
 #include "engine/input/windows_input.h"
 #include "engine/run/status_line.h"
 
 namespace engine {
-namespace {
-
-bool config_switch(const core::Json& cfg, std::string_view key, bool fallback) {
-  const core::Json* value = core::json_find(cfg, key);
-  return value == nullptr ? fallback : core::json_truthy(*value);
-}
-
-}  // namespace
-
 EngineFrameWork::EngineFrameWork(RunObjects& run, FrameParts parts)
     : run_(run),
       parts_(with_production_parts(std::move(parts))),
       max_age_(core::json_num(run.cfg, "max_frame_age_seconds", 0.1)),
-      tracking_capture_(config_switch(run.cfg, "tracking_capture", true)),
-      require_distinct_shade_(config_switch(run.cfg, "require_distinct_shade", false)),
-      auto_cast_(config_switch(run.cfg, "auto_cast", true)) {}
+      tracking_capture_(core::json_truthy_or(run.cfg, "tracking_capture", true)),
+      require_distinct_shade_(core::json_truthy_or(run.cfg, "require_distinct_shade", false)),
+      auto_cast_(core::json_truthy_or(run.cfg, "auto_cast", true)) {}
 
 double EngineFrameWork::make_line_lock(const core::Json& target_length) {
   if (target_length.is_number()) {

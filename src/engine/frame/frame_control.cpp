@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/json_members.h"
 #include "core/log.h"
 #include "core/pynum.h"
 #include "core/run_channel.h"
@@ -27,11 +28,6 @@ namespace {
 const char* outcome_text(const std::string& outcome) {
   return outcome == "reel_observed" ? "После подсечки обнаружен переход к вытягиванию; улов ещё не подтверждён."
                                     : "За 5 секунд после нажатия переход к вытягиванию не подтверждён.";
-}
-
-core::Json info_value(const core::Json& info, std::string_view key) {
-  const core::Json* value = core::json_find(info, key);
-  return value != nullptr ? *value : core::Json(nullptr);
 }
 
 }  // namespace
@@ -85,7 +81,7 @@ IterationEnd EngineFrameWork::control(const Iteration& it, const Observation& o)
 void EngineFrameWork::watch_cast_stall(const Observation& o, bool cast_sent) {
   // With automatic casting off the player casts; a ready picture then waits for them.
   const bool ready = auto_cast_ && o.frame_age <= max_age_ && o.d.phase == "cast" &&
-                     core::json_truthy(info_value(o.d.info, "cast_ready")) &&
+                     core::json_truthy_or(o.d.info, "cast_ready", false) &&
                      core::json_str(o.d.info, "aim_color") == "white";
   const std::optional<double> since = cast_stall_.since();
   if (!cast_stall_.observe(ready, cast_sent, o.decision_at)) return;
@@ -190,8 +186,8 @@ bool EngineFrameWork::cast_click(const Iteration& it, const Observation& o) {
                                     {"phase", o.d.phase},
                                     {"score", o.d.score},
                                     {"green", o.d.info},
-                                    {"aim_color", info_value(o.d.info, "aim_color")},
-                                    {"cast_ready", info_value(o.d.info, "cast_ready")},
+                                    {"aim_color", core::json_member_or_null(o.d.info, "aim_color")},
+                                    {"cast_ready", core::json_member_or_null(o.d.info, "cast_ready")},
                                     {"capture_monotonic", o.captured_at},
                                     {"decision_monotonic", o.decision_at},
                                     {"capture_age_at_send_ms", core::round_places((after - o.captured_at) * 1000, 3)}});
@@ -218,7 +214,7 @@ void EngineFrameWork::notices(const Iteration& it, const Observation& o, const c
   run_.status->update(kStatusPrefix + message + kStatusSuffix);
   run_.channel.emit("phase", core::Json{{"phase", o.d.phase},
                                         {"stale", o.frame_age > max_age_},
-                                        {"progress", info_value(o.d.info, "progress")}});
+                                        {"progress", core::json_member_or_null(o.d.info, "progress")}});
 }
 
 const cv::Mat* EngineFrameWork::picture(const Iteration& it, const Observation& o) const {

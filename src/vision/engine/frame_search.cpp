@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/clock.h"
+#include "core/json_members.h"
 #include "core/log.h"
 #include "core/pynum.h"
 #include "vision/cast/aim_marker.h"
@@ -35,14 +36,10 @@ constexpr int kWeakReelReach = 28;
 constexpr double kGeometryPause = 0.035;
 constexpr double kLostSearchWithin = 0.05;
 
-bool truthy(const core::Json& reading, const char* key) {
-  const core::Json* value = core::json_find(reading, key);
-  return value != nullptr && core::json_truthy(*value);
-}
-
 // A reel reading that shows the fish icon and a bar scoring at least 18.
 bool icon_and_bar(const core::Json& reading) {
-  return truthy(reading, "fish_icon") && core::json_num(reading, "bar_score", 0.0) >= kLeastBarScore;
+  return core::json_truthy_or(reading, "fish_icon", false) &&
+         core::json_num(reading, "bar_score", 0.0) >= kLeastBarScore;
 }
 
 core::Json position_of(int x, int y) { return core::Json::array({x, y}); }

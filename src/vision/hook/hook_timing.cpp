@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/json_members.h"
 #include "vision/config_values.h"
 #include "vision/hook/peak_fields.h"
 
@@ -106,7 +107,7 @@ std::string_view HookTiming::step(const Detection& d, double now, double frame_a
   if (baseline_large(*chosen)) large_seen_at_ = visible_at;
 
   if (consumed_ || now - last_attempt_ < settings_.hook_cooldown_seconds) return kHookRelease;
-  if (settings_.require_distinct_shade && !core::json_truthy(peak_fields::value_or_null(*chosen, "shade_ok")))
+  if (settings_.require_distinct_shade && !core::json_truthy(core::json_member_or_null(*chosen, "shade_ok")))
     return kHookRelease;
 
   const bool at_entry = distance >= kEntryWindowLow && distance <= 0.0;
@@ -118,7 +119,6 @@ std::string_view HookTiming::step(const Detection& d, double now, double frame_a
 
   mark_click(now);
   consumed_ = true;
-  using peak_fields::value_or_null;
   details_ = core::Json::object();
   details_["method"] = "visible_large_wave_entry";
   details_["position"] = "entry";
@@ -126,15 +126,15 @@ std::string_view HookTiming::step(const Detection& d, double now, double frame_a
   details_["planned_delay_ms"] = 0.0;
   details_["frame_age_ms"] = peak_fields::rounded(frame_age * 1000.0, 2);
   details_["onset_distance"] = peak_fields::rounded(distance, 3);
-  details_["height"] = value_or_null(*chosen, "height");
-  details_["width"] = value_or_null(*chosen, "width");
-  details_["height_ratio"] = value_or_null(*chosen, "height_ratio");
-  details_["small_pulse_height"] = value_or_null(*chosen, "small_pulse_height");
-  details_["size_method"] = value_or_null(*chosen, "size_method");
+  details_["height"] = core::json_member_or_null(*chosen, "height");
+  details_["width"] = core::json_member_or_null(*chosen, "width");
+  details_["height_ratio"] = core::json_member_or_null(*chosen, "height_ratio");
+  details_["small_pulse_height"] = core::json_member_or_null(*chosen, "small_pulse_height");
+  details_["size_method"] = core::json_member_or_null(*chosen, "size_method");
   details_["shade_filter"] = settings_.require_distinct_shade;
-  details_["shade_ratio"] = value_or_null(*chosen, "shade_ratio");
-  details_["shade_kind"] = value_or_null(*chosen, "shade_kind");
-  details_["shade_ok"] = value_or_null(*chosen, "shade_ok");
+  details_["shade_ratio"] = core::json_member_or_null(*chosen, "shade_ratio");
+  details_["shade_kind"] = core::json_member_or_null(*chosen, "shade_kind");
+  details_["shade_ok"] = core::json_member_or_null(*chosen, "shade_ok");
   details_["previous_onset_distance"] = earlier ? peak_fields::rounded(earlier->distance, 3) : core::Json(nullptr);
   return kHookClick;
 }

@@ -2,6 +2,7 @@
 // which large wave starts a new track.
 #include <cmath>
 
+#include "core/json_members.h"
 #include "vision/hook/peak_fields.h"
 #include "vision/hook/variant_hook_timing.h"
 
@@ -79,8 +80,8 @@ const HookTrack* VariantHookTiming::_select(const core::Json& peaks, double visi
         t.confirmed_at = visible_at;
         const core::Json& height = t.peak.at("height");
         if (height.get<double>() > t.max_height.get<double>()) t.max_height = height;
-        t.confirmed_size_method = peak_fields::value_or_null(t.peak, "size_method");
-        t.confirmed_height_ratio = peak_fields::value_or_null(t.peak, "height_ratio");
+        t.confirmed_size_method = core::json_member_or_null(t.peak, "size_method");
+        t.confirmed_height_ratio = core::json_member_or_null(t.peak, "height_ratio");
         if (!core::json_truthy(t.shade_ok)) {
           const core::Json* shade_ok = core::json_find(t.peak, "shade_ok");
           t.shade_ok = shade_ok ? *shade_ok : core::Json(false);
@@ -111,8 +112,8 @@ const HookTrack* VariantHookTiming::_select(const core::Json& peaks, double visi
   t.at = visible_at;
   t.confirmed_at = visible_at;
   t.max_height = t.peak.at("height");
-  t.confirmed_size_method = peak_fields::value_or_null(t.peak, "size_method");
-  t.confirmed_height_ratio = peak_fields::value_or_null(t.peak, "height_ratio");
+  t.confirmed_size_method = core::json_member_or_null(t.peak, "size_method");
+  t.confirmed_height_ratio = core::json_member_or_null(t.peak, "height_ratio");
   const core::Json* shade_ok = core::json_find(t.peak, "shade_ok");
   t.shade_ok = shade_ok ? *shade_ok : core::Json(false);
   track_ = std::move(t);

@@ -5,29 +5,23 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_members.h"
 #include "core/pynum.h"
 
 namespace vision::peak_fields {
 
 double number(const core::Json& peak, std::string_view key) {
-  const core::Json* value = core::json_find(peak, key);
-  if (value == nullptr || !value->is_number())
+  const std::optional<double> value = core::json_num_opt(peak, key);
+  if (!value)
     throw core::CodedError("peak_value_invalid",
                            "wave peak value '" + std::string(key) + "' is missing or not a number");
-  return value->get<double>();
+  return *value;
 }
 
 std::optional<double> finite_number(const core::Json& peak, std::string_view key) {
-  const core::Json* value = core::json_find(peak, key);
-  if (value == nullptr || !value->is_number()) return std::nullopt;
-  const double v = value->get<double>();
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-core::Json value_or_null(const core::Json& peak, std::string_view key) {
-  const core::Json* value = core::json_find(peak, key);
-  return value == nullptr ? core::Json(nullptr) : *value;
+  const std::optional<double> value = core::json_num_opt(peak, key);
+  if (value && !std::isfinite(*value)) return std::nullopt;
+  return value;
 }
 
 double apex_distance(const core::Json& peak) {

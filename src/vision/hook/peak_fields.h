@@ -14,9 +14,6 @@ double number(const core::Json& peak, std::string_view key);
 // The number under `key` when it is present, numeric and finite; none otherwise.
 std::optional<double> finite_number(const core::Json& peak, std::string_view key);
 
-// The value stored under `key` as it is, or null when the record has no such key.
-core::Json value_or_null(const core::Json& peak, std::string_view key);
-
 // "apex_distance", or "distance" for a record without an apex.
 double apex_distance(const core::Json& peak);
 

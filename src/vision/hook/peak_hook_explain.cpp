@@ -1,6 +1,7 @@
 // The per-frame diagnostic map of the peak hook timer: what it saw and why it did or did not click.
 #include <algorithm>
 
+#include "core/json_members.h"
 #include "vision/hook/peak_fields.h"
 #include "vision/hook/peak_hook_timing.h"
 
@@ -61,13 +62,13 @@ core::Json PeakHookTiming::explain(const Detection& d, double now, double frame_
 
   const core::Json& peak = t->peak;
   m["target_distance"] = _target(peak);
-  m["apex_distance"] = peak_fields::value_or_null(peak, "apex_distance");
+  m["apex_distance"] = core::json_member_or_null(peak, "apex_distance");
   m["onset_distance"] = peak.at("onset_distance");
   m["exit_distance"] = peak.at("exit_distance");
   m["current_height"] = peak.at("height");
   m["confirmed_large_height"] = t->max_height;
   m["width"] = peak.at("width");
-  m["currently_large"] = peak_fields::value_or_null(peak, "large_wave");
+  m["currently_large"] = core::json_member_or_null(peak, "large_wave");
   m["confirmed_age_ms"] = rounded((visible_time(now, frame_age) - t->confirmed_at) * 1000.0, 3);
   return m;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/json_members.h"
 #include "core/pynum.h"
 #include "vision/hook/peak_fields.h"
 
@@ -20,11 +21,6 @@ VariantHookTiming::Mode strategy_of(const std::string& mode) {
   return VariantHookTiming::Mode::onset;
 }
 
-bool truthy_key(const core::Json& cfg, std::string_view key) {
-  const core::Json* value = core::json_find(cfg, key);
-  return value != nullptr && core::json_truthy(*value);
-}
-
 bool within(double value, double low, double high) { return value >= low && value <= high; }
 
 }  // namespace
@@ -34,9 +30,9 @@ VariantHookTiming::VariantHookTiming(core::Json cfg)
       mode_text_(core::json_str(this->cfg(), "variant_mode", "baseline")),
       strategy_(strategy_of(mode_text_)),
       wait_seconds_(core::json_num(this->cfg(), "variant_wait_seconds", 0.0)),
-      bridge_empty_geometry_(truthy_key(this->cfg(), "peak_bridge_empty_geometry")),
+      bridge_empty_geometry_(core::json_truthy_or(this->cfg(), "peak_bridge_empty_geometry", false)),
       early_pixels_(core::json_num(this->cfg(), "peak_window_early_pixels", 2.0)),
-      adapt_to_sample_gap_(truthy_key(this->cfg(), "peak_adapt_to_sample_gap")) {
+      adapt_to_sample_gap_(core::json_truthy_or(this->cfg(), "peak_adapt_to_sample_gap", false)) {
   reset();
 }
 
@@ -151,7 +147,6 @@ void VariantHookTiming::write_click_details(const HookTrack& track, double now, 
                                             std::optional<double> velocity, double compensation, double target,
                                             double projected) {
   using peak_fields::rounded;
-  using peak_fields::value_or_null;
   const core::Json& peak = track.peak;
   core::Json d = core::Json::object();
   d["method"] = "tracked_large_wave_" + mode_text_;
@@ -167,20 +162,20 @@ void VariantHookTiming::write_click_details(const HookTrack& track, double now, 
   d["projected_distance"] = rounded(projected, 3);
   d["onset_distance"] = peak.at("onset_distance");
   d["exit_distance"] = peak.at("exit_distance");
-  d["apex_distance"] = value_or_null(peak, "apex_distance");
+  d["apex_distance"] = core::json_member_or_null(peak, "apex_distance");
   d["height"] = peak.at("height");
   d["confirmed_large_height"] = track.max_height;
   d["width"] = peak.at("width");
   d["confirmed_size_method"] = track.confirmed_size_method;
   d["confirmed_height_ratio"] = track.confirmed_height_ratio;
-  d["height_ratio"] = value_or_null(peak, "height_ratio");
-  d["small_pulse_height"] = value_or_null(peak, "small_pulse_height");
-  d["size_method"] = value_or_null(peak, "size_method");
+  d["height_ratio"] = core::json_member_or_null(peak, "height_ratio");
+  d["small_pulse_height"] = core::json_member_or_null(peak, "small_pulse_height");
+  d["size_method"] = core::json_member_or_null(peak, "size_method");
   d["wait_seconds"] = wait_seconds_;
   d["seconds_since_cast"] = cast_at_ ? rounded(now - *cast_at_, 3) : core::Json(nullptr);
   d["shade_filter"] = settings().require_distinct_shade;
   d["shade_ok"] = track.shade_ok;
-  d["shade_ratio"] = value_or_null(peak, "shade_ratio");
+  d["shade_ratio"] = core::json_member_or_null(peak, "shade_ratio");
   details_ = std::move(d);
 }
 

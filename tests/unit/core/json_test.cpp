@@ -1,10 +1,14 @@
 #include "core/json.h"
+#include "core/json_members.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+
+#include "core/errors.h"
 
 namespace core {
 namespace {
@@ -70,6 +74,63 @@ TEST(JsonTruthy, FollowsPythonTruth) {
       {Json{{"k", nullptr}}, true},
   };
   for (const auto& [value, truth] : cases) EXPECT_EQ(json_truthy(value), truth) << value.dump();
+}
+
+// The member readers over one map: what a missing key, a stored null, a wrong type, an int, a float and
+// 0/1 against true give under each rule. Columns: json_num_opt, json_is_true_or(.., true),
+// json_truthy_or(.., true), json_member_or(.., "absent").
+TEST(JsonMemberRules, AbsentNullWrongTypeIntFloatAndTruth) {
+  const Json map = {{"null", nullptr}, {"true", true},  {"false", false}, {"one", 1},    {"zero", 0},
+                    {"half", 0.5},     {"zero_f", 0.0}, {"text", "1"},    {"empty", ""}, {"list", Json::array()}};
+  struct Row {
+    const char* key;
+    std::optional<double> number;
+    bool exactly_true;
+    bool truthy;
+    Json member;
+  };
+  const Row rows[] = {
+      {"missing", std::nullopt, true, true, "absent"},
+      {"null", std::nullopt, false, false, nullptr},
+      {"true", std::nullopt, true, true, true},
+      {"false", std::nullopt, false, false, false},
+      {"one", 1.0, false, true, 1},
+      {"zero", 0.0, false, false, 0},
+      {"half", 0.5, false, true, 0.5},
+      {"zero_f", 0.0, false, false, 0.0},
+      {"text", std::nullopt, false, true, "1"},
+      {"empty", std::nullopt, false, false, ""},
+      {"list", std::nullopt, false, false, Json::array()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(json_num_opt(map, row.key), row.number);
+    EXPECT_EQ(json_is_true_or(map, row.key, true), row.exactly_true);
+    EXPECT_EQ(json_truthy_or(map, row.key, true), row.truthy);
+    const Json member = json_member_or(map, row.key, "absent");
+    EXPECT_EQ(member, row.member);
+    EXPECT_EQ(member.type(), row.member.type());  // 1 stays an int, 0.5 a float, 0 never becomes false
+  }
+  EXPECT_FALSE(json_is_true_or(map, "missing", false));
+  EXPECT_FALSE(json_truthy_or(map, "missing", false));
+  EXPECT_TRUE(json_member_or_null(map, "missing").is_null());
+  EXPECT_EQ(json_member_or_null(map, "one"), 1);
+  EXPECT_TRUE(json_is_true_or(Json::array(), "true", true));  // not an object: every key is absent
+}
+
+TEST(JsonMemberRules, RequiredNumberNamesTheKeyUnderTheCallersCode) {
+  const Json map = {{"i", 2}, {"f", 2.5}, {"b", true}, {"n", nullptr}};
+  EXPECT_EQ(json_required_num(map, "i", "x"), 2.0);
+  EXPECT_EQ(json_required_num(map, "f", "x"), 2.5);
+  for (const char* key : {"b", "n", "missing"}) {
+    try {
+      json_required_num(map, key, "reading_bad");
+      ADD_FAILURE() << key << " was read as a number";
+    } catch (const CodedError& e) {
+      EXPECT_EQ(e.code(), "reading_bad");
+      EXPECT_EQ(std::string(e.what()), "missing number \"" + std::string(key) + "\"");
+    }
+  }
 }
 
 }  // namespace
