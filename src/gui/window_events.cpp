@@ -80,7 +80,7 @@ std::string equipment_note(const std::string& lang, const core::Json& part, cons
 
 void OrlimWindow::on_event(const QString& name, const core::Json& data) {
   if (closing) return;
-  attempt("event", [&] {
+  run_page_handler("event", [&] {
     if (name == QLatin1StringView("hotkey")) {
       const core::Json keys = member(data, "keys", core::Json::array());
       if (capture.isNull() && keys == member(hotkey, "keys") && control_foreground()) toggle();
@@ -97,10 +97,10 @@ void OrlimWindow::on_event(const QString& name, const core::Json& data) {
       want_running = false;
       error = "engine_error";
       state = "ready";
-      attempt("statistics", [this] { stats->active(false); });
+      run_page_handler("statistics", [this] { stats->active(false); });
       notify_telegram("fishing_error");
     } else if (name == QLatin1StringView("worker_exit")) {
-      attempt("statistics", [this] { stats->active(false); });
+      run_page_handler("statistics", [this] { stats->active(false); });
       const bool requested = core::json_truthy(member(data, "requested"));
       const bool died = core::json_truthy(member(data, "code")) && !requested;
       state = requested ? "ready" : "paused";
@@ -134,7 +134,7 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
     state = value == "active" || value == "waiting" || value == "paused" ? value : "ready";
     if (value == "paused") {
       stop_run("focus_pause");
-      attempt("statistics", [this] { stats->active(false); });
+      run_page_handler("statistics", [this] { stats->active(false); });
     }
   } else if (kind == "phase") {
     phase = text_of(member(message, "phase", "unknown"));
@@ -145,7 +145,7 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
     }
   } else if (kind == "scene_change") {
     stop_run("scene_change");
-    attempt("statistics", [this] { stats->active(false); });
+    run_page_handler("statistics", [this] { stats->active(false); });
     state = "paused";
     equipment_message = t("scene_paused").toStdString();
     notify_telegram("scene_change");
@@ -166,19 +166,19 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
   } else if (kind == "bag_full") {
     const core::Json reason = member(message, "reason", "backpack_full");
     stop_run("bag_full");
-    attempt("statistics", [this] { stats->active(false); });
+    run_page_handler("statistics", [this] { stats->active(false); });
     state = "paused";
     const NoteKey* note = note_for(kBagFullNotes, reason);
     equipment_message = t(note != nullptr ? note->text_key : "bag_full").toStdString();
     notify_telegram("bag_full", reason);
   } else if (kind == "attempt") {
-    attempt("statistics", [this] { stats->add("attempts"); });
+    run_page_handler("statistics", [this] { stats->add("attempts"); });
   } else if (kind == "outcome") {
     if (member(message, "outcome") == "reel_observed") {
-      attempt("statistics", [this] { stats->add("transitions"); });
+      run_page_handler("statistics", [this] { stats->add("transitions"); });
     }
   } else if (kind == "result") {
-    attempt("statistics", [this, &message] { stats->record_catch(message); });
+    run_page_handler("statistics", [this, &message] { stats->record_catch(message); });
   } else if (kind == "fish_loss") {
     notify_telegram("fish_loss");
   } else if (kind == "gear_missing") {
