@@ -1,10 +1,13 @@
 // QUORVA_FISH entry: without arguments the GUI role, with "--worker" the worker role.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/program_entry.h"
 #include "gui/gui_main.h"
 #include "platform/child_process.h"
+#include "vision/ocr_startup_check.h"
+#include "vision/rod/rod_vision.h"
 #include "worker_services.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +17,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   // The worker's own parts (sealed writers, side-task host, engine); the GUI role leaves them unused.
   const app::WorkerServices services = program::worker_services();
-  return app::program_main(arguments, services, [&update_ready_event] { gui::main(update_ready_event); });
+  // The GUI's start-up check of text recognition: loads the rod templates on a thread of its own.
+  const gui::StartupCheck startup_check = [](core::Logger& log) -> std::shared_ptr<void> {
+    return vision::startup_check(log, [] { const vision::RodVision templates; });
+  };
+  return app::program_main(arguments, services,
+                           [&update_ready_event, &startup_check] { gui::main(update_ready_event, startup_check); });
 }

@@ -21,8 +21,6 @@
 #include "platform/processes.h"
 #include "telegram/local_telegram.h"
 #include "update/installer_handover.h"
-#include "vision/ocr_startup_check.h"
-#include "vision/rod/rod_vision.h"
 
 namespace gui {
 
@@ -51,7 +49,7 @@ std::unique_ptr<platform::NamedMutex> single_instance(core::Logger& log) {
 
 }  // namespace
 
-int main(const std::string& update_ready_event) {
+int main(const std::string& update_ready_event, const StartupCheck& startup_check) {
   core::Logger& log = core::Logger::root();
   open_gui_log(log);
   std::unique_ptr<QApplication> own_application;
@@ -82,19 +80,19 @@ int main(const std::string& update_ready_event) {
   services.processes = processes.get();
   services.key_state = key_state.get();
 
-  std::unique_ptr<vision::OcrStartupCheck> startup_check;  // joined after the window is gone
+  std::shared_ptr<void> running_check;  // waited for after the window is gone
   auto window = std::make_unique<OrlimWindow>(std::move(services));
   window->show();
   std::unique_ptr<QObject> second_starts = answer_second_starts(*window, desktop.get(), kInstanceLock, log);
-  QTimer::singleShot(kStartupCheckDelayMs, window.get(), [&startup_check, &log] {
-    startup_check = vision::startup_check(log, [] { const vision::RodVision templates; });
+  QTimer::singleShot(kStartupCheckDelayMs, window.get(), [&running_check, &startup_check, &log] {
+    running_check = startup_check(log);
   });
   QTimer::singleShot(kUpdateReadyDelayMs, window.get(),
                      [update_ready_event] { update::signal_update_ready(update_ready_event); });
   const int result = QApplication::exec();
   second_starts.reset();
   window.reset();
-  startup_check.reset();
+  running_check.reset();
   return result;
 }
 

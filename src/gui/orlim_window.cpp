@@ -62,12 +62,13 @@ QAbstractButton* make_switch(bool checked, const QString& accent) { return new S
 
 }  // namespace
 
-template <class Work>
-void OrlimWindow::guarded(const char* what, Work&& work) const {
-  run_page_handler(what, std::forward<Work>(work));
+void OrlimWindow::run_page_handler(const char* what, const std::function<void()>& work) const {
+  try {
+    work();
+  } catch (...) {
+    log_handler_failure(what);
+  }
 }
-
-void OrlimWindow::attempt(const char* what, const std::function<void()>& work) const { run_page_handler(what, work); }
 
 OrlimWindow::OrlimWindow(WindowServices services) : services_(std::move(services)) {
   QFontDatabase::addApplicationFont(art_file("Inter.ttf"));
@@ -135,7 +136,7 @@ QLabel* OrlimWindow::label(const QString& text, int size, const QString& color, 
 
 QPushButton* OrlimWindow::button(kit::ButtonArgs args) const {
   if (args.on_click) {
-    args.on_click = [this, handler = std::move(args.on_click)] { guarded("click", handler); };
+    args.on_click = [this, handler = std::move(args.on_click)] { run_page_handler("click", handler); };
   }
   return kit::button(args, accent());
 }
@@ -296,8 +297,8 @@ void OrlimWindow::navigate(const std::string& page_key) {
 
 void OrlimWindow::set_language(const std::string& language) {
   lang = language;
-  guarded("set_language", [this] { save(); });
-  guarded("set_language", [this] {
+  run_page_handler("set_language", [this] { save(); });
+  run_page_handler("set_language", [this] {
     if (!telegram) return;
     core::Json settings = telegram->config();
     settings["language"] = lang;
@@ -308,7 +309,7 @@ void OrlimWindow::set_language(const std::string& language) {
 
 void OrlimWindow::set_theme(const std::string& theme_name) {
   theme = theme_name;
-  guarded("set_theme", [this] { save(); });
+  run_page_handler("set_theme", [this] { save(); });
   render();
 }
 
@@ -316,7 +317,7 @@ void OrlimWindow::set_topmost(bool checked, bool store) {
   setWindowFlag(Qt::WindowStaysOnTopHint, checked);
   if (!store) return;
   prefs["topmost"] = checked;
-  guarded("set_topmost", [this] { save(); });
+  run_page_handler("set_topmost", [this] { save(); });
   show();  // a change of flags hides a shown window
 }
 

@@ -88,8 +88,8 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void silent_update_check();
   void apply_update();
 
-  // Runs a handler's work as the window runs its buttons' clicks: a failure is logged to gui.log and
-  // goes no further. The one place the window's handlers catch.
+  // Runs a handler's work (a click, a switch, an event, a tick): a failure is logged to gui.log as
+  // "<what> failed" and goes no further. The one runner of the window's handlers.
   void run_page_handler(const char* what, const std::function<void()>& work) const;
   // Statistics, trophies, trap and guide pages.
   void render_stats(QVBoxLayout& layout);
@@ -121,7 +121,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   std::string telegram_item_name(const std::string& part) const;
   void sync_telegram_observation();
   // Logs the failure being handled (call inside a catch block).
-  void log_telegram_failure(const char* what) const;
+  void log_handler_failure(const char* what) const;
   QPointer<QLabel> telegram_state_label;
   QPointer<QPushButton> telegram_open_button;
   QPointer<QLabel> telegram_notice_label;
@@ -248,16 +248,11 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   std::vector<int> hotkey_keys() const;
   void start_listener();
   void handle_worker_event(const core::Json& message);
-  // Runs `work`; a failure is logged and the caller goes on.
-  void attempt(const char* what, const std::function<void()>& work) const;
 
   void render_header(QVBoxLayout& canvas_layout);
   void render_shell();
   void render_page(QVBoxLayout& content);
   void render_fishing(QVBoxLayout& layout);
-  // Runs a handler's work; a failure is logged and the window is still rebuilt when asked.
-  template <class Work>
-  void guarded(const char* what, Work&& work) const;
 };
 
 }  // namespace gui

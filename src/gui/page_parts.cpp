@@ -8,18 +8,22 @@
 
 namespace gui {
 
-QScrollArea* scroll_page(QVBoxLayout*& column, int bottom) {
+QScrollArea* scroll_page(QWidget* body) {
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setObjectName(QStringLiteral("scrollViewport"));
+  body->setObjectName(QStringLiteral("scrollBody"));
+  scroll->setWidget(body);
+  return scroll;
+}
+
+QScrollArea* scroll_page(QVBoxLayout*& column, int bottom) {
   auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("scrollBody"));
   column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 8, bottom);
   column->setSpacing(7);
-  scroll->setWidget(content);
-  return scroll;
+  return scroll_page(content);
 }
 
 QFrame* tip_frame(QLabel* icon, QLabel* text) {

@@ -23,21 +23,11 @@
 #include "gui/equipment_picker.h"
 #include "gui/modal_slot.h"
 #include "gui/orlim_window.h"
+#include "gui/page_parts.h"
 #include "gui/qt_text.h"
 #include "gui/switch_button.h"
 
 namespace gui {
-
-void OrlimWindow::run_page_handler(const char* what, const std::function<void()>& work) const {
-  try {
-    work();
-  } catch (...) {
-    if (services_.log != nullptr) {
-      services_.log->log(core::LogLevel::error, "%s failed", {std::string(what)},
-                         core::describe(std::current_exception()));
-    }
-  }
-}
 
 namespace rod_page {
 
@@ -204,12 +194,7 @@ void render_rod(OrlimWindow& window, QVBoxLayout& layout) {
   layout.setSpacing(9);
   add_heading(window, layout);
 
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setObjectName(QStringLiteral("scrollViewport"));
   auto* body = new QWidget;
-  body->setObjectName(QStringLiteral("scrollBody"));
   auto* content = new QVBoxLayout(body);
   content->setContentsMargins(0, 1, 3, 1);
   content->setSpacing(9);
@@ -253,7 +238,7 @@ void render_rod(OrlimWindow& window, QVBoxLayout& layout) {
     content->addWidget(notice);
   }
   content->addStretch();
-  scroll->setWidget(body);
+  QScrollArea* scroll = scroll_page(body);
   layout.addWidget(scroll, 1);
 }
 

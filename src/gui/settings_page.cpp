@@ -11,6 +11,7 @@
 
 #include "app/worker_control.h"
 #include "gui/orlim_window.h"
+#include "gui/page_parts.h"
 #include "gui/qt_text.h"
 #include "gui/switch_button.h"
 #include "gui/theme_swatch.h"
@@ -42,12 +43,7 @@ void OrlimWindow::render_settings(QVBoxLayout& layout) {
   heading(layout, t("settings"), t("settings_sub"));
   layout.itemAt(0)->widget()->setFixedHeight(60);
 
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setObjectName(QStringLiteral("scrollViewport"));
   auto* body_widget = new QWidget;
-  body_widget->setObjectName(QStringLiteral("scrollBody"));
   auto* cards = new QVBoxLayout(body_widget);
   cards->setContentsMargins(0, 0, 8, 4);
   cards->setSpacing(6);
@@ -108,7 +104,7 @@ void OrlimWindow::render_settings(QVBoxLayout& layout) {
   updates->addWidget(update_button);
 
   cards->addStretch();
-  scroll->setWidget(body_widget);
+  QScrollArea* scroll = scroll_page(body_widget);
   layout.addWidget(scroll, 1);
   settings_scroll = scroll;
   refresh_update_ui();

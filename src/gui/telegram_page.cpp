@@ -20,6 +20,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "gui/orlim_window.h"
+#include "gui/page_parts.h"
 #include "gui/qt_text.h"
 #include "gui/store_notices.h"
 #include "gui/telegram_page_words.h"
@@ -70,16 +71,6 @@ constexpr const char* kTabs[] = {"tg_connect", "tg_alerts", "tg_help"};
 // The stored settings, normalised; the defaults when the window has no bot.
 core::Json stored(const OrlimWindow& w) { return telegram::settings(w.telegram ? w.telegram->config() : core::Json()); }
 
-// Runs a widget's handler; a failure is logged and goes no further (a slot must not throw).
-template <class Work>
-void guarded(const OrlimWindow& w, const char* what, Work&& work) {
-  try {
-    work();
-  } catch (...) {
-    w.log_telegram_failure(what);
-  }
-}
-
 void set_kind(QPushButton& button, const char* kind) {
   button.setProperty("kind", QLatin1StringView(kind));
   button.style()->unpolish(&button);
@@ -107,7 +98,7 @@ void render_status_card(OrlimWindow& w, QVBoxLayout& layout, SwitchFactory make_
   bot_switch->setObjectName(QStringLiteral("telegramEnabled"));
   QPointer<QAbstractButton> held(bot_switch);
   QObject::connect(bot_switch, &QAbstractButton::toggled, bot_switch, [&w, held](bool on) {
-    guarded(w, "telegram switch", [&] {
+    w.run_page_handler("telegram switch", [&] {
       if (save_form(w, on) || !held) return;
       const QSignalBlocker quiet(held.data());
       held->setChecked(core::json_is_true(stored(w), "enabled"));
@@ -216,18 +207,13 @@ QFrame* alert_card(OrlimWindow& w, const AlertRow& row, const core::Json& alerts
   QAbstractButton* toggle = make_switch(core::json_is_true(alerts, row.kind), w.accent());
   const std::string kind = row.kind;
   QObject::connect(toggle, &QAbstractButton::toggled, toggle,
-                   [&w, kind](bool on) { guarded(w, "telegram alert", [&] { set_alert(w, kind, on); }); });
+                   [&w, kind](bool on) { w.run_page_handler("telegram alert", [&] { set_alert(w, kind, on); }); });
   line->addWidget(toggle, 0, Qt::AlignTop);
   return card;
 }
 
 void render_alerts(OrlimWindow& w, QVBoxLayout& layout, SwitchFactory make_switch) {
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setObjectName(QStringLiteral("scrollViewport"));
   auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("scrollBody"));
   auto* grid = new QGridLayout(content);
   grid->setContentsMargins(0, 0, 8, 0);
   grid->setSpacing(7);
@@ -237,7 +223,7 @@ void render_alerts(OrlimWindow& w, QVBoxLayout& layout, SwitchFactory make_switc
     grid->addWidget(alert_card(w, row, alerts, make_switch), index / 2, index % 2);
     ++index;
   }
-  scroll->setWidget(content);
+  QScrollArea* scroll = scroll_page(content);
   layout.addWidget(scroll, 1);
   layout.addWidget(w.button({w.t("tg_test"),
                              [&w] {
@@ -356,7 +342,7 @@ bool save_form(OrlimWindow& w, std::optional<bool> enabled) {
     return update_notice(w, false);
   } catch (...) {
     // Not one the settings promise; still a save that did not happen.
-    w.log_telegram_failure("telegram save");
+    w.log_handler_failure("telegram save");
     w.tg_notice = save_failure_text(w.lang).toStdString();
     return update_notice(w, false);
   }
@@ -383,7 +369,7 @@ void set_alert(OrlimWindow& w, const std::string& kind, bool value) {
   } catch (const std::system_error&) {
   } catch (const platform::PlatformError&) {
   } catch (...) {
-    w.log_telegram_failure("telegram alert save");
+    w.log_handler_failure("telegram alert save");
   }
   w.tg_notice = save_failure_text(w.lang).toStdString();
   w.render();

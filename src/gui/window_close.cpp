@@ -22,17 +22,17 @@ void OrlimWindow::closeEvent(QCloseEvent* event) {
   want_running = false;
   closing = true;
   cancel_update();
-  if (telegram) attempt("telegram close", [this] { telegram->close(); });
+  if (telegram) run_page_handler("telegram close", [this] { telegram->close(); });
   if (worker->running()) {
     worker->stop("gui_close");
-    attempt("statistics", [this] { stats->active(false); });
+    run_page_handler("statistics", [this] { stats->active(false); });
     event->ignore();
     QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
     return;
   }
   if (listener) listener->close();
-  attempt("statistics", [this] { stats->active(false); });
-  attempt("save", [this] { save(); });
+  run_page_handler("statistics", [this] { stats->active(false); });
+  run_page_handler("save", [this] { save(); });
   event->accept();
 }
 

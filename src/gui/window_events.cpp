@@ -76,7 +76,7 @@ std::string equipment_note(const std::string& lang, const core::Json& part, cons
 
 void OrlimWindow::on_event(const QString& name, const core::Json& data) {
   if (closing) return;
-  attempt("event", [&] {
+  run_page_handler("event", [&] {
     if (name == QLatin1StringView("hotkey")) {
       const core::Json keys = core::json_member_or(data, "keys", core::Json::array());
       if (capture.isNull() && keys == core::json_member_or_null(hotkey, "keys") && control_foreground()) toggle();
@@ -93,10 +93,10 @@ void OrlimWindow::on_event(const QString& name, const core::Json& data) {
       want_running = false;
       error = "engine_error";
       state = "ready";
-      attempt("statistics", [this] { stats->active(false); });
+      run_page_handler("statistics", [this] { stats->active(false); });
       notify_telegram("fishing_error");
     } else if (name == QLatin1StringView("worker_exit")) {
-      attempt("statistics", [this] { stats->active(false); });
+      run_page_handler("statistics", [this] { stats->active(false); });
       const bool requested = core::json_truthy_or(data, "requested", false);
       const bool died = core::json_truthy_or(data, "code", false) && !requested;
       state = requested ? "ready" : "paused";
@@ -130,7 +130,7 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
     state = value == "active" || value == "waiting" || value == "paused" ? value : "ready";
     if (value == "paused") {
       stop_run("focus_pause");
-      attempt("statistics", [this] { stats->active(false); });
+      run_page_handler("statistics", [this] { stats->active(false); });
     }
   } else if (kind == "phase") {
     phase = text_of(core::json_member_or(message, "phase", "unknown"));
@@ -141,7 +141,7 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
     }
   } else if (kind == "scene_change") {
     stop_run("scene_change");
-    attempt("statistics", [this] { stats->active(false); });
+    run_page_handler("statistics", [this] { stats->active(false); });
     state = "paused";
     equipment_message = t("scene_paused").toStdString();
     notify_telegram("scene_change");
@@ -162,19 +162,19 @@ void OrlimWindow::handle_worker_event(const core::Json& message) {
   } else if (kind == "bag_full") {
     const core::Json reason = core::json_member_or(message, "reason", "backpack_full");
     stop_run("bag_full");
-    attempt("statistics", [this] { stats->active(false); });
+    run_page_handler("statistics", [this] { stats->active(false); });
     state = "paused";
     const NoteKey* note = note_for(kBagFullNotes, reason);
     equipment_message = t(note != nullptr ? note->text_key : "bag_full").toStdString();
     notify_telegram("bag_full", reason);
   } else if (kind == "attempt") {
-    attempt("statistics", [this] { stats->add("attempts"); });
+    run_page_handler("statistics", [this] { stats->add("attempts"); });
   } else if (kind == "outcome") {
     if (core::json_member_or_null(message, "outcome") == "reel_observed") {
-      attempt("statistics", [this] { stats->add("transitions"); });
+      run_page_handler("statistics", [this] { stats->add("transitions"); });
     }
   } else if (kind == "result") {
-    attempt("statistics", [this, &message] { stats->record_catch(message); });
+    run_page_handler("statistics", [this, &message] { stats->record_catch(message); });
   } else if (kind == "fish_loss") {
     notify_telegram("fish_loss");
   } else if (kind == "gear_missing") {

@@ -50,7 +50,7 @@ void OrlimWindow::toggle() {
   if (!want_running) {
     state = worker->running() ? "stopping" : "ready";
     worker->stop("hotkey");
-    attempt("statistics", [this] { stats->active(false); });
+    run_page_handler("statistics", [this] { stats->active(false); });
     return;
   }
   // A worker that is still stopping starts the next one when it has exited.
@@ -81,7 +81,7 @@ void OrlimWindow::start_if_requested() {
   // start returns. A start that throws (no listening socket, no program file) counts as one.
   bool started = false;
   bool threw = true;
-  attempt("worker start", [&] {
+  run_page_handler("worker start", [&] {
     started = worker->start(config, fish_action);
     threw = false;
   });
@@ -90,7 +90,7 @@ void OrlimWindow::start_if_requested() {
   error.clear();
   equipment_message.clear();
   state = "waiting";
-  attempt("statistics", [this] { stats->active(true); });
+  run_page_handler("statistics", [this] { stats->active(true); });
   progress_at = services_.clock->now();
   stuck_sent = false;
   render();

@@ -32,19 +32,23 @@ class UpdateClientApi;
 // Posts one window event; callable from any thread.
 using EmitFn = std::function<void(const std::string& name, const core::Json& data)>;
 
+// Each member says what an empty one (null pointer, empty function) means: "required" (must be
+// set), "empty = none" (the window goes without it) or "empty = the program's own" (the window
+// uses the production one). Pointed-to objects must outlive the window.
 struct WindowServices {
-  core::Clock* clock = nullptr;     // monotonic
-  core::WallClock* wall = nullptr;  // for the statistics' days
-  std::function<std::unique_ptr<app::WorkerControl>(EmitFn)> make_worker;
-  std::function<std::unique_ptr<telegram::BotClient>(EmitFn)> make_bot;  // none: no bot
-  core::Logger* log = nullptr;  // failures caught in handlers; none: not logged
-  // The client of one update check or download, made on the GUI thread; none: the program's.
+  core::Clock* clock = nullptr;     // monotonic; required
+  core::WallClock* wall = nullptr;  // for the statistics' days; required
+  std::function<std::unique_ptr<app::WorkerControl>(EmitFn)> make_worker;  // required
+  std::function<std::unique_ptr<telegram::BotClient>(EmitFn)> make_bot;  // empty = none (no bot)
+  core::Logger* log = nullptr;  // failures caught in handlers; empty = none (not logged)
+  // The client of one update check or download, made on the GUI thread; empty = the program's own.
   std::function<std::shared_ptr<UpdateClientApi>()> make_update_client;
   // Hands a downloaded update to the installer and returns once it waits for this process to end
-  // (runs on a task thread); none: the program's hand-over.
+  // (runs on a task thread); empty = the program's own hand-over.
   std::function<void(const core::Json& pending)> launch_installer;
-  // The foreground tests look at these; the listener polls the hotkey through `key_state` (none:
-  // no hotkey listener). All three must outlive the window and be usable from any thread.
+  // The foreground tests look at `desktop` and `processes` (either empty = none: no foreground
+  // test passes); the listener polls the hotkey through `key_state` (empty = none: no hotkey
+  // listener). All three must be usable from any thread.
   platform::Desktop* desktop = nullptr;
   platform::Processes* processes = nullptr;
   platform::KeyState* key_state = nullptr;

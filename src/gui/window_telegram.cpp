@@ -18,7 +18,7 @@ void OrlimWindow::handle_command(const core::Json& data) {
   try {
     telegram::handle_command(*this, data, [this] { return game_foreground(); });
   } catch (...) {
-    log_telegram_failure("telegram command");
+    log_handler_failure("telegram command");
   }
 }
 
@@ -28,7 +28,7 @@ void OrlimWindow::notify_telegram(const std::string& kind, const core::Json& par
   try {
     telegram::notify(*this, kind, part, reason);
   } catch (...) {
-    log_telegram_failure("telegram notice");
+    log_handler_failure("telegram notice");
   }
 }
 
@@ -49,11 +49,11 @@ void OrlimWindow::sync_telegram_observation() {
     worker->send(core::Json{{"command", "observe_alerts"}, {"enabled", observe}});
   } catch (...) {
     // A channel breaking at this moment loses the command; the next start carries the value.
-    log_telegram_failure("observe_alerts");
+    log_handler_failure("observe_alerts");
   }
 }
 
-void OrlimWindow::log_telegram_failure(const char* what) const {
+void OrlimWindow::log_handler_failure(const char* what) const {
   if (services_.log == nullptr) return;
   services_.log->log(core::LogLevel::error, "%s failed", {std::string(what)}, core::describe(std::current_exception()));
 }

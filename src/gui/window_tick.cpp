@@ -34,7 +34,7 @@ void show_text(QLabel& label, const QString& text) {
 
 void OrlimWindow::tick() {
   if (closing) return;
-  attempt("tick", [this] {
+  run_page_handler("tick", [this] {
     if (page == "main") {
       if (badge) show_text(*badge, t(state));
       if (counts) {
