@@ -9,7 +9,7 @@
 #include "app/python_text.h"
 #include "app/worker_control.h"
 #include "core/clock.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "core/pynum.h"
 #include "gui/orlim_window.h"

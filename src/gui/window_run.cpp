@@ -6,7 +6,7 @@
 #include "app/profile_store.h"
 #include "app/worker_control.h"
 #include "core/clock.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/pyjson.h"
 #include "gui/events.h"
 #include "gui/length_value.h"
