@@ -57,9 +57,10 @@ class UpdateController {
   // Tasks not yet joined (a finished one is joined at the next start or at the end).
   std::size_t tasks() const { return tasks_.size(); }
 
+  // What the window and its pages read.
   const UpdateState& state() const { return state_; }
-  // Writable for tests that set up a stage; the window itself only reads.
-  UpdateState& state() { return state_; }
+  // For tests that set a stage up; nothing else writes the state.
+  UpdateState& edit_state() { return state_; }
 
  private:
   struct Task {

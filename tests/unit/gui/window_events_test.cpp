@@ -297,7 +297,7 @@ TEST(WindowEvents, TheExitOfARunWithAnUpdatePendingFinishesTheUpdate) {
   fx.run_active();
   window.toggle();
   window.toggle();  // the user wants to run again
-  window.update_controller->state().pending = core::Json{{"file", "x"}};
+  window.update_controller->edit_state().pending = core::Json{{"file", "x"}};
   fx.worker->is_running = false;
   window.emit("worker_exit", core::Json{{"code", 0}, {"requested", true}});
   EXPECT_EQ(window.hooks, (std::vector<std::string>{"finish_update"}));

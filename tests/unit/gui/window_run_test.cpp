@@ -158,7 +158,7 @@ TEST(WindowStart, RefusedStarts) {
        0,
        {}},
       {"an update installs",
-       [](RecordingFixture& fx) { fx.recording->update_controller->state().stage = "installing"; },
+       [](RecordingFixture& fx) { fx.recording->update_controller->edit_state().stage = "installing"; },
        "ready",
        false,
        0,

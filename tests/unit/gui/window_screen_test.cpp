@@ -40,7 +40,7 @@ TEST(Screens, WindowInEveryThemeAndWithAnUpdateReady) {
     shoot(window, "window-theme-" + std::string(theme));
   }
   window.set_theme("green");
-  window.update_controller->state().ready = core::Json{{"file", "update.exe"}};
+  window.update_controller->edit_state().ready = core::Json{{"file", "update.exe"}};
   window.render();
   shoot(window, "window-update-ready");
 }

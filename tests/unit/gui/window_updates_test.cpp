@@ -124,7 +124,7 @@ TEST_F(WindowUpdatesTest, ReactionsToTheUpdateEvents) {
   for (const Reaction& row : rows) {
     SCOPED_TRACE(row.name);
     OrlimWindow& window = make();
-    UpdateState& updates = window.update_controller->state();
+    UpdateState& updates = window.update_controller->edit_state();
     updates.stage = row.state_before;
     updates.info = "before";
     if (row.ready_before) updates.ready = kPending;
@@ -145,7 +145,7 @@ TEST_F(WindowUpdatesTest, ReactionsToTheUpdateEvents) {
 
 TEST_F(WindowUpdatesTest, ADownloadedUpdateShowsTheHeaderInstallButtonAndInstallReadyCloses) {
   OrlimWindow& window = make();
-  UpdateState& updates = window.update_controller->state();
+  UpdateState& updates = window.update_controller->edit_state();
   window.show();
   updates.stage = "downloading";
   window.on_update_event("update_downloaded", Json{{"pending", kPending}});
@@ -180,7 +180,7 @@ TEST_F(WindowUpdatesTest, TheSettingsCardShowsTheState) {
       {"an error with an offer known", "idle", "fault", true, false, true, "Доступна нова версія", true},
   };
   OrlimWindow& window = make();
-  UpdateState& updates = window.update_controller->state();
+  UpdateState& updates = window.update_controller->edit_state();
   show_card(window);
   for (const CardRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -214,7 +214,7 @@ TEST_F(WindowUpdatesTest, TheUpdateButtonChecksDownloadsOrInstalls) {
     SCOPED_TRACE(branch.name);
     script.calls.clear();
     OrlimWindow& window = make();
-    UpdateState& updates = window.update_controller->state();
+    UpdateState& updates = window.update_controller->edit_state();
     if (branch.offer) updates.offer = kOffer;
     if (branch.ready) updates.ready = kPending;
     window.update_action();
@@ -229,7 +229,7 @@ TEST_F(WindowUpdatesTest, ACheckFindingAnOfferDownloadsItButNeverInstalls) {
   script.offer = kOffer;
   script.progress = {progress("download", 1, 2)};
   OrlimWindow& window = make();
-  UpdateState& updates = window.update_controller->state();
+  UpdateState& updates = window.update_controller->edit_state();
   window.check_updates();
   ASSERT_TRUE(deliver_until([&] { return updates.ready.has_value(); }));
   EXPECT_EQ(updates.stage, "idle");
@@ -240,7 +240,7 @@ TEST_F(WindowUpdatesTest, ACheckFindingAnOfferDownloadsItButNeverInstalls) {
 
 TEST_F(WindowUpdatesTest, InstallingWhileFishingWaitsForTheWorkerToExit) {
   OrlimWindow& window = make();
-  UpdateState& updates = window.update_controller->state();
+  UpdateState& updates = window.update_controller->edit_state();
   fixture.worker->is_running = true;
   window.want_running = true;
   updates.ready = kPending;
@@ -264,7 +264,7 @@ TEST_F(WindowUpdatesTest, InstallingWhileFishingWaitsForTheWorkerToExit) {
 TEST_F(WindowUpdatesTest, AFailedCheckLeavesNoSecondRecord) {
   script.fail_code = "network_timeout";
   OrlimWindow& window = make();
-  UpdateState& updates = window.update_controller->state();
+  UpdateState& updates = window.update_controller->edit_state();
   window.check_updates();
   ASSERT_TRUE(deliver_until([&] { return saw("update_error"); }));
   EXPECT_EQ(updates.info, update::update_error_text("network_timeout", "uk"));
@@ -275,7 +275,7 @@ TEST_F(WindowUpdatesTest, AFailedCheckLeavesNoSecondRecord) {
 TEST_F(WindowUpdatesTest, AnInstallerThatFailsLeavesTheUpdateReadyForAnotherTry) {
   script.install_fail_code = "installer_2";
   OrlimWindow& window = make();
-  UpdateState& updates = window.update_controller->state();
+  UpdateState& updates = window.update_controller->edit_state();
   updates.ready = kPending;
   window.apply_update();  // no worker runs: the installer starts at once
   ASSERT_TRUE(deliver_until([&] { return saw("update_error"); }));
@@ -298,7 +298,7 @@ TEST_F(WindowUpdatesTest, CancelEndsARunningCheckOrDownloadAndPostsNothingMore) 
     events.clear();
     script.cancels = 0;
     OrlimWindow& window = make();
-    UpdateState& updates = window.update_controller->state();
+    UpdateState& updates = window.update_controller->edit_state();
     updates.offer = kOffer;
     download ? window.install_update() : window.check_updates();
     ASSERT_TRUE(deliver_until([&] { return script.running == 1; }));
@@ -324,7 +324,7 @@ TEST_F(WindowUpdatesTest, DestroyingTheWindowEndsAndJoinsItsTasks) {
 TEST_F(WindowUpdatesTest, NoSilentCheckWithoutAServiceAddress) {
   // The build folder's public configuration names no "api_url".
   OrlimWindow& window = make();
-  UpdateState& updates = window.update_controller->state();
+  UpdateState& updates = window.update_controller->edit_state();
   window.silent_update_check();
   EXPECT_EQ(updates.stage, "idle");
   EXPECT_TRUE(script.call_list().empty());
