@@ -1,5 +1,4 @@
 #include "core/json.h"
-#include "core/json_members.h"
 
 #include <cstdint>
 #include <limits>
@@ -55,9 +54,9 @@ std::optional<double> json_num_opt(const Json& j, std::string_view key) {
 }
 
 double json_required_num(const Json& j, std::string_view key, const char* code) {
-  const std::optional<double> value = json_num_opt(j, key);
-  if (!value) throw CodedError(code, "missing number \"" + std::string(key) + "\"");
-  return *value;
+  return json_required_num(j, key, [code](std::string_view name, const Json*) {
+    return CodedError(code, "missing number \"" + std::string(name) + "\"");
+  });
 }
 
 bool json_is_true_or(const Json& j, std::string_view key, bool absent) {

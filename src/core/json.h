@@ -1,5 +1,9 @@
 #pragma once
-// The JSON value type with read helpers that name their default at the call site.
+// The JSON value type with its one set of read helpers. Each names its rule: a default given at the
+// call site for a missing member, Python truth (`json_truthy*`) or exactly true (`json_is_true*`),
+// a copy of the member or null, and required members whose failure the caller chooses.
+#include <concepts>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +34,46 @@ bool json_is_number(const Json& v);
 
 // Member `key` of object `j`, or nullptr when `j` is not an object or has no such member.
 const Json* json_find(const Json& j, std::string_view key);
+
+// j[key] as a double when it is a number (int or float, never a boolean), else none.
+std::optional<double> json_num_opt(const Json& j, std::string_view key);
+
+// Exactly-true rule with a default for a missing member: `absent` when `j` has no member `key`,
+// otherwise true only when it is the boolean true (a stored null, 1 or "yes" is false).
+bool json_is_true_or(const Json& j, std::string_view key, bool absent);
+
+// Python truth of j[key]; `absent` when `j` has no member `key` (a stored null is false, 1 is true).
+bool json_truthy_or(const Json& j, std::string_view key, bool absent);
+
+// A copy of j[key]; `absent` when `j` has no member `key` (a stored null stays null).
+Json json_member_or(const Json& j, std::string_view key, const Json& absent);
+
+// A copy of j[key]; null when `j` has no member `key`.
+Json json_member_or_null(const Json& j, std::string_view key);
+
+// Makes the exception a required member's reader throws, from the member's name and the member as
+// found (nullptr when `j` has none); each caller keeps its own error type, code and text this way.
+template <class F>
+concept JsonRequiredError = std::invocable<F&, std::string_view, const Json*>;
+
+// The member j[key] itself; a missing one throws make_error(key, nullptr).
+template <JsonRequiredError MakeError>
+const Json& json_required(const Json& j, std::string_view key, MakeError&& make_error) {
+  const Json* found = json_find(j, key);
+  if (found == nullptr) throw make_error(key, found);
+  return *found;
+}
+
+// j[key] as a double when it is a number (int or float, never a boolean); a missing key or any
+// other value (null included) throws make_error(key, the member or nullptr).
+template <JsonRequiredError MakeError>
+double json_required_num(const Json& j, std::string_view key, MakeError&& make_error) {
+  const Json* found = json_find(j, key);
+  if (found == nullptr || !found->is_number()) throw make_error(key, found);
+  return found->get<double>();
+}
+
+// The same with core::CodedError(code, "missing number \"<key>\"") as the failure.
+double json_required_num(const Json& j, std::string_view key, const char* code);
 
 }  // namespace core

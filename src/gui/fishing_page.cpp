@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/worker_control.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "gui/line_length.h"
 #include "gui/orlim_window.h"
 #include "gui/switch_button.h"

@@ -230,7 +230,7 @@ void OrlimWindow::render_header(QVBoxLayout& canvas_layout) {
     row->addWidget(choice);
   }
   row->addSpacing(14);
-  if (update_ready) {
+  if (update_controller->state().ready) {
     QPushButton* install = button({t("install_now"), [this] { apply_update(); }, QStringLiteral("download"), false, 0});
     install->setProperty("kind", QStringLiteral("primary"));
     install->setMinimumHeight(29);

@@ -45,7 +45,6 @@ namespace gui {
 class Backdrop;
 class Events;
 class Switch;
-class UpdateClientApi;
 class UpdateController;
 
 class OrlimWindow : public QWidget, private telegram::CommandWindow {
@@ -153,8 +152,7 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   void refresh_update_ui();  // settings page's update card
   void check_updates();
   void install_update();
-  std::shared_ptr<UpdateClientApi> update_client;  // the client of the last download, cancelled on close
-  std::unique_ptr<UpdateController> update_controller;
+  std::unique_ptr<UpdateController> update_controller;  // keeps the update state the window reads
 
   // Fishing and settings pages, preference edits and the hotkey capture dialog.
   // Stores one preference and saves, then rebuilds when `rebuild`; refused while a worker runs.
@@ -197,16 +195,10 @@ class OrlimWindow : public QWidget, private telegram::CommandWindow {
   // The key list of `hotkey` as the listener reads it: swapped whole under the lock, never changed.
   mutable std::mutex hotkey_keys_lock;
   std::shared_ptr<const std::vector<int>> hotkey_key_list;
-  std::optional<core::Json> update_offer;
-  std::optional<core::Json> update_pending;
   std::optional<QPoint> drag_offset;
   std::string equipment_message;
   double progress_at = 0.0;
   bool stuck_sent = false;
-  std::string update_state = "idle";
-  std::string update_info;
-  bool installer_launching = false;
-  std::optional<core::Json> update_ready;
   // Stores found damaged and kept aside, taken from the register at every rebuild; each is noticed on
   // the page of its store (store_notices.h).
   std::vector<app::KeptStore> kept_stores;

@@ -15,6 +15,7 @@
 #include "gui/qt_text.h"
 #include "gui/switch_button.h"
 #include "gui/theme_swatch.h"
+#include "gui/update_controller.h"
 
 namespace gui {
 
@@ -98,8 +99,9 @@ void OrlimWindow::render_settings(QVBoxLayout& layout) {
   update_label = label({}, 9, kRowTitleColour, false, true);
   update_label->hide();
   updates->addWidget(update_label);
-  update_button = button({t(update_ready ? "install_now" : "check_updates"), [this] { update_action(); },
-                          QStringLiteral("download"), update_ready.has_value()});
+  const bool ready = update_controller->state().ready.has_value();
+  update_button = button(
+      {t(ready ? "install_now" : "check_updates"), [this] { update_action(); }, QStringLiteral("download"), ready});
   update_button->setMinimumHeight(32);
   updates->addWidget(update_button);
 

@@ -130,15 +130,15 @@ bool UpdateController::has_service() const {
 }
 
 void UpdateController::silent_check() {
-  if (window_.update_ready || window_.update_state != "idle") return;
+  if (state_.ready || state_.stage != "idle") return;
   if (core::json_str(app::public_config(), "api_url").empty()) return;
   check();
 }
 
 void UpdateController::check() {
-  if (window_.update_state != "idle" || !has_service()) return;
-  window_.update_state = "checking";
-  window_.update_info = window_.t("update_checking").toStdString();
+  if (state_.stage != "idle" || !has_service()) return;
+  state_.stage = "checking";
+  state_.info = window_.t("update_checking").toStdString();
   refresh_card();
   std::exception_ptr failure;
   check_client_ = make_client(failure);
@@ -155,14 +155,14 @@ void UpdateController::check() {
 }
 
 void UpdateController::download() {
-  if (!window_.update_offer || window_.update_state != "idle") return;
+  if (!state_.offer || state_.stage != "idle") return;
   std::exception_ptr failure;
-  window_.update_client = make_client(failure);
-  const core::Json offer = *window_.update_offer;
-  window_.update_state = "downloading";
-  window_.update_info = window_.t("update_downloading").toStdString();
+  download_client_ = make_client(failure);
+  const core::Json offer = *state_.offer;
+  state_.stage = "downloading";
+  state_.info = window_.t("update_downloading").toStdString();
   refresh_card();
-  start_task("download", [client = window_.update_client, offer, failure, emit = emit_] {
+  start_task("download", [client = download_client_, offer, failure, emit = emit_] {
     if (failure) std::rethrow_exception(failure);
     const core::Json pending =
         client->download(offer, [&emit](const core::Json& values) { emit("update_progress", values); });
@@ -171,11 +171,11 @@ void UpdateController::download() {
 }
 
 void UpdateController::install_request() {
-  if (!window_.update_ready || window_.update_state == "installing") return;
-  window_.update_state = "installing";
-  window_.update_info = window_.t("update_installing").toStdString();
+  if (!state_.ready || state_.stage == "installing") return;
+  state_.stage = "installing";
+  state_.info = window_.t("update_installing").toStdString();
   window_.want_running = false;
-  window_.update_pending = window_.update_ready;
+  state_.pending = state_.ready;
   window_.worker->stop("update");
   window_.stats->active(false);
   refresh_card();
@@ -183,9 +183,9 @@ void UpdateController::install_request() {
 }
 
 void UpdateController::start_installer() {
-  if (window_.installer_launching || !window_.update_pending) return;
-  window_.installer_launching = true;
-  const core::Json pending = *window_.update_pending;
+  if (state_.installer_launching || !state_.pending) return;
+  state_.installer_launching = true;
+  const core::Json pending = *state_.pending;
   start_task("install", [launch = launch_installer_, pending, emit = emit_] {
     launch(pending);
     emit("update_install_ready", core::Json::object());
@@ -193,9 +193,9 @@ void UpdateController::start_installer() {
 }
 
 void UpdateController::button_action() {
-  if (window_.update_ready) {
+  if (state_.ready) {
     window_.apply_update();
-  } else if (window_.update_offer) {
+  } else if (state_.offer) {
     window_.install_update();
   } else {
     window_.check_updates();
@@ -213,30 +213,27 @@ void UpdateController::refresh_card() {
     window_.update_button->setEnabled(false);
     return;
   }
-  const QString info = qt_text(window_.update_info);
-  const std::string& state = window_.update_state;
+  const QString info = qt_text(state_.info);
+  const std::string& stage = state_.stage;
   if (window_.update_label) {
     window_.update_label->setText(info);
     window_.update_label->setVisible(!info.isEmpty());
   }
-  if (!info.isEmpty() && state != "checking" && window_.settings_scroll) {
+  if (!info.isEmpty() && stage != "checking" && window_.settings_scroll) {
     if (QWidget* content = window_.settings_scroll->widget()) content->adjustSize();
     window_.settings_scroll->ensureWidgetVisible(window_.update_button, 0, 10);
   }
-  window_.update_button->setEnabled(state == "idle");
-  QString text = window_.t(window_.update_ready   ? "install_now"
-                           : window_.update_offer ? "update_available"
-                                                  : "check_updates");
-  if (state == "checking") text = window_.t("update_checking");
-  if (state == "downloading") text = info;
-  if (state == "installing") text = window_.t("update_installing");
+  window_.update_button->setEnabled(stage == "idle");
+  QString text = window_.t(state_.ready ? "install_now" : state_.offer ? "update_available" : "check_updates");
+  if (stage == "checking") text = window_.t("update_checking");
+  if (stage == "downloading") text = info;
+  if (stage == "installing") text = window_.t("update_installing");
   window_.update_button->setText(text);
 }
 
 void UpdateController::show_progress(const core::Json& data) {
-  if (window_.update_state != "downloading") return;
-  window_.update_info =
-      update_progress_line(data, [this](std::string_view key) { return window_.t(key); }).toStdString();
+  if (state_.stage != "downloading") return;
+  state_.info = update_progress_line(data, [this](std::string_view key) { return window_.t(key); }).toStdString();
   refresh_card();
 }
 
@@ -244,25 +241,25 @@ void UpdateController::on_event(const QString& name, const core::Json& data) {
   if (name == QLatin1String("update_result")) {
     const std::optional<core::Json> offer = present(core::json_find(data, "offer"));
     const bool offered = offer && core::json_truthy(*offer);
-    window_.update_state = "idle";
-    window_.update_offer = offer;
-    window_.update_info = window_.t(offered ? "update_available" : "up_to_date").toStdString();
+    state_.stage = "idle";
+    state_.offer = offer;
+    state_.info = window_.t(offered ? "update_available" : "up_to_date").toStdString();
     refresh_card();
-    if (offered && !window_.update_ready) window_.install_update();
+    if (offered && !state_.ready) window_.install_update();
   } else if (name == QLatin1String("update_error")) {
-    window_.update_state = "idle";
-    window_.installer_launching = false;
-    window_.update_pending.reset();
+    state_.stage = "idle";
+    state_.installer_launching = false;
+    state_.pending.reset();
     const core::Json* code = core::json_find(data, "code");
     const std::string text = code != nullptr && code->is_string() ? code->get<std::string>() : "update_failed";
-    window_.update_info = update::update_error_text(text, window_.lang);
+    state_.info = update::update_error_text(text, window_.lang);
     refresh_card();
   } else if (name == QLatin1String("update_progress")) {
     show_progress(data);
   } else if (name == QLatin1String("update_downloaded")) {
-    window_.update_state = "idle";
-    window_.update_ready = present(core::json_find(data, "pending"));
-    window_.update_info = window_.t("update_ready").toStdString();
+    state_.stage = "idle";
+    state_.ready = present(core::json_find(data, "pending"));
+    state_.info = window_.t("update_ready").toStdString();
     if (!window_.capture) window_.render();
     refresh_card();
   } else if (name == QLatin1String("update_install_ready")) {
@@ -273,7 +270,7 @@ void UpdateController::on_event(const QString& name, const core::Json& data) {
 void UpdateController::cancel() {
   silenced_->store(true);
   if (check_client_) check_client_->cancel();
-  if (window_.update_client) window_.update_client->cancel();
+  if (download_client_) download_client_->cancel();
 }
 
 }  // namespace gui

@@ -2,24 +2,36 @@
 // The window's update steps: the check, the download of an offer, the install request and the
 // installer start, each step on a task thread of its own that reports back only through the
 // window's events; the reactions to those events; and the settings page's update card. Every
-// method but the tasks runs on the GUI thread and keeps the state in the window's update fields.
+// method but the tasks runs on the GUI thread; the controller keeps the update state and the
+// window reads it through `state()`.
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QString>
 
-#include "core/json_fwd.h"
+#include "core/json.h"
 #include "gui/window_services.h"
 
 namespace gui {
 
 class OrlimWindow;
 class UpdateClientApi;
+
+// Where the window's updates stand. Read on the GUI thread only.
+struct UpdateState {
+  std::string stage = "idle";         // "idle", "checking", "downloading" or "installing"
+  std::string info;                   // the card's line
+  std::optional<core::Json> offer;    // the last check's offer
+  std::optional<core::Json> ready;    // a downloaded and verified update
+  std::optional<core::Json> pending;  // the update to install once the worker has exited
+  bool installer_launching = false;
+};
 
 class UpdateController {
  public:
@@ -45,6 +57,11 @@ class UpdateController {
   // Tasks not yet joined (a finished one is joined at the next start or at the end).
   std::size_t tasks() const { return tasks_.size(); }
 
+  // What the window and its pages read.
+  const UpdateState& state() const { return state_; }
+  // For tests that set a stage up; nothing else writes the state.
+  UpdateState& edit_state() { return state_; }
+
  private:
   struct Task {
     std::thread thread;
@@ -69,6 +86,8 @@ class UpdateController {
   std::shared_ptr<std::atomic<bool>> silenced_ = std::make_shared<std::atomic<bool>>(false);
   EmitFn emit_;  // the window's, until silenced
   std::shared_ptr<UpdateClientApi> check_client_;
+  std::shared_ptr<UpdateClientApi> download_client_;  // the client of the last download, cancelled on close
+  UpdateState state_;
   std::vector<std::unique_ptr<Task>> tasks_;
 };
 

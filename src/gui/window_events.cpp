@@ -9,10 +9,11 @@
 #include "app/python_text.h"
 #include "app/worker_control.h"
 #include "core/clock.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "core/pynum.h"
 #include "gui/orlim_window.h"
+#include "gui/update_controller.h"
 #include "tasks/equipment_reasons.h"
 #include "tasks/rod_catalogue.h"
 
@@ -105,7 +106,7 @@ void OrlimWindow::on_event(const QString& name, const core::Json& data) {
       if (died) error = "engine_error";
       if (died) notify_telegram("unknown_error");
       render();
-      if (update_pending) {
+      if (update_controller->state().pending) {
         finish_update();
       } else if (requested && want_running) {
         start_if_requested();

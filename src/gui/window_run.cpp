@@ -6,11 +6,12 @@
 #include "app/profile_store.h"
 #include "app/worker_control.h"
 #include "core/clock.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/pyjson.h"
 #include "gui/events.h"
 #include "gui/length_value.h"
 #include "gui/orlim_window.h"
+#include "gui/update_controller.h"
 #include "tasks/rod_catalogue.h"
 #include "telegram/bot_client.h"
 
@@ -59,7 +60,7 @@ void OrlimWindow::toggle() {
 }
 
 void OrlimWindow::start_if_requested() {
-  if (closing || update_state == "installing") {
+  if (closing || update_controller->state().stage == "installing") {
     want_running = false;
     return;
   }

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "gui/orlim_window.h"
 #include "gui/telegram_page.h"
+#include "gui/update_controller.h"
 #include "tasks/rod_catalogue.h"
 #include "telegram/bot_client.h"
 #include "telegram/telegram_commands.h"
@@ -62,7 +63,7 @@ std::string OrlimWindow::language() const { return lang; }
 
 bool OrlimWindow::is_closing() const { return closing.load(); }
 
-std::string OrlimWindow::update_stage() const { return update_state; }
+std::string OrlimWindow::update_stage() const { return update_controller->state().stage; }
 
 std::string OrlimWindow::run_state() const { return state; }
 

@@ -1,5 +1,5 @@
-// The window's update operations: each hands over to the update controller, which keeps the state
-// in the window's update fields. A step that cannot start ends as an update error, as a failed
+// The window's update operations: each hands over to the update controller, which keeps the update
+// state. A step that cannot start ends as an update error, as a failed
 // step does.
 #include "gui/orlim_window.h"
 #include "gui/update_controller.h"

@@ -2,7 +2,6 @@
 // why it acted, waited or skipped, thinned out by the recorder's per-kind rate limit.
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/json_members.h"
 #include "core/pynum.h"
 #include "reports/cycle_diagnostics.h"
 #include "vision/detection.h"
@@ -23,17 +22,17 @@ const core::Json& controller_cfg(const ControlView& ctrl) {
   return *ctrl.cfg;
 }
 
-// A configuration entry the records cannot do without.
+// Entries the records cannot do without: a missing one is a fault of the records' input.
 const core::Json& required(const core::Json& cfg, std::string_view key) {
-  const core::Json* value = core::json_find(cfg, key);
-  if (!value) throw core::CodedError("diagnostics_input", "configuration has no " + std::string(key));
-  return *value;
+  return core::json_required(cfg, key, [](std::string_view name, const core::Json*) {
+    return core::CodedError("diagnostics_input", "configuration has no " + std::string(name));
+  });
 }
 
 double required_number(const core::Json& map, std::string_view key, std::string_view what) {
-  const std::optional<double> value = core::json_num_opt(map, key);
-  if (!value) throw core::CodedError("diagnostics_input", std::string(what) + " has no number " + std::string(key));
-  return *value;
+  return core::json_required_num(map, key, [what](std::string_view name, const core::Json*) {
+    return core::CodedError("diagnostics_input", std::string(what) + " has no number " + std::string(name));
+  });
 }
 
 core::Json optional_number(const std::optional<double>& value) { return value ? core::Json(*value) : core::Json(); }

@@ -7,7 +7,6 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/json_members.h"
 #include "core/text.h"
 #include "reports/record_streams.h"
 #include "reports/text_forms.h"

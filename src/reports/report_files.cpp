@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/json_members.h"
 #include "core/pyjson.h"
 #include "reports/record_streams.h"
 #include "reports/text_forms.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/crypto.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "telegram/bot_worker.h"
 #include "telegram/settings_store.h"
 #include "telegram/telegram_error.h"

@@ -8,21 +8,22 @@
 namespace vision {
 namespace {
 
-const core::Json& required_key(const core::Json& cfg, std::string_view key) {
-  const core::Json* value = core::json_find(cfg, key);
-  if (value == nullptr) throw core::CodedError("config_key_missing", "KeyError: '" + std::string(key) + "'");
-  return *value;
+// A missing entry reads as Python's KeyError; one that is there but of the wrong kind says so.
+core::CodedError config_error(std::string_view key, const core::Json* found) {
+  const std::string name(key);
+  return core::CodedError("config_key_missing", found == nullptr
+                                                    ? "KeyError: '" + name + "'"
+                                                    : "configuration value '" + name + "' is not a number");
 }
 
 }  // namespace
 
 double required_number(const core::Json& cfg, std::string_view key) {
-  const core::Json& value = required_key(cfg, key);
-  if (!core::json_is_number(value))
-    throw core::CodedError("config_key_missing", "configuration value '" + std::string(key) + "' is not a number");
-  return value.get<double>();
+  return core::json_required_num(cfg, key, config_error);
 }
 
-bool required_truth(const core::Json& cfg, std::string_view key) { return core::json_truthy(required_key(cfg, key)); }
+bool required_truth(const core::Json& cfg, std::string_view key) {
+  return core::json_truthy(core::json_required(cfg, key, config_error));
+}
 
 }  // namespace vision

@@ -1,6 +1,6 @@
 #include "engine/control/line_lock_controller.h"
 
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/pynum.h"
 #include "engine/control/line_length.h"
 

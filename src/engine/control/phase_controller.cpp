@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/pynum.h"
 
 namespace engine {

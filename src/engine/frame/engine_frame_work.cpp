@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "engine/frame/frame_work_impl.h"
 #include "engine/input/windows_input.h"
 #include "engine/run/status_line.h"

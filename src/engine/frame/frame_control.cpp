@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/clock.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "core/pynum.h"
 #include "core/run_channel.h"

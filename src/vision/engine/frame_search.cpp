@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/clock.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "core/pynum.h"
 #include "vision/cast/aim_marker.h"

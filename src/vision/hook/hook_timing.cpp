@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/json_members.h"
+#include "core/json.h"
 #include "vision/config_values.h"
 #include "vision/hook/peak_fields.h"
 

@@ -2,7 +2,7 @@
 // which large wave starts a new track.
 #include <cmath>
 
-#include "core/json_members.h"
+#include "core/json.h"
 #include "vision/hook/peak_fields.h"
 #include "vision/hook/variant_hook_timing.h"
 

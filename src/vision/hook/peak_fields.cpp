@@ -5,17 +5,15 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/json_members.h"
 #include "core/pynum.h"
 
 namespace vision::peak_fields {
 
 double number(const core::Json& peak, std::string_view key) {
-  const std::optional<double> value = core::json_num_opt(peak, key);
-  if (!value)
-    throw core::CodedError("peak_value_invalid",
-                           "wave peak value '" + std::string(key) + "' is missing or not a number");
-  return *value;
+  return core::json_required_num(peak, key, [](std::string_view name, const core::Json*) {
+    return core::CodedError("peak_value_invalid",
+                            "wave peak value '" + std::string(name) + "' is missing or not a number");
+  });
 }
 
 std::optional<double> finite_number(const core::Json& peak, std::string_view key) {

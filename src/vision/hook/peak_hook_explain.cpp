@@ -1,7 +1,7 @@
 // The per-frame diagnostic map of the peak hook timer: what it saw and why it did or did not click.
 #include <algorithm>
 
-#include "core/json_members.h"
+#include "core/json.h"
 #include "vision/hook/peak_fields.h"
 #include "vision/hook/peak_hook_timing.h"
 

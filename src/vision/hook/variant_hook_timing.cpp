@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/pynum.h"
 #include "vision/hook/peak_fields.h"
 

@@ -7,7 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/json_members.h"
+#include "core/json.h"
 #include "core/pynum.h"
 #include "vision/reel/reel_colour.h"
 #include "vision/reel/reel_marker.h"
@@ -39,9 +39,9 @@ constexpr double kReacquireSeconds = 0.75;  // conflict lasting this long asks f
 constexpr double kDefaultBarWidth = 50.0;
 
 double required_number(const core::Json& map, const char* key) {
-  const std::optional<double> value = core::json_num_opt(map, key);
-  if (!value) throw std::invalid_argument(std::string("progress monitor: \"") + key + "\" is required");
-  return *value;
+  return core::json_required_num(map, key, [](std::string_view name, const core::Json*) {
+    return std::invalid_argument("progress monitor: \"" + std::string(name) + "\" is required");
+  });
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "core/json.h"
-#include "core/json_members.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 
@@ -131,6 +133,23 @@ TEST(JsonMemberRules, RequiredNumberNamesTheKeyUnderTheCallersCode) {
       EXPECT_EQ(std::string(e.what()), "missing number \"" + std::string(key) + "\"");
     }
   }
+}
+
+// A caller's own failure: the maker is told the key and the member as found (none when missing),
+// and whatever it makes is what is thrown. A present member of any kind is required enough.
+TEST(JsonMemberRules, RequiredReadersThrowWhatTheCallersMakerMakes) {
+  const Json map = {{"n", nullptr}, {"b", true}, {"f", 0.5}};
+  std::vector<std::string> told;
+  const auto make = [&told](std::string_view key, const Json* found) {
+    told.push_back(std::string(key) + (found != nullptr ? "=" + found->dump() : " missing"));
+    return std::invalid_argument(std::string(key));
+  };
+  EXPECT_EQ(json_required_num(map, "f", make), 0.5);
+  EXPECT_EQ(&json_required(map, "n", make), json_find(map, "n"));
+  EXPECT_THROW(json_required_num(map, "b", make), std::invalid_argument);
+  EXPECT_THROW(json_required_num(map, "n", make), std::invalid_argument);
+  EXPECT_THROW(json_required(map, "missing", make), std::invalid_argument);
+  EXPECT_EQ(told, (std::vector<std::string>{"b=true", "n=null", "missing missing"}));
 }
 
 }  // namespace

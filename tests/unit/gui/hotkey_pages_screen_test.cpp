@@ -14,8 +14,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "support/save_screen.h"
 #include "gui/update_client_api.h"
+#include "gui/update_controller.h"
+#include "support/save_screen.h"
 #include "support/window_fixture.h"
 
 namespace gui {
@@ -105,15 +106,15 @@ TEST(Screens, UpdateCard) {
   };
   shoot_card("idle");
 
-  window.update_state = "checking";
+  window.update_controller->edit_state().stage = "checking";
   shoot_card("checking");
 
   window.on_update_event(QStringLiteral("update_result"), core::Json{{"offer", nullptr}});
   shoot_card("up-to-date");
 
-  window.update_offer = core::Json{{"version", "0.18.5"}};
-  window.update_state = "downloading";
-  window.update_info = "Завантаження 33% · 1.0/3.0 MB";
+  window.update_controller->edit_state().offer = core::Json{{"version", "0.18.5"}};
+  window.update_controller->edit_state().stage = "downloading";
+  window.update_controller->edit_state().info = "Завантаження 33% · 1.0/3.0 MB";
   shoot_card("downloading");
 
   window.on_update_event(QStringLiteral("update_error"), core::Json{{"code", "network_error"}});
@@ -122,7 +123,7 @@ TEST(Screens, UpdateCard) {
   window.on_update_event(QStringLiteral("update_downloaded"), core::Json{{"pending", {{"version", "0.18.5"}}}});
   shoot_card("ready");
 
-  window.update_state = "installing";
+  window.update_controller->edit_state().stage = "installing";
   shoot_card("installing");
 }
 

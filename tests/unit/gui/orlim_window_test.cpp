@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/update_controller.h"
 #include "support/window_fixture.h"
 
 namespace gui {
@@ -145,7 +146,7 @@ TEST(OrlimWindow, InstallButtonOnlyWhileAnUpdateIsReady) {
   WindowFixture fixture;
   OrlimWindow& window = fixture.make_window();
   EXPECT_EQ(button_with_text(window, QStringLiteral("Встановити")), nullptr);
-  window.update_ready = core::Json{{"file", "x"}};
+  window.update_controller->edit_state().ready = core::Json{{"file", "x"}};
   window.render();
   QPushButton* install = button_with_text(window, QStringLiteral("Встановити"));
   ASSERT_NE(install, nullptr);
@@ -156,7 +157,7 @@ TEST(OrlimWindow, InstallButtonOnlyWhileAnUpdateIsReady) {
   EXPECT_NE(row->itemAt(at - 1)->spacerItem(), nullptr);
   EXPECT_EQ(row->itemAt(at + 1)->widget()->property("kind").toString(), QStringLiteral("chrome"));
   EXPECT_EQ(row->count(), at + 3);  // then minimise and close
-  window.update_ready.reset();
+  window.update_controller->edit_state().ready.reset();
   window.render();
   EXPECT_EQ(button_with_text(window, QStringLiteral("Встановити")), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "gui/gui_themes.h"
 #include "gui/theme_swatch.h"
 #include "gui/update_client_api.h"
+#include "gui/update_controller.h"
 #include "support/window_fixture.h"
 #include "window_probe.h"
 
@@ -83,7 +84,7 @@ TEST(SettingsPage, ABuildWithoutAnUpdateServiceSaysSoAndOffersNoCheck) {
   EXPECT_EQ(window.update_label->text(), QStringLiteral("Ця збірка не має служби оновлень."));
   EXPECT_FALSE(window.update_label->isHidden());
   window.check_updates();
-  EXPECT_EQ(window.update_state, "idle");
+  EXPECT_EQ(window.update_controller->state().stage, "idle");
   window.set_language("ru");
   EXPECT_EQ(window.update_label->text(), QStringLiteral("В этой сборке нет службы обновлений."));
 }

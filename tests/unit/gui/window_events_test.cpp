@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/desktop_stats.h"
+#include "gui/update_controller.h"
 #include "unit/gui/recording_window.h"
 
 namespace gui {
@@ -296,7 +297,7 @@ TEST(WindowEvents, TheExitOfARunWithAnUpdatePendingFinishesTheUpdate) {
   fx.run_active();
   window.toggle();
   window.toggle();  // the user wants to run again
-  window.update_pending = core::Json{{"file", "x"}};
+  window.update_controller->edit_state().pending = core::Json{{"file", "x"}};
   fx.worker->is_running = false;
   window.emit("worker_exit", core::Json{{"code", 0}, {"requested", true}});
   EXPECT_EQ(window.hooks, (std::vector<std::string>{"finish_update"}));

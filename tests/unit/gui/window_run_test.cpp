@@ -13,6 +13,7 @@
 #include "app/desktop_stats.h"
 #include "app/hotkey_listener.h"
 #include "app/profile_store.h"
+#include "gui/update_controller.h"
 #include "tasks/rod_catalogue.h"
 #include "unit/gui/recording_window.h"
 
@@ -157,7 +158,7 @@ TEST(WindowStart, RefusedStarts) {
        0,
        {}},
       {"an update installs",
-       [](RecordingFixture& fx) { fx.recording->update_state = "installing"; },
+       [](RecordingFixture& fx) { fx.recording->update_controller->edit_state().stage = "installing"; },
        "ready",
        false,
        0,

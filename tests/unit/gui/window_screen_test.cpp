@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "gui/gui_themes.h"
+#include "gui/update_controller.h"
 #include "gui/window_style.h"
 #include "support/save_screen.h"
 #include "support/window_fixture.h"
@@ -39,7 +40,7 @@ TEST(Screens, WindowInEveryThemeAndWithAnUpdateReady) {
     shoot(window, "window-theme-" + std::string(theme));
   }
   window.set_theme("green");
-  window.update_ready = core::Json{{"file", "update.exe"}};
+  window.update_controller->edit_state().ready = core::Json{{"file", "update.exe"}};
   window.render();
   shoot(window, "window-update-ready");
 }

@@ -124,19 +124,20 @@ TEST_F(WindowUpdatesTest, ReactionsToTheUpdateEvents) {
   for (const Reaction& row : rows) {
     SCOPED_TRACE(row.name);
     OrlimWindow& window = make();
-    window.update_state = row.state_before;
-    window.update_info = "before";
-    if (row.ready_before) window.update_ready = kPending;
-    window.update_pending = kPending;
-    window.installer_launching = true;
+    UpdateState& updates = window.update_controller->edit_state();
+    updates.stage = row.state_before;
+    updates.info = "before";
+    if (row.ready_before) updates.ready = kPending;
+    updates.pending = kPending;
+    updates.installer_launching = true;
     window.on_update_event(row.event, row.data);
-    EXPECT_EQ(window.update_state, row.state_after);
-    EXPECT_EQ(window.update_info, row.info_after);
-    EXPECT_EQ(window.update_offer.has_value(), row.offer_after);
-    EXPECT_EQ(window.update_ready.has_value(), row.ready_after);
+    EXPECT_EQ(updates.stage, row.state_after);
+    EXPECT_EQ(updates.info, row.info_after);
+    EXPECT_EQ(updates.offer.has_value(), row.offer_after);
+    EXPECT_EQ(updates.ready.has_value(), row.ready_after);
     if (std::string(row.event) == "update_error") {
-      EXPECT_FALSE(window.update_pending);
-      EXPECT_FALSE(window.installer_launching);
+      EXPECT_FALSE(updates.pending);
+      EXPECT_FALSE(updates.installer_launching);
     }
     fixture.window.reset();
   }
@@ -144,8 +145,9 @@ TEST_F(WindowUpdatesTest, ReactionsToTheUpdateEvents) {
 
 TEST_F(WindowUpdatesTest, ADownloadedUpdateShowsTheHeaderInstallButtonAndInstallReadyCloses) {
   OrlimWindow& window = make();
+  UpdateState& updates = window.update_controller->edit_state();
   window.show();
-  window.update_state = "downloading";
+  updates.stage = "downloading";
   window.on_update_event("update_downloaded", Json{{"pending", kPending}});
   bool install_shown = false;
   for (QPushButton* button : window.frame->findChildren<QPushButton*>())
@@ -178,13 +180,14 @@ TEST_F(WindowUpdatesTest, TheSettingsCardShowsTheState) {
       {"an error with an offer known", "idle", "fault", true, false, true, "Доступна нова версія", true},
   };
   OrlimWindow& window = make();
+  UpdateState& updates = window.update_controller->edit_state();
   show_card(window);
   for (const CardRow& row : rows) {
     SCOPED_TRACE(row.name);
-    window.update_state = row.state;
-    window.update_info = row.info;
-    window.update_offer = row.offer ? std::optional<Json>(kOffer) : std::nullopt;
-    window.update_ready = row.ready ? std::optional<Json>(kPending) : std::nullopt;
+    updates.stage = row.state;
+    updates.info = row.info;
+    updates.offer = row.offer ? std::optional<Json>(kOffer) : std::nullopt;
+    updates.ready = row.ready ? std::optional<Json>(kPending) : std::nullopt;
     window.refresh_update_ui();
     EXPECT_EQ(window.update_label->isVisibleTo(&window), row.label_visible);
     EXPECT_EQ(window.update_label->text(), QString::fromStdString(row.info));
@@ -192,7 +195,7 @@ TEST_F(WindowUpdatesTest, TheSettingsCardShowsTheState) {
     EXPECT_EQ(window.update_button->isEnabled(), row.enabled);
   }
   window.page = "main";
-  window.update_state = "checking";
+  updates.stage = "checking";
   window.refresh_update_ui();
   EXPECT_EQ(window.update_button->text(), "Доступна нова версія") << "another page leaves the card alone";
 }
@@ -211,10 +214,11 @@ TEST_F(WindowUpdatesTest, TheUpdateButtonChecksDownloadsOrInstalls) {
     SCOPED_TRACE(branch.name);
     script.calls.clear();
     OrlimWindow& window = make();
-    if (branch.offer) window.update_offer = kOffer;
-    if (branch.ready) window.update_ready = kPending;
+    UpdateState& updates = window.update_controller->edit_state();
+    if (branch.offer) updates.offer = kOffer;
+    if (branch.ready) updates.ready = kPending;
     window.update_action();
-    EXPECT_EQ(window.update_state, branch.state_at_once);
+    EXPECT_EQ(updates.stage, branch.state_at_once);
     ASSERT_TRUE(deliver_until([&] { return !script.call_list().empty() && script.running == 0; }));
     EXPECT_EQ(script.call_list(), std::vector<std::string>{branch.step});
     fixture.window.reset();
@@ -225,24 +229,26 @@ TEST_F(WindowUpdatesTest, ACheckFindingAnOfferDownloadsItButNeverInstalls) {
   script.offer = kOffer;
   script.progress = {progress("download", 1, 2)};
   OrlimWindow& window = make();
+  UpdateState& updates = window.update_controller->edit_state();
   window.check_updates();
-  ASSERT_TRUE(deliver_until([&] { return window.update_ready.has_value(); }));
-  EXPECT_EQ(window.update_state, "idle");
-  EXPECT_EQ(*window.update_ready, script.pending);
+  ASSERT_TRUE(deliver_until([&] { return updates.ready.has_value(); }));
+  EXPECT_EQ(updates.stage, "idle");
+  EXPECT_EQ(*updates.ready, script.pending);
   EXPECT_TRUE(saw("update_progress"));
   EXPECT_EQ(script.call_list(), (std::vector<std::string>{"check", "download"}));
 }
 
 TEST_F(WindowUpdatesTest, InstallingWhileFishingWaitsForTheWorkerToExit) {
   OrlimWindow& window = make();
+  UpdateState& updates = window.update_controller->edit_state();
   fixture.worker->is_running = true;
   window.want_running = true;
-  window.update_ready = kPending;
+  updates.ready = kPending;
   window.apply_update();
   window.apply_update();  // a second press while installing does nothing
   EXPECT_EQ(fixture.worker->calls, std::vector<std::string>{"stop:update"});
   EXPECT_FALSE(window.want_running);
-  EXPECT_EQ(window.update_state, "installing");
+  EXPECT_EQ(updates.stage, "installing");
   EXPECT_EQ(window.update_controller->tasks(), 0u) << "no installer before the worker exits";
 
   fixture.worker->is_running = false;
@@ -258,9 +264,10 @@ TEST_F(WindowUpdatesTest, InstallingWhileFishingWaitsForTheWorkerToExit) {
 TEST_F(WindowUpdatesTest, AFailedCheckLeavesNoSecondRecord) {
   script.fail_code = "network_timeout";
   OrlimWindow& window = make();
+  UpdateState& updates = window.update_controller->edit_state();
   window.check_updates();
   ASSERT_TRUE(deliver_until([&] { return saw("update_error"); }));
-  EXPECT_EQ(window.update_info, update::update_error_text("network_timeout", "uk"));
+  EXPECT_EQ(updates.info, update::update_error_text("network_timeout", "uk"));
   const std::filesystem::path log = fixture.data_folder() / "update.log";
   EXPECT_FALSE(std::filesystem::exists(log) && std::filesystem::file_size(log) > 0) << "the fake client records nothing";
 }
@@ -268,14 +275,15 @@ TEST_F(WindowUpdatesTest, AFailedCheckLeavesNoSecondRecord) {
 TEST_F(WindowUpdatesTest, AnInstallerThatFailsLeavesTheUpdateReadyForAnotherTry) {
   script.install_fail_code = "installer_2";
   OrlimWindow& window = make();
-  window.update_ready = kPending;
+  UpdateState& updates = window.update_controller->edit_state();
+  updates.ready = kPending;
   window.apply_update();  // no worker runs: the installer starts at once
   ASSERT_TRUE(deliver_until([&] { return saw("update_error"); }));
-  EXPECT_EQ(window.update_state, "idle");
-  EXPECT_TRUE(window.update_ready);
-  EXPECT_FALSE(window.update_pending);
-  EXPECT_FALSE(window.installer_launching);
-  EXPECT_EQ(window.update_info, update::update_error_text("installer_2", "uk"));
+  EXPECT_EQ(updates.stage, "idle");
+  EXPECT_TRUE(updates.ready);
+  EXPECT_FALSE(updates.pending);
+  EXPECT_FALSE(updates.installer_launching);
+  EXPECT_EQ(updates.info, update::update_error_text("installer_2", "uk"));
 
   script.install_fail_code.clear();
   window.update_action();
@@ -290,7 +298,8 @@ TEST_F(WindowUpdatesTest, CancelEndsARunningCheckOrDownloadAndPostsNothingMore) 
     events.clear();
     script.cancels = 0;
     OrlimWindow& window = make();
-    window.update_offer = kOffer;
+    UpdateState& updates = window.update_controller->edit_state();
+    updates.offer = kOffer;
     download ? window.install_update() : window.check_updates();
     ASSERT_TRUE(deliver_until([&] { return script.running == 1; }));
     window.cancel_update();
@@ -315,8 +324,9 @@ TEST_F(WindowUpdatesTest, DestroyingTheWindowEndsAndJoinsItsTasks) {
 TEST_F(WindowUpdatesTest, NoSilentCheckWithoutAServiceAddress) {
   // The build folder's public configuration names no "api_url".
   OrlimWindow& window = make();
+  UpdateState& updates = window.update_controller->edit_state();
   window.silent_update_check();
-  EXPECT_EQ(window.update_state, "idle");
+  EXPECT_EQ(updates.stage, "idle");
   EXPECT_TRUE(script.call_list().empty());
 }
 
