@@ -146,6 +146,7 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
            mouse.u.desktop.foreground_window() == hwnd;
   };
   const std::optional<core::Json> sequence = perform_hook_sequence(mouse, click_at, can_continue, clock);
+  const double sent_at = clock.now();
   if (!sequence) {
     next_release_ = 0.0;
     mouse.set_left(false);
@@ -169,7 +170,9 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
                                                   {"attempt_id", attempt_id},
                                                   {"details", detail},
                                                   {"capture_monotonic", o.captured_at},
-                                                  {"decision_monotonic", o.decision_at}});
+                                                  {"decision_monotonic", o.decision_at},
+                                                  {"grabbed_monotonic", o.grabbed_at},
+                                                  {"sent_monotonic", sent_at}});
   run_.diagnostics->snapshot("hook_click", picture(it, o), &o.d, clock.now(), true, o.captured_at, attempt_id);
   run_.log.info(reports::kHookClickFormat, {o.d.score, text_form(o.d.info), text_form(detail)});
   run_.console.line("[" + time_of_day() + "] Вершина крупной волны → ЛКМ: " + text_form(detail));

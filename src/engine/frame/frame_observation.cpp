@@ -115,6 +115,7 @@ std::optional<Observation> EngineFrameWork::observe(const Iteration& it) {
     anchor = vision_->capture_anchor(o.captured_at);
   }
   o.frame = &run_.readers.read_game_frame(*run_.screen, it.box, anchor ? &*anchor : nullptr);
+  o.grabbed_at = clock.now();
   if (!game_in_front(it)) {
     mouse.set_left(false);
     mouse.release_keys();

@@ -23,7 +23,8 @@ namespace engine {
 struct Observation {
   const cv::Mat* frame = nullptr;
   vision::Detection d;
-  double captured_at = 0.0;
+  double captured_at = 0.0;  // just before the grab
+  double grabbed_at = 0.0;   // the grab done
   double recognized_at = 0.0;
   double decision_at = 0.0;
   double frame_age = 0.0;

@@ -232,6 +232,12 @@ TEST_F(FrameWorkTest, AHookClickGoesOutAtItsMomentAndTheReelConfirmsIt) {
   const std::vector<Json> hooks = diagnostics("hook_input");
   ASSERT_EQ(hooks.size(), 1u);
   EXPECT_EQ(hooks[0]["attempt_id"], 1);
+  // The press's own chain: grab, decision, and the send at the planned moment.
+  const double captured = hooks[0]["capture_monotonic"], grabbed = hooks[0]["grabbed_monotonic"];
+  const double decided = hooks[0]["decision_monotonic"], sent = hooks[0]["sent_monotonic"];
+  EXPECT_LE(captured, grabbed);
+  EXPECT_LT(grabbed, decided);
+  EXPECT_DOUBLE_EQ(sent, decided + 0.03);
   EXPECT_EQ(core::dumps(hooks[0]["details"]),
             "{\"strategy\": \"peak\", \"click_late_ms\": 0.0, \"wheel_pulses\": 0, \"click_pulses\": 1, "
             "\"click_hold_ms\": 80.0}");
