@@ -1,6 +1,7 @@
 // The control half of an active iteration: the last stop test, the decision, the hook explanation,
 // the line-lock key, the attempt outcome, the timed and forced releases, the hook, cast, hold or
 // release action, the diagnostics sample and the status and "phase" notices.
+#include <algorithm>
 #include <string>
 
 #include "core/clock.h"
@@ -154,6 +155,7 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
     run_.diagnostics->emit("hook_input", core::Json{{"sent", false}, {"reason", "input_guard_or_send_rejected"}});
     return;
   }
+  unseen_age_.press_sent(action == Action::hook_plan ? std::max(o.decision_at, click_at) : o.decision_at, sent_at);
   next_release_ = clock.now() + HOOK_CLICK_SECONDS;
   run_.monitor->arm(clock.now());
   vision_->note_hook_sent(clock.now());
