@@ -77,7 +77,7 @@ TEST(PressLatency, PairsEachSendWithItsOwnPressOnly) {
   const std::vector<Json> diagnostics{
       hook_input(10.030, 10.031, 10.040, 10.044),  // the ignored press
       hook_input(10.030, 10.031, 11.990, 12.000),  // the press of 12.001
-      hook_input(10.030, 10.031, 14.990, 15.000),  // no press within 50 ms
+      hook_input(10.030, 10.031, 14.990, 15.000),  // no press within 0.25 s
       hook_input(10.001, 10.002, 19.990, 20.000),  // its grab came before every logged frame
   };
   const std::vector<PressLatency> presses = press_latencies(events, diagnostics);
