@@ -18,14 +18,14 @@ bool named(const core::Json& event, const char* name) { return event.value("even
 
 }  // namespace
 
-std::optional<double> frame_grabbed(const core::Json& frames, double captured) {
-  std::optional<double> drawn;
-  if (!frames.is_array()) return drawn;
+std::optional<ShownFrame> frame_grabbed(const core::Json& frames, double captured) {
+  std::optional<ShownFrame> grabbed;
+  if (!frames.is_array()) return grabbed;
   for (const core::Json& frame : frames) {
     if (!frame.is_array() || frame.size() != 2 || !frame[0].is_number() || !frame[1].is_number()) continue;
-    if (frame[1].get<double>() <= captured) drawn = frame[0].get<double>();
+    if (frame[1].get<double>() <= captured) grabbed = ShownFrame{frame[0].get<double>(), frame[1].get<double>()};
   }
-  return drawn;
+  return grabbed;
 }
 
 std::vector<PressLatency> press_latencies(const std::vector<core::Json>& game_events,
@@ -46,20 +46,28 @@ std::vector<PressLatency> press_latencies(const std::vector<core::Json>& game_ev
       if (gap <= pair_within && (!press || gap < std::fabs(game_events[*press].value("time", 0.0) - *sent))) press = i;
     }
     if (!press) continue;
-    std::optional<double> acted;
-    for (std::size_t i = *press + 1; i < game_events.size() && !named(game_events[i], "press_frames") && !acted; ++i)
-      if (named(game_events[i], "hook")) acted = number(game_events[i], "time");
-    const std::optional<double> drawn = frame_grabbed(core::json_member_or_null(game_events[*press], "frames"), *captured);
-    if (!acted || !drawn) continue;
+    const core::Json* hook = nullptr;
+    for (std::size_t i = *press + 1; i < game_events.size() && !named(game_events[i], "press_frames") && !hook; ++i)
+      if (named(game_events[i], "hook")) hook = &game_events[i];
+    const std::optional<double> acted = hook ? number(*hook, "time") : std::nullopt;
+    const std::optional<ShownFrame> frame =
+        frame_grabbed(core::json_member_or_null(game_events[*press], "frames"), *captured);
+    if (!acted || !frame) continue;
 
     const double seen = game_events[*press].value("time", 0.0);
     PressLatency p;
-    p.grab_age = *grabbed - *drawn;
+    p.grab_age = *grabbed - frame->drawn;
     p.processing = *sent - *grabbed;
     p.delivery = seen - *sent;
     p.game_wait = *acted - seen;
-    p.total = *acted - *drawn;
+    p.total = *acted - frame->drawn;
     p.decision_to_send = *sent - *decided;
+    p.on_screen = *captured - frame->sent;
+    const core::Json* details = core::json_find(record, "details");
+    const std::optional<double> apex = details ? number(*details, "apex_distance") : std::nullopt;
+    const std::optional<double> moved = details ? number(*details, "capture_compensation_px") : std::nullopt;
+    const std::optional<double> landed = number(*hook, "apex_offset");
+    if (apex && moved && landed) p.projection_miss = *landed - (*apex + *moved);
     out.push_back(p);
   }
   return out;

@@ -19,12 +19,22 @@ struct PressLatency {
   double game_wait = 0.0;   // read → the game's rules acted on it
   double total = 0.0;
   double decision_to_send = 0.0;  // the part of the processing after the decision
+  double on_screen = 0.0;         // the part of the grab age from the frame's send to the grab's start
+  // Columns by which the apex at the game's press missed where the hook timer projected it (its
+  // apex in the picture moved by its compensation); positive: the press came early. None without
+  // the apex on both sides.
+  std::optional<double> projection_miss;
+};
+
+struct ShownFrame {
+  double drawn = 0.0;  // the game time its picture shows
+  double sent = 0.0;   // when the game sent it to the server
+  bool operator==(const ShownFrame&) const = default;
 };
 
 // The frame on the screen when the grab began at `captured`: the newest of `frames` ([[drawn,
-// sent], ...], oldest first) sent to the server before then; gives its drawn time, none when
-// every frame came later.
-std::optional<double> frame_grabbed(const core::Json& frames, double captured);
+// sent], ...], oldest first) sent to the server before then; none when every frame came later.
+std::optional<ShownFrame> frame_grabbed(const core::Json& frames, double captured);
 
 // Pairs every sent "hook_input" record of `diagnostics` with the game's "press_frames" event
 // nearest to its send (within `pair_within` seconds; hook presses are more than a second apart) and the next "hook" event after it, in the

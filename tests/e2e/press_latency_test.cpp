@@ -19,15 +19,15 @@ TEST(PressLatency, TheGrabSeesTheNewestFrameSentBeforeItBegan) {
   struct Case {
     const char* name;
     double captured;
-    std::optional<double> drawn;
+    std::optional<ShownFrame> frame;
   };
   const std::vector<Case> cases{
       {"before every frame", 10.003, std::nullopt},
-      {"at a frame's send", 10.020, 10.016},
-      {"between two sends", 10.030, 10.016},
-      {"after the last", 10.5, 10.033},
+      {"at a frame's send", 10.020, ShownFrame{10.016, 10.020}},
+      {"between two sends", 10.030, ShownFrame{10.016, 10.020}},
+      {"after the last", 10.5, ShownFrame{10.033, 10.037}},
   };
-  for (const Case& c : cases) EXPECT_EQ(frame_grabbed(kFrames, c.captured), c.drawn) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(frame_grabbed(kFrames, c.captured), c.frame) << c.name;
   EXPECT_EQ(frame_grabbed(Json(nullptr), 10.5), std::nullopt);
 }
 
@@ -47,12 +47,11 @@ TEST(PressLatency, SplitsEachPressIntoPartsThatAddUp) {
   const std::vector<Json> events{
       game("button_press", 10.0445),
       game("press_frames", 10.045, Json{{"frames", kFrames}}),
-      game("hook", 10.0452),
+      game("hook", 10.0452, Json{{"apex_offset", -9.5}}),
   };
-  const std::vector<Json> diagnostics{
-      Json{{"event", "hook_input"}, {"sent", false}},
-      hook_input(10.030, 10.031, 10.040, 10.044),
-  };
+  Json press = hook_input(10.030, 10.031, 10.040, 10.044);
+  press["details"] = Json{{"apex_distance", -6.25}, {"capture_compensation_px", -1.5}};
+  const std::vector<Json> diagnostics{Json{{"event", "hook_input"}, {"sent", false}}, press};
   const std::vector<PressLatency> presses = press_latencies(events, diagnostics);
   ASSERT_EQ(presses.size(), 1u);
   const PressLatency& p = presses[0];
@@ -62,6 +61,8 @@ TEST(PressLatency, SplitsEachPressIntoPartsThatAddUp) {
   EXPECT_NEAR(p.game_wait, 0.0002, 1e-9);
   EXPECT_NEAR(p.total, 10.0452 - 10.016, 1e-9);
   EXPECT_NEAR(p.decision_to_send, 0.004, 1e-9);
+  EXPECT_NEAR(p.on_screen, 0.010, 1e-9);  // sent at 10.020, grabbed from 10.030
+  EXPECT_EQ(p.projection_miss, -1.75);     // projected to -7.75, landed at -9.5
 }
 
 TEST(PressLatency, PairsEachSendWithItsOwnPressOnly) {
@@ -84,6 +85,7 @@ TEST(PressLatency, PairsEachSendWithItsOwnPressOnly) {
   ASSERT_EQ(presses.size(), 1u);
   EXPECT_NEAR(presses[0].delivery, 0.001, 1e-9);
   EXPECT_NEAR(presses[0].game_wait, 0.001, 1e-9);
+  EXPECT_EQ(presses[0].projection_miss, std::nullopt) << "no apex on either side";
 }
 
 }  // namespace

@@ -87,11 +87,13 @@ std::string RunFigures::text() const {
   out += " presses_timed=" + std::to_string(presses_timed);
   out += figure("press_ms", press_ms, 1);
   out += figure("grab_age_ms", grab_age_ms, 1);
+  out += figure("on_screen_ms", on_screen_ms, 1);
   out += figure("processing_ms", processing_ms, 1);
   out += figure("delivery_ms", delivery_ms, 2);
   out += figure("game_wait_ms", game_wait_ms, 2);
   out += figure("send_after_decision_ms", send_after_decision_ms, 2);
   out += figure("timer_age_ms", timer_age_ms, 1);
+  out += figure("projection_miss", projection_miss, 1);
   return out;
 }
 
@@ -145,10 +147,15 @@ void read_press_latency(const GameLog& game, const std::vector<core::Json>& diag
   f.presses_timed = static_cast<int>(presses.size());
   f.press_ms = median_ms(presses, &PressLatency::total);
   f.grab_age_ms = median_ms(presses, &PressLatency::grab_age);
+  f.on_screen_ms = median_ms(presses, &PressLatency::on_screen);
   f.processing_ms = median_ms(presses, &PressLatency::processing);
   f.delivery_ms = median_ms(presses, &PressLatency::delivery);
   f.game_wait_ms = median_ms(presses, &PressLatency::game_wait);
   f.send_after_decision_ms = median_ms(presses, &PressLatency::decision_to_send);
+  std::vector<double> misses;
+  for (const PressLatency& p : presses)
+    if (p.projection_miss) misses.push_back(*p.projection_miss);
+  f.projection_miss = median_or_none(misses);
 }
 
 }  // namespace

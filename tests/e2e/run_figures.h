@@ -35,11 +35,13 @@ struct RunFigures {
   int presses_timed = 0;
   std::optional<double> press_ms;
   std::optional<double> grab_age_ms;
+  std::optional<double> on_screen_ms;
   std::optional<double> processing_ms;
   std::optional<double> delivery_ms;
   std::optional<double> game_wait_ms;
   std::optional<double> send_after_decision_ms;
   std::optional<double> timer_age_ms;
+  std::optional<double> projection_miss;  // columns, median of PressLatency::projection_miss
 
   double catch_rate() const { return cycles > 0 ? static_cast<double>(caught) / cycles : 0.0; }
   // One line: "cycles=10 caught=10 rate=100% fps=40.3 capture_ms_p50=1.17 ...".
