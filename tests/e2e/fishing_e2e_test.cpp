@@ -153,7 +153,8 @@ TEST_P(FishingEndToEnd, CatchesFishUntilStopped) {
   std::printf("[ FIGURES  ] %s %s\n", size.name.c_str(), figures.text().c_str());
   RecordProperty("figures", figures.text());
   if (size.catch_rate_kept) EXPECT_GE(figures.catch_rate(), 0.9) << figures.text();
-  EXPECT_EQ(figures.presses_timed, figures.hook_clicks) << "every press is found in the game's log with its frame";
+  EXPECT_EQ(figures.presses_timed, static_cast<int>(world.game().named("hook").size()))
+      << "every hook the game judged is found with its press and the frame the worker grabbed";
 
   expect_event_order(world);
   int results = 0;
