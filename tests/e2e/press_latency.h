@@ -37,9 +37,9 @@ struct ShownFrame {
 std::optional<ShownFrame> frame_grabbed(const core::Json& frames, double captured);
 
 // Pairs every sent "hook_input" record of `diagnostics` with the game's "press_frames" event
-// nearest to its send (within `pair_within` seconds; hook presses are more than a second apart) and the next "hook" event after it, in the
-// order of `game_events`. Presses that cannot be paired, or whose grabbed frame is not among the
-// logged ones, are left out.
+// nearest to its send (within `pair_within` seconds; hook presses are more than a second apart)
+// and the next "hook" event after it, in the order of `game_events`. Presses that cannot be
+// paired, or whose grabbed frame is not among the logged ones, are left out.
 std::vector<PressLatency> press_latencies(const std::vector<core::Json>& game_events,
                                           const std::vector<core::Json>& diagnostics, double pair_within = 0.25);
 

@@ -62,7 +62,7 @@ TEST(PressLatency, SplitsEachPressIntoPartsThatAddUp) {
   EXPECT_NEAR(p.total, 10.0452 - 10.016, 1e-9);
   EXPECT_NEAR(p.decision_to_send, 0.004, 1e-9);
   EXPECT_NEAR(p.on_screen, 0.010, 1e-9);  // sent at 10.020, grabbed from 10.030
-  EXPECT_EQ(p.projection_miss, -1.75);     // projected to -7.75, landed at -9.5
+  EXPECT_EQ(p.projection_miss, -1.75);    // projected to -7.75, landed at -9.5
 }
 
 TEST(PressLatency, PairsEachSendWithItsOwnPressOnly) {
@@ -70,9 +70,9 @@ TEST(PressLatency, PairsEachSendWithItsOwnPressOnly) {
       // A press the game ignored: no hook of its own, and the next press's hook is not its.
       game("press_frames", 10.045, Json{{"frames", kFrames}}),
       game("press_ignored", 10.045),
-      game("press_frames", 12.001, Json{{"frames", kFrames}}),
+      game("press_frames", 12.001, Json{{"frames", kFrames}}),  // the second send's press
       game("hook", 12.002),
-      game("press_frames", 20.000, Json{{"frames", kFrames}}),
+      game("press_frames", 20.000, Json{{"frames", kFrames}}),  // the last send's press
       game("hook", 20.001),
   };
   const std::vector<Json> diagnostics{

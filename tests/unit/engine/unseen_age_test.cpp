@@ -20,16 +20,17 @@ struct Grab {
 TEST(UnseenAge, NewPicturesAreHalfTheGapSinceTheGrabBefore) {
   UnseenAge age;
   const std::vector<Grab> grabs{
-      {10.000, true, false, 0.0},     // the first wave picture: no grab before it
-      {10.016, true, false, 0.008},   // came after the grab of 10.000
-      {10.036, true, true, 0.008},    // a repeat keeps what its first sighting had
-      {10.050, true, false, 0.007},   // new again: the gap is to the repeat's grab
+      {10.000, true, false, 0.0},         // the first wave picture: no grab before it
+      {10.016, true, false, 0.008},       // came after the grab of 10.000
+      {10.036, true, true, 0.008},        // a repeat keeps what its first sighting had
+      {10.050, true, false, 0.007},       // new again: the gap is to the repeat's grab
       {10.150, true, false, 1.0 / 60.0},  // a long gap tells no more than 1/30 s
-      {10.160, false, false, 0.0},    // no wave picture: nothing, and the grab before is gone
-      {10.176, true, false, 0.0},
+      {10.160, false, false, 0.0},        // no wave picture: nothing, and the grab before is gone
+      {10.176, true, false, 0.0},         // so the next wave picture starts afresh
       {10.180, true, false, 0.002},
   };
-  for (const Grab& g : grabs) EXPECT_NEAR(age.observe(g.captured_at, g.wave, g.repeat), g.added, 1e-12) << g.captured_at;
+  for (const Grab& g : grabs)
+    EXPECT_NEAR(age.observe(g.captured_at, g.wave, g.repeat), g.added, 1e-12) << g.captured_at;
 }
 
 TEST(UnseenAge, AddsTheLastPressDelayToEveryWavePicture) {
