@@ -8,7 +8,7 @@ add_library(qf_e2e_world STATIC
   ${CMAKE_CURRENT_LIST_DIR}/window_configuration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chore_figures.cpp)
-target_link_libraries(qf_e2e_world PUBLIC qf_test_support qf_worker_services X11::X11 PRIVATE qf_e2e_matching)
+target_link_libraries(qf_e2e_world PUBLIC qf_test_support qf_worker_services X11::X11 PRIVATE qf_e2e_matching qf_e2e_press_latency)
 target_include_directories(qf_e2e_world PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(qf_e2e_world PRIVATE QF_SIMGAME_PATH="$<TARGET_FILE:ng_sim_gameprocess>")
 # The game, the templates the engine loads and the development keys the reports are sealed for.

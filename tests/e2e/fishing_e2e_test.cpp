@@ -116,18 +116,29 @@ struct ClientSize {
   int width;
   int height;
   std::uint64_t seed;
+  std::string name;
+  std::vector<std::string> game_arguments = {};
+  bool catch_rate_kept = true;  // false: the catch rate is a figure, not a condition
 };
 
 void PrintTo(const ClientSize& size, std::ostream* out) {
   *out << size.width << "x" << size.height << " seed " << size.seed;
+  for (const std::string& argument : size.game_arguments) *out << " " << argument;
 }
+
+// Waves faster than the game's default 200-320 px/s with a narrower hook tolerance: the case
+// where the latency from the picture to the press decides the catch. The catch rate then follows
+// the machine's load (the game's own frames come late on a busy machine), so it is quoted only.
+const std::vector<std::string> kFastWaves = {"--wave-speed-min", "300", "--wave-speed-max", "500",
+                                             "--hook-tolerance", "15"};
 
 class FishingEndToEnd : public ::testing::TestWithParam<ClientSize> {};
 
 TEST_P(FishingEndToEnd, CatchesFishUntilStopped) {
   QF_REQUIRE_XVFB();
   const ClientSize size = GetParam();
-  FishingWorld world(WorldOptions{.width = size.width, .height = size.height, .seed = size.seed});
+  FishingWorld world(WorldOptions{
+      .width = size.width, .height = size.height, .seed = size.seed, .game_arguments = size.game_arguments});
   world.start_worker();
 
   ASSERT_TRUE(world.run_until([&] { return world.game().cycles() >= kCycles; }, kCyclesSeconds))
@@ -139,9 +150,11 @@ TEST_P(FishingEndToEnd, CatchesFishUntilStopped) {
 
   world.game().poll();
   const RunFigures figures = run_figures(world.game(), world.data_folder());
-  std::printf("[ FIGURES  ] %dx%d %s\n", size.width, size.height, figures.text().c_str());
+  std::printf("[ FIGURES  ] %s %s\n", size.name.c_str(), figures.text().c_str());
   RecordProperty("figures", figures.text());
-  EXPECT_GE(figures.catch_rate(), 0.9) << figures.text();
+  if (size.catch_rate_kept) EXPECT_GE(figures.catch_rate(), 0.9) << figures.text();
+  EXPECT_EQ(figures.presses_timed, static_cast<int>(world.game().named("hook").size()))
+      << "every hook the game judged is found with its press and the frame the worker grabbed";
 
   expect_event_order(world);
   int results = 0;
@@ -172,11 +185,11 @@ TEST_P(FishingEndToEnd, CatchesFishUntilStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, FishingEndToEnd,
-                         ::testing::Values(ClientSize{1920, 1080, 11}, ClientSize{1280, 720, 12},
-                                           ClientSize{2560, 1440, 13}),
-                         [](const ::testing::TestParamInfo<ClientSize>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+                         ::testing::Values(ClientSize{1920, 1080, 11, "1920x1080"},
+                                           ClientSize{1280, 720, 12, "1280x720"},
+                                           ClientSize{2560, 1440, 13, "2560x1440"},
+                                           ClientSize{1280, 720, 18, "1280x720_fast_waves", kFastWaves, false}),
+                         [](const ::testing::TestParamInfo<ClientSize>& info) { return info.param.name; });
 
 // With the bag transfer off, every dialog that shows the full inventory is answered by releasing
 // the fish and reported once as "bag_full".

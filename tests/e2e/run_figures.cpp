@@ -10,6 +10,7 @@
 #include "core/pynum.h"
 #include "game_log.h"
 #include "platform/paths.h"
+#include "press_latency.h"
 #include "support/sealed_reader.h"
 
 namespace e2e {
@@ -82,6 +83,17 @@ std::string RunFigures::text() const {
   out += " hook_clicks=" + std::to_string(hook_clicks);
   out += figure("click_late_ms_p95", click_late_ms_p95, 2);
   out += figure("apex_offset_median", apex_offset_median, 1);
+  out += figure("apex_offset_ms_median", apex_offset_ms_median, 1);
+  out += " presses_timed=" + std::to_string(presses_timed);
+  out += figure("press_ms", press_ms, 1);
+  out += figure("grab_age_ms", grab_age_ms, 1);
+  out += figure("on_screen_ms", on_screen_ms, 1);
+  out += figure("processing_ms", processing_ms, 1);
+  out += figure("delivery_ms", delivery_ms, 2);
+  out += figure("game_wait_ms", game_wait_ms, 2);
+  out += figure("send_after_decision_ms", send_after_decision_ms, 2);
+  out += figure("timer_age_ms", timer_age_ms, 1);
+  out += figure("projection_miss", projection_miss, 1);
   return out;
 }
 
@@ -114,26 +126,66 @@ std::vector<core::Json> sealed_diagnostics(const std::filesystem::path& data_fol
   return records;
 }
 
+namespace {
+
+std::optional<double> detail_number(const core::Json& record, const char* key) {
+  const core::Json* details = core::json_find(record, "details");
+  const core::Json* value = details ? core::json_find(*details, key) : nullptr;
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+// The median of one part of every press, in milliseconds.
+std::optional<double> median_ms(const std::vector<PressLatency>& presses, double PressLatency::*part) {
+  std::vector<double> values;
+  for (const PressLatency& p : presses) values.push_back(p.*part * 1000.0);
+  return median_or_none(values);
+}
+
+void read_press_latency(const GameLog& game, const std::vector<core::Json>& diagnostics, RunFigures& f) {
+  const std::vector<PressLatency> presses = press_latencies(game.events(), diagnostics);
+  f.presses_timed = static_cast<int>(presses.size());
+  f.press_ms = median_ms(presses, &PressLatency::total);
+  f.grab_age_ms = median_ms(presses, &PressLatency::grab_age);
+  f.on_screen_ms = median_ms(presses, &PressLatency::on_screen);
+  f.processing_ms = median_ms(presses, &PressLatency::processing);
+  f.delivery_ms = median_ms(presses, &PressLatency::delivery);
+  f.game_wait_ms = median_ms(presses, &PressLatency::game_wait);
+  f.send_after_decision_ms = median_ms(presses, &PressLatency::decision_to_send);
+  std::vector<double> misses;
+  for (const PressLatency& p : presses)
+    if (p.projection_miss) misses.push_back(*p.projection_miss);
+  f.projection_miss = median_or_none(misses);
+}
+
+}  // namespace
+
 RunFigures run_figures(const GameLog& game, const std::filesystem::path& data_folder) {
   RunFigures f;
   f.cycles = game.cycles();
   f.caught = game.caught();
   read_perf(data_folder / kEngineLog, f);
-  std::vector<double> late;
-  for (const core::Json& record : sealed_diagnostics(data_folder)) {
+  const std::vector<core::Json> diagnostics = sealed_diagnostics(data_folder);
+  std::vector<double> late, timer_age;
+  for (const core::Json& record : diagnostics) {
     if (record.value("event", "") != "hook_input" || record.value("sent", false) != true) continue;
-    const core::Json* details = core::json_find(record, "details");
-    const core::Json* ms = details ? core::json_find(*details, "click_late_ms") : nullptr;
-    if (ms && ms->is_number()) late.push_back(ms->get<double>());
+    if (const std::optional<double> ms = detail_number(record, "click_late_ms")) late.push_back(*ms);
+    if (const std::optional<double> ms = detail_number(record, "frame_age_ms")) timer_age.push_back(*ms);
   }
   f.hook_clicks = static_cast<int>(late.size());
   if (!late.empty()) f.click_late_ms_p95 = core::percentile_linear(late, 95);
-  std::vector<double> apex;
+  f.timer_age_ms = median_or_none(timer_age);
+  std::vector<double> apex, apex_ms;
   for (const core::Json& hook : game.named("hook")) {
     const core::Json* offset = core::json_find(hook, "apex_offset");
-    if (offset && offset->is_number()) apex.push_back(offset->get<double>());
+    if (!offset || !offset->is_number()) continue;
+    apex.push_back(offset->get<double>());
+    const double speed = hook.value("speed", 0.0);
+    if (speed > 0.0) apex_ms.push_back(offset->get<double>() / speed * 1000.0);
   }
   f.apex_offset_median = median_or_none(apex);
+  f.apex_offset_ms_median = median_or_none(apex_ms);
+  read_press_latency(game, diagnostics, f);
   return f;
 }
 

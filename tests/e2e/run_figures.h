@@ -29,6 +29,19 @@ struct RunFigures {
   int hook_clicks = 0;
   std::optional<double> click_late_ms_p95;   // over the run's hook clicks
   std::optional<double> apex_offset_median;  // columns right of the needle at the game's press
+  std::optional<double> apex_offset_ms_median;  // the same over the wave's speed: ms until the apex
+  // Medians over the hook presses of the press latency (press_latency.h), in milliseconds, and of
+  // the age the hook timer projected the wave over at each press.
+  int presses_timed = 0;
+  std::optional<double> press_ms;
+  std::optional<double> grab_age_ms;
+  std::optional<double> on_screen_ms;
+  std::optional<double> processing_ms;
+  std::optional<double> delivery_ms;
+  std::optional<double> game_wait_ms;
+  std::optional<double> send_after_decision_ms;
+  std::optional<double> timer_age_ms;
+  std::optional<double> projection_miss;  // columns, median of PressLatency::projection_miss
 
   double catch_rate() const { return cycles > 0 ? static_cast<double>(caught) / cycles : 0.0; }
   // One line: "cycles=10 caught=10 rate=100% fps=40.3 capture_ms_p50=1.17 ...".

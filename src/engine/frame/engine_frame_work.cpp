@@ -35,6 +35,7 @@ void EngineFrameWork::make_frame_objects() {
   vision_ = parts_.vision(run_.cfg);
   ctrl_ = parts_.controller(run_.cfg);
   wave_clock_.reset();
+  unseen_age_.reset();
   choice_vision_ = parts_.choice_vision();
   choice_ctrl_ = std::make_unique<FishChoiceController>(run_.fish_action);
   choice_next_ = 0.0;

@@ -1,6 +1,7 @@
 // The control half of an active iteration: the last stop test, the decision, the hook explanation,
 // the line-lock key, the attempt outcome, the timed and forced releases, the hook, cast, hold or
 // release action, the diagnostics sample and the status and "phase" notices.
+#include <algorithm>
 #include <string>
 
 #include "core/clock.h"
@@ -146,6 +147,7 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
            mouse.u.desktop.foreground_window() == hwnd;
   };
   const std::optional<core::Json> sequence = perform_hook_sequence(mouse, click_at, can_continue, clock);
+  const double sent_at = clock.now();
   if (!sequence) {
     next_release_ = 0.0;
     mouse.set_left(false);
@@ -153,6 +155,7 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
     run_.diagnostics->emit("hook_input", core::Json{{"sent", false}, {"reason", "input_guard_or_send_rejected"}});
     return;
   }
+  unseen_age_.press_sent(action == Action::hook_plan ? std::max(o.decision_at, click_at) : o.decision_at, sent_at);
   next_release_ = clock.now() + HOOK_CLICK_SECONDS;
   run_.monitor->arm(clock.now());
   vision_->note_hook_sent(clock.now());
@@ -169,7 +172,9 @@ void EngineFrameWork::hook_click(const Iteration& it, const Observation& o, Acti
                                                   {"attempt_id", attempt_id},
                                                   {"details", detail},
                                                   {"capture_monotonic", o.captured_at},
-                                                  {"decision_monotonic", o.decision_at}});
+                                                  {"decision_monotonic", o.decision_at},
+                                                  {"grabbed_monotonic", o.grabbed_at},
+                                                  {"sent_monotonic", sent_at}});
   run_.diagnostics->snapshot("hook_click", picture(it, o), &o.d, clock.now(), true, o.captured_at, attempt_id);
   run_.log.info(reports::kHookClickFormat, {o.d.score, text_form(o.d.info), text_form(detail)});
   run_.console.line("[" + time_of_day() + "] Вершина крупной волны → ЛКМ: " + text_form(detail));

@@ -115,6 +115,7 @@ std::optional<Observation> EngineFrameWork::observe(const Iteration& it) {
     anchor = vision_->capture_anchor(o.captured_at);
   }
   o.frame = &run_.readers.read_game_frame(*run_.screen, it.box, anchor ? &*anchor : nullptr);
+  o.grabbed_at = clock.now();
   if (!game_in_front(it)) {
     mouse.set_left(false);
     mouse.release_keys();
@@ -131,7 +132,8 @@ std::optional<Observation> EngineFrameWork::observe(const Iteration& it) {
   const vision::WaveFrameObservation wave = wave_clock_.observe(stamp, o.captured_at, o.d.phase);
   o.duplicate_wave = wave.duplicate;
   o.visual_age = wave.age;
-  o.motion_age = o.frame_age + o.visual_age;
+  o.motion_age = o.frame_age + o.visual_age +
+                 unseen_age_.observe(o.captured_at, o.d.phase == "hook" && stamp.has_value(), o.duplicate_wave);
   if (o.d.phase == "hook" && stamp) perf_->wave(o.duplicate_wave, o.visual_age);
 
   if (const std::optional<PerfFigures> figures =

@@ -14,6 +14,7 @@
 #include "engine/frame/frame_parts.h"
 #include "engine/frame/perf_window.h"
 #include "engine/frame/status_text.h"
+#include "engine/frame/unseen_age.h"
 #include "engine/run/frame_work.h"
 #include "vision/waves/wave_frame_clock.h"
 
@@ -23,13 +24,14 @@ namespace engine {
 struct Observation {
   const cv::Mat* frame = nullptr;
   vision::Detection d;
-  double captured_at = 0.0;
+  double captured_at = 0.0;  // just before the grab
+  double grabbed_at = 0.0;   // the grab done
   double recognized_at = 0.0;
   double decision_at = 0.0;
   double frame_age = 0.0;
   bool duplicate_wave = false;
   double visual_age = 0.0;
-  double motion_age = 0.0;
+  double motion_age = 0.0;  // with the age the frame age does not see (unseen_age.h)
   std::optional<core::Json> line_observation;
   bool line_scanned = false;
 };
@@ -103,6 +105,7 @@ class EngineFrameWork final : public FrameWork {
   std::unique_ptr<FrameVision> vision_;
   std::unique_ptr<PhaseControl> ctrl_;
   vision::WaveFrameClock wave_clock_;
+  UnseenAge unseen_age_;
   std::unique_ptr<ChoiceDetector> choice_vision_;
   std::unique_ptr<FishChoiceController> choice_ctrl_;
   std::optional<PerfWindow> perf_;

@@ -232,6 +232,12 @@ TEST_F(FrameWorkTest, AHookClickGoesOutAtItsMomentAndTheReelConfirmsIt) {
   const std::vector<Json> hooks = diagnostics("hook_input");
   ASSERT_EQ(hooks.size(), 1u);
   EXPECT_EQ(hooks[0]["attempt_id"], 1);
+  // The press's own chain: grab, decision, and the send at the planned moment.
+  const double captured = hooks[0]["capture_monotonic"], grabbed = hooks[0]["grabbed_monotonic"];
+  const double decided = hooks[0]["decision_monotonic"], sent = hooks[0]["sent_monotonic"];
+  EXPECT_LE(captured, grabbed);
+  EXPECT_LT(grabbed, decided);
+  EXPECT_DOUBLE_EQ(sent, decided + 0.03);
   EXPECT_EQ(core::dumps(hooks[0]["details"]),
             "{\"strategy\": \"peak\", \"click_late_ms\": 0.0, \"wheel_pulses\": 0, \"click_pulses\": 1, "
             "\"click_hold_ms\": 80.0}");
@@ -248,6 +254,39 @@ TEST_F(FrameWorkTest, AHookClickGoesOutAtItsMomentAndTheReelConfirmsIt) {
   EXPECT_TRUE(
       contains(out.lines, "[07:08:09] После подсечки обнаружен переход к вытягиванию; улов ещё не подтверждён."));
   EXPECT_EQ(diagnostics("hook_outcome").size(), 1u);
+}
+
+// The hook timer judges each new wave picture as older than its frame age by half the gap since
+// the grab before (when it came on the screen is not seen) and, after a press, by how late that
+// press went out after its moment.
+TEST_F(FrameWorkTest, TheHookAgeAddsWhatTheFrameAgeDoesNotSee) {
+  std::vector<double> ages;
+  on_controller = [&ages](ScriptedController& c) {
+    c.decide = [&c, &ages](const vision::Detection&, double now, double age) {
+      ages.push_back(age);
+      if (ages.size() != 3) return Action::release;
+      c.hook_at_value = now + 0.03;
+      return Action::hook_plan;
+    };
+  };
+  on_vision = [](ScriptedVision& v) {
+    v.next = [](std::size_t i, double) { return vision::Detection("hook", 0.9, 800, 600, Json{{"wave_stamp", i}}); };
+  };
+  clock.oversleep = 0.0004;  // the press goes out a little after its moment
+  run(0.5);
+
+  const std::vector<double>& grabs = vision->find_times;  // the fake grab takes no time
+  ASSERT_EQ(ages.size(), grabs.size());
+  ASSERT_GE(ages.size(), 6u);
+  const std::vector<Json> hooks = diagnostics("hook_input");
+  ASSERT_EQ(hooks.size(), 1u);
+  const double late = hooks[0]["sent_monotonic"].get<double>() - (ctrl->steps[2] + 0.03);
+  EXPECT_GT(late, 0.0);
+  EXPECT_NEAR(ages[0], ctrl->steps[0] - grabs[0], 1e-9);
+  for (std::size_t i = 1; i < ages.size(); ++i) {
+    const double on_screen = std::min(grabs[i] - grabs[i - 1], 1.0 / 30.0) / 2.0;
+    EXPECT_NEAR(ages[i], ctrl->steps[i] - grabs[i] + on_screen + (i > 2 ? late : 0.0), 1e-9) << i;
+  }
 }
 
 TEST_F(FrameWorkTest, AHookWaitIsCancelledWithinOnePollOfAFocusChange) {

@@ -16,14 +16,17 @@ void push(FrameQueue& q, int number, double due) {
   cv::Mat& pixels = q.prepare();
   pixels.create(1, 1, CV_32S);
   pixels.at<int>(0, 0) = number;
-  q.push(Stage::water, due);
+  q.push(Stage::water, due - 0.008, due);
 }
 
 // The numbers of the frames shown when the queue is asked at each of `times`.
 std::vector<int> shown_at(FrameQueue& q, const std::vector<double>& times) {
   std::vector<int> out;
   for (double t : times)
-    if (const FrameQueue::Frame* f = q.take_due(t)) out.push_back(f->pixels.at<int>(0, 0));
+    if (const FrameQueue::Frame* f = q.take_due(t)) {
+      out.push_back(f->pixels.at<int>(0, 0));
+      EXPECT_DOUBLE_EQ(f->drawn, f->due - 0.008) << "the game time of its own picture";
+    }
   return out;
 }
 
@@ -60,7 +63,7 @@ TEST(FrameQueue, ReusesItsBuffersOnceWarm) {
     cv::Mat& pixels = q.prepare();
     pixels.create(720, 1280, CV_8UC4);
     if (frame >= 10) buffers.insert(pixels.data);
-    q.push(Stage::reel, painted + (frame % 3) * 0.008);  // held 0, 8 or 16 ms
+    q.push(Stage::reel, painted, painted + (frame % 3) * 0.008);  // held 0, 8 or 16 ms
     q.take_due(painted);
   }
   EXPECT_LE(buffers.size(), 3u);

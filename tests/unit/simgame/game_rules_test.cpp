@@ -168,6 +168,8 @@ TEST(GameRules, PerfectPlayerCatchesEveryFish) {
       EXPECT_EQ(g.rec.lines(from), kCaughtCycle);
       const Json hook = g.rec.named("hook", from).at(0);
       EXPECT_NEAR(hook["apex_offset"].get<double>(), g.clicked_apex, 0.51);
+      EXPECT_GE(hook["speed"].get<double>(), seeded(seed).wave_speed_min);  // the cycle's wave speed
+      EXPECT_LE(hook["speed"].get<double>(), seeded(seed).wave_speed_max);
       EXPECT_EQ(g.rec.named("cast", from).at(0)["green"], true);
       EXPECT_NEAR(g.rec.named("line_lock", from).at(0)["meters"].get<double>(), 1.5, 0.05);
       EXPECT_EQ(g.rec.named("reel_end", from).at(0)["progress"], 1.0);

@@ -11,9 +11,10 @@ cv::Mat& FrameQueue::prepare() {
   return frames_[prepared_].pixels;
 }
 
-void FrameQueue::push(Stage stage, double due) {
+void FrameQueue::push(Stage stage, double drawn, double due) {
   Frame& f = frames_.at(prepared_);
   f.stage = stage;
+  f.drawn = drawn;
   f.due = due;
   f.order = ++painted_;
   f.waiting = true;

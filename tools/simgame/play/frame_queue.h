@@ -18,6 +18,7 @@ class FrameQueue {
   struct Frame {
     cv::Mat pixels;
     Stage stage = Stage::ready;
+    double drawn = 0.0;  // the game time its picture shows
     double due = 0.0;
     std::uint64_t order = 0;  // painting order
     bool waiting = false;
@@ -26,8 +27,9 @@ class FrameQueue {
   // A free buffer for the next frame (its pixels hold some older picture); the next push() queues
   // it. Valid until the next call of prepare().
   cv::Mat& prepare();
-  // Queues the frame painted into the buffer of the last prepare(), due at `due`.
-  void push(Stage stage, double due);
+  // Queues the frame painted into the buffer of the last prepare(), showing the game at `drawn`,
+  // due at `due`.
+  void push(Stage stage, double drawn, double due);
 
   // The earliest due time of the waiting frames; none when nothing waits.
   std::optional<double> next_due() const;

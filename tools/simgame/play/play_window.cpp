@@ -14,6 +14,7 @@
 #include "platform/loopback_socket.h"
 #include "play/frame_queue.h"
 #include "play/frame_stats.h"
+#include "play/presented_frames.h"
 #include "play/screenshot_writer.h"
 #include "rules/chore_game.h"
 #include "scene/scene_geometry.h"
@@ -70,6 +71,7 @@ struct PlayWindow::Impl {
   GamePicture picture;
   FrameQueue queue;
   FrameStats stats;
+  PresentedFrames presented;
   std::uniform_real_distribution<double> jitter;
   std::mt19937_64 jitter_rng;
   std::optional<ScreenshotWriter> screenshots;
@@ -90,9 +92,9 @@ struct PlayWindow::Impl {
     if (screenshots) screenshots->shown(stage, frame);
   }
 
-  // Paints the view straight into the window's picture and shows it; `timed`: counted in the
-  // figures (the first frame, which warms every buffer up, is not).
-  void paint_and_show(const GameView& view, bool timed = true) {
+  // Paints the view of the game at `drawn` straight into the window's picture and shows it;
+  // `timed`: counted in the figures (the first frame, which warms every buffer up, is not).
+  void paint_and_show(const GameView& view, double drawn, bool timed = true) {
     if (!alive()) return;
     const double start = clock.now();
     cv::Mat& canvas = presenter.canvas();
@@ -101,7 +103,9 @@ struct PlayWindow::Impl {
     const double painted = clock.now();
     if (!alive()) return;
     presenter.show();
-    shown_at = timed ? clock.now() : -1.0;
+    const double sent = clock.now();
+    presented.shown(drawn, sent);
+    shown_at = timed ? sent : -1.0;
     if (timed) {
       stats.painted((painted - painting) * 1000.0);
       stats.presented((painting - start) * 1000.0 + milliseconds_since(painted));
@@ -119,13 +123,13 @@ struct PlayWindow::Impl {
     rules.advance(now);
     const GameView& view = rules.view();
     if (options.jitter_ms <= 0.0) {
-      paint_and_show(view);
+      paint_and_show(view, now);
       return;
     }
     const double start = clock.now();
     picture.paint(view, queue.prepare());
     stats.painted(milliseconds_since(start));
-    queue.push(view.stage, now + jitter(jitter_rng));
+    queue.push(view.stage, now, now + jitter(jitter_rng));
   }
 
   // Shows the newest queued frame that is due.
@@ -138,8 +142,15 @@ struct PlayWindow::Impl {
     if (!alive()) return;
     presenter.show();
     shown_at = clock.now();
+    presented.shown(frame->drawn, shown_at);
     stats.presented(milliseconds_since(start));
     shown(frame->stage, canvas);
+  }
+
+  // A left press while the line waits for a bite or bites: the frames shown before it go with it.
+  static bool is_hook_press(const ChoreGame& rules, const XEvent& e) {
+    return e.type == ButtonPress && e.xbutton.button == Button1 &&
+           (rules.stage() == Stage::waiting || rules.stage() == Stage::bite);
   }
 
   void feed(ChoreGame& rules, const XEvent& e, double now) {
@@ -177,6 +188,7 @@ struct PlayWindow::Impl {
         continue;
       }
       log_input_event(log, e);
+      if (is_hook_press(rules, e)) log.write("press_frames", core::Json{{"frames", presented.to_json()}});
       feed(rules, e, now);
       if (e.type == Expose && e.xexpose.count == 0 && alive()) presenter.show();  // what was shown last
     }
@@ -193,8 +205,9 @@ struct PlayWindow::Impl {
     window.show();
     if (options.focus) window.take_focus();
     // The first frame is on the screen before "ready", whatever the jitter.
-    rules.advance(clock.now());
-    paint_and_show(rules.view(), false);
+    const double first = clock.now();
+    rules.advance(first);
+    paint_and_show(rules.view(), first, false);
     XSync(d, False);
     log.write("ready", window.ready_fields());
 

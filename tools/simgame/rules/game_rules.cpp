@@ -219,7 +219,7 @@ struct GameRules::State {
       case Stage::bite: {
         const double offset = waves->nearest_apex_offset(t);
         const bool hooked = std::fabs(offset) <= settings.hook_tolerance;
-        emit("hook", {{"hooked", hooked}, {"apex_offset", tenths(offset)}});
+        emit("hook", {{"hooked", hooked}, {"apex_offset", tenths(offset)}, {"speed", waves->speed()}});
         if (hooked) {
           through_water(Stage::reel, "hooked", t);
         } else {
