@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/json_members.h"
+#include "core/json.h"
 
 namespace e2e {
 namespace {
