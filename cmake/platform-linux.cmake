@@ -58,6 +58,7 @@ endif()
 set(QF_PLATFORM_HTTPS_SOURCES
   curl/curl_https_client.cpp
   curl/curl_response.cpp
+  curl/session_share.cpp
   curl/trust_store.cpp)
 set(QF_PLATFORM_HTTPS_LIBS CURL::libcurl OpenSSL::SSL OpenSSL::Crypto)
 if(QF_PLATFORM_HTTPS_SOURCES)

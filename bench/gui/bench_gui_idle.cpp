@@ -2,9 +2,9 @@
 // listener running, no run and no input (target: at most 1 % of one core). Counted for the whole
 // process with getrusage, so the load of other processes does not count.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include "support/offscreen_bench.h"
+#include "support/process_cpu.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -17,13 +17,6 @@ namespace {
 constexpr int kIdleMs = 20000;
 constexpr const char* kPages[] = {"main", "stats"};
 
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 void BM_IdleWindowCpu(benchmark::State& state) {
   test_support::WindowFixture fixture;
   gui::OrlimWindow& window = fixture.make_window();
@@ -34,9 +27,9 @@ void BM_IdleWindowCpu(benchmark::State& state) {
   for (auto _ : state) {
     QEventLoop loop;
     QTimer::singleShot(kIdleMs, &loop, &QEventLoop::quit);
-    const double before = cpu_seconds();
+    const double before = bench::process_cpu_seconds();
     loop.exec();
-    const double used = cpu_seconds() - before;
+    const double used = bench::process_cpu_seconds() - before;
     state.SetIterationTime(kIdleMs / 1000.0);
     state.counters["cpu_ms_per_20s"] = used * 1000.0;
     state.counters["cpu_percent"] = used / (kIdleMs / 1000.0) * 100.0;

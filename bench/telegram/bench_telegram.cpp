@@ -2,7 +2,6 @@
 // polls themselves), and what one call costs. The fake Bot API runs in a child process so that
 // only the bot's own threads are measured.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "platform/https_client.h"
 #include "support/loopback_https/fake_bot_api.h"
+#include "support/process_cpu.h"
 #include "telegram/bot_api.h"
 #include "telegram/local_telegram.h"
 #include "unit/app/settings_test_env.h"
@@ -24,13 +24,6 @@ namespace {
 
 const std::string kToken = "123456:ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi";
 constexpr double kIdleSeconds = 20.0;
-
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The fake in a child process: serves until the parent closes its end of the pipe.
 class ChildFake {
@@ -90,9 +83,9 @@ void BM_IdleBotCpu(benchmark::State& state) {
         [&](const std::string& token) { return std::make_shared<telegram::BotAPI>(token, fake.base_url(), https); });
     bot->configure(core::Json{{"token", kToken}, {"owner_id", "42"}, {"enabled", true}, {"language", "en"}});
     while (connected.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const double before = cpu_seconds();
+    const double before = bench::process_cpu_seconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
-    const double used = cpu_seconds() - before;
+    const double used = bench::process_cpu_seconds() - before;
     state.SetIterationTime(kIdleSeconds);
     state.counters["cpu_ms_per_20s"] = used * 1000.0;
     state.counters["cpu_percent"] = used / kIdleSeconds * 100.0;
@@ -110,9 +103,9 @@ void BM_BotApiCallCpu(benchmark::State& state) {
   telegram::BotAPI api(kToken, fake.base_url(), platform::make_https_client(ca));
   double cpu = 0;
   for (auto _ : state) {
-    const double before = cpu_seconds();
+    const double before = bench::process_cpu_seconds();
     benchmark::DoNotOptimize(api.call("getMe", core::Json::object(), nullptr));
-    cpu += cpu_seconds() - before;
+    cpu += bench::process_cpu_seconds() - before;
   }
   state.counters["cpu_ms_per_call"] = cpu * 1000.0 / static_cast<double>(state.iterations());
 }

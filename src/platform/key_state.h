@@ -2,8 +2,10 @@
 // Whether a key or mouse button is down at this moment, by Windows virtual-key code.
 //
 // Linux (X11) behaviour:
-// - Keys: XQueryKeymap (the server's physical key state, synthesised keys included), the key found
-//   through the shared key table (platform/vk_codes.h) and the current keyboard map. The generic
+// - Keys: the server's physical key state, synthesised keys included, kept per connection from
+//   XInput 2 raw key events (seeded by XQueryKeymap when the connection opens), so a read costs no
+//   round trip; XQueryKeymap at every read without XInput 2.1. The key is found through the shared
+//   key table (platform/vk_codes.h) and the current keyboard map. The generic
 //   Shift, Ctrl and Alt codes (0x10, 0x11, 0x12) are down when either side is down; the right Alt
 //   also when AltGr (ISO_Level3_Shift) is down. A key whose keysym the keyboard map lacks is read at
 //   its position (platform/key_translation.h); a code without a table entry reads as up.

@@ -17,7 +17,6 @@ namespace {
 constexpr std::string_view kCallbackPrefix = "qvr:";
 constexpr double kFirstSendDelay = 0.5;
 constexpr double kLongestSendDelay = 15.0;
-constexpr double kOutboxTake = 0.2;
 constexpr double kDateTolerance = 2.0;
 
 // The command word of a slash command (already cut at "@" and lower-cased); "" for none.
@@ -175,7 +174,9 @@ void BotWorker::handle(const core::Json& update) {
 void BotWorker::send_loop() {
   double delay = kFirstSendDelay;
   while (!stop_.is_set()) {
-    std::optional<std::string> text = outbox_.pop(kOutboxTake);
+    // Sleeps until a text comes: stop() puts an empty one in, so a stop is seen at once without
+    // waking the idle thread on a timer.
+    std::optional<std::string> text = outbox_.pop();
     if (!text || stop_.is_set()) continue;
     try {
       send(*text);

@@ -11,6 +11,7 @@
 #include "engine/input/windows_input.h"
 #include "platform/vk_codes.h"
 #include "support/fake_input_gate.h"
+#include "support/x_display.h"
 #include "x11_harness.h"
 
 namespace {
@@ -147,12 +148,22 @@ TEST_F(X11InputTest, EmergencyKeyClosesTheInput) {
   EXPECT_FALSE(input->set_left(true));
 }
 
-TEST(X11KeyState, ReadsKeysByVirtualKeyAndButtonsByPointerMask) {
-  QF_REQUIRE_XVFB();
-  XvfbDisplay xvfb(640, 480);
-  x11_test::RealPlatform platform(xvfb.name());
-  platform::KeyState& keys = *platform.key_state;
-  platform::InputInjector& injector = *platform.injector;
+// The key state and the injector of a private 640x480 display.
+class X11KeyState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QF_REQUIRE_XVFB();
+    xvfb = std::make_unique<XvfbDisplay>(640, 480);
+    platform = std::make_unique<x11_test::RealPlatform>(xvfb->name());
+  }
+
+  std::unique_ptr<XvfbDisplay> xvfb;
+  std::unique_ptr<x11_test::RealPlatform> platform;
+};
+
+TEST_F(X11KeyState, ReadsKeysByVirtualKeyAndButtonsByPointerMask) {
+  platform::KeyState& keys = *platform->key_state;
+  platform::InputInjector& injector = *platform->injector;
 
   ASSERT_TRUE(engine::send_scan(injector, 0xE01D, true));  // right Ctrl
   EXPECT_TRUE(keys.key_down(0x11));
@@ -170,6 +181,48 @@ TEST(X11KeyState, ReadsKeysByVirtualKeyAndButtonsByPointerMask) {
 
   // A scan code without a key is refused.
   EXPECT_FALSE(engine::send_scan(injector, 0x7F, true));
+}
+
+// The key state keeps up with the keyboard between its reads: a key held before the first read,
+// presses while another client grabs the keyboard, and a keysym moved to another key.
+TEST_F(X11KeyState, FollowsHeldKeysGrabbedKeyboardAndNewKeyMap) {
+  platform::KeyState& keys = *platform->key_state;
+  platform::InputInjector& injector = *platform->injector;
+  constexpr std::uint32_t kScanB = 0x30, kScanC = 0x2E;
+
+  ASSERT_TRUE(engine::send_scan(injector, kScanB, true));
+  EXPECT_TRUE(keys.key_down('B'));
+
+  const auto other = test_support::open_display(xvfb->name());
+  Display* d = other.get();
+  const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(d, window);
+  XSync(d, False);
+  ASSERT_EQ(XGrabKeyboard(d, window, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XSync(d, False);
+  ASSERT_TRUE(engine::send_scan(injector, kScanB, false));
+  EXPECT_FALSE(keys.key_down('B'));
+  ASSERT_TRUE(engine::send_scan(injector, kScanC, true));
+  EXPECT_TRUE(keys.key_down('C'));
+  ASSERT_TRUE(engine::send_scan(injector, kScanC, false));
+  EXPECT_FALSE(keys.key_down('C'));
+  XUngrabKeyboard(d, CurrentTime);
+
+  // B and C trade keys: the injector now presses C at the key that was B, and that key reads as C.
+  const int b_keycode = XKeysymToKeycode(d, XK_b);
+  const int c_keycode = XKeysymToKeycode(d, XK_c);
+  ASSERT_NE(b_keycode, 0);
+  ASSERT_NE(c_keycode, 0);
+  KeySym b_syms[] = {XK_b, XK_B};
+  KeySym c_syms[] = {XK_c, XK_C};
+  XChangeKeyboardMapping(d, c_keycode, 2, b_syms, 1);
+  XChangeKeyboardMapping(d, b_keycode, 2, c_syms, 1);
+  XSync(d, False);
+  ASSERT_TRUE(engine::send_scan(injector, kScanC, true));
+  EXPECT_TRUE(keys.key_down('C'));
+  EXPECT_FALSE(keys.key_down('B'));
+  ASSERT_TRUE(engine::send_scan(injector, kScanC, false));
+  EXPECT_FALSE(keys.key_down('C'));
 }
 
 }  // namespace

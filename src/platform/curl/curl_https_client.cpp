@@ -1,6 +1,6 @@
 // The platform's HTTPS client on libcurl with OpenSSL.
 #include "platform/curl/curl_response.h"
-#include "platform/curl/trust_store.h"
+#include "platform/curl/session_share.h"
 
 namespace platform {
 namespace {
@@ -36,7 +36,7 @@ class CurlHttpsClient final : public HttpsClient {
   // which this client reads itself. Only https addresses are opened, so a redirect to any other
   // scheme is refused.
   std::unique_ptr<HttpsResponse> open(const HttpsRequest& request) override {
-    const curl_backend::SharedStore trust = trust_.current();
+    const curl_backend::TrustAndShare trust = trust_.current();
     HttpsRequest hop = request;
     for (int redirects = 0;; ++redirects) {
       auto response = std::make_unique<curl_backend::CurlResponse>(hop, trust);
@@ -59,7 +59,7 @@ class CurlHttpsClient final : public HttpsClient {
   }
 
  private:
-  curl_backend::TrustStoreCache trust_;
+  curl_backend::TrustAndShareCache trust_;
 };
 
 }  // namespace

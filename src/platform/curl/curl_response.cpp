@@ -17,11 +17,6 @@ namespace {
 // Body bytes held between reads; the connection is paused while the buffer is this full.
 constexpr std::size_t kBufferLimit = 256 * 1024;
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -93,13 +88,19 @@ void set(CURL* easy, CURLoption option, T value) {
 
 }  // namespace
 
-CurlResponse::CurlResponse(const HttpsRequest& request, SharedStore trust)
-    : request_url_(request.url),
+void curl_global_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlResponse::CurlResponse(const HttpsRequest& request, TrustAndShare trust)
+    : share_(std::move(trust.share)),
+      request_url_(request.url),
       request_body_(request.body),
-      trust_(std::move(trust)),
+      trust_(std::move(trust.trust)),
       timeout_(request.timeout_seconds),
       abort_(request.abort) {
-  global_init();
+  curl_global_once();
   multi_.reset(curl_multi_init());
   easy_.reset(curl_easy_init());
   if (!multi_ || !easy_) throw HttpsError(HttpsCause::kOther, "HTTPS client set-up failed");
@@ -131,6 +132,7 @@ void CurlResponse::configure(const HttpsRequest& request) {
   set(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlResponse::on_ssl_context);
   set(easy, CURLOPT_SSL_CTX_DATA, static_cast<void*>(this));
+  if (share_ && share_->handle() != nullptr) set(easy, CURLOPT_SHARE, share_->handle());
   const auto timeout_ms = static_cast<long>(std::max(1.0, request.timeout_seconds * 1000.0));
   set(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
   set(easy, CURLOPT_BUFFERSIZE, 64L * 1024L);

@@ -13,15 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/curl/trust_store.h"
+#include "platform/curl/session_share.h"
 #include "platform/https_client.h"
 
 namespace platform::curl_backend {
 
 class CurlResponse final : public HttpsResponse {
  public:
-  // `trust`: the certificates the peer's chain is checked against.
-  CurlResponse(const HttpsRequest& request, SharedStore trust);
+  // `trust.trust`: the certificates the peer's chain is checked against; `trust.share`: the TLS
+  // sessions and host names the connection may reuse.
+  CurlResponse(const HttpsRequest& request, TrustAndShare trust);
   ~CurlResponse() override;
   CurlResponse(const CurlResponse&) = delete;
   CurlResponse& operator=(const CurlResponse&) = delete;
@@ -63,6 +64,7 @@ class CurlResponse final : public HttpsResponse {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
   };
 
+  std::shared_ptr<SessionShare> share_;  // outlives the handles that use it
   std::unique_ptr<CURLM, MultiDeleter> multi_;
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::unique_ptr<curl_slist, ListDeleter> header_list_;
@@ -93,5 +95,8 @@ class CurlResponse final : public HttpsResponse {
   curl_off_t last_received_ = 0;
   curl_off_t last_sent_ = 0;
 };
+
+// curl's process-wide set-up, done once before the first handle is made.
+void curl_global_once();
 
 }  // namespace platform::curl_backend
