@@ -5,6 +5,8 @@
 // Run with --benchmark_repetitions=15 --benchmark_report_aggregates_only=true for median and p95.
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include <opencv2/imgproc.hpp>
 
 #include "platform/desktop.h"
@@ -39,13 +41,24 @@ cv::Mat menu_frame() {
   return frame;
 }
 
+// Argument 0: every poll sees both regions changed (the warning moved by three pixels, the menu's
+// strip shown or not in turn), so both are matched; 1: the screen stays the same, so the probe
+// takes the scores it kept.
 void BM_IdlePoll(benchmark::State& state) {
-  test_support::FakeScreenGrabber screen;
-  screen.set_screen(scene::paint(scene::Scene{}));
+  const bool unchanged = state.range(0) == 1;
+  std::array<test_support::FakeScreenGrabber, 2> screens;
+  for (const int turn : {0, 1}) {
+    scene::Scene s;
+    const bool other = turn == 1 && !unchanged;
+    s.rod_warning = other ? cv::Point{53, 653} : cv::Point{50, 650};
+    if (other) s.rod_menu.emplace();
+    screens[turn].set_screen(scene::paint(s));
+  }
   const vision::RodVision vision;
-  for (auto _ : state) benchmark::DoNotOptimize(vision.probe(screen, kBox));
+  std::size_t poll = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(vision.probe(screens[poll++ % 2], kBox));
 }
-BENCHMARK(BM_IdlePoll)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
+BENCHMARK(BM_IdlePoll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", bench::p95);
 
 void BM_ActivePollWithoutText(benchmark::State& state) {
   test_support::FakeScreenGrabber screen;

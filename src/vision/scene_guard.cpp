@@ -83,7 +83,10 @@ void SceneGuard::suspend(double now, double seconds) {
 }
 
 std::optional<double> SceneGuard::observe(const cv::Mat& frame, double now) {
-  cv::Mat current = thumbnail(frame);
+  return observe_thumbnail(thumbnail(frame), now);
+}
+
+std::optional<double> SceneGuard::observe_thumbnail(cv::Mat current, double now) {
   if (reference_.empty() || now < suspended_until_) {
     reference_ = std::move(current);
     return std::nullopt;

@@ -39,6 +39,8 @@ class SceneGuard {
   // first observation at least `hold` seconds after the first of an unbroken run of observations
   // scoring at least `threshold`; it then becomes the new reference.
   std::optional<double> observe(const cv::Mat& frame, double now);
+  // The same for a frame already reduced by `thumbnail`, which a caller can make outside its lock.
+  std::optional<double> observe_thumbnail(cv::Mat current, double now);
 
  private:
   double threshold_;

@@ -56,11 +56,12 @@ void SceneWatcher::watch() {
       box = box_;
     }
     if (!box) continue;
-    const cv::Mat& frame = reference.grab(*screen, *box);
+    // The image work stays outside the lock, which the engine thread takes in every step.
+    cv::Mat current = thumbnail(reference.grab(*screen, *box));
     std::optional<double> score;
     {
       std::lock_guard lock(mutex_);
-      score = guard_.observe(frame, services_.clock.now());
+      score = guard_.observe_thumbnail(std::move(current), services_.clock.now());
     }
     if (score) on_change_(reported_score(*score));
   }

@@ -171,10 +171,15 @@ double RodVision::anchor(const cv::Mat& frame, std::string_view name) const {
 ProbeScores RodVision::probe(platform::ScreenGrabber& screen, const platform::Box& box) const {
   ProbeScores scores;
   const cv::Mat warning = half_edges(screen, box, kWarningRegion);
-  scores.broken = std::max(best_score(warning, probe_broken_), best_score(warning, warning_probe_));
+  scores.broken = warning_memo_.scores(warning, [this](const cv::Mat& edges) {
+    return std::vector<double>{std::max(best_score(edges, probe_broken_), best_score(edges, warning_probe_))};
+  })[0];
   const cv::Mat strip = half_edges(screen, box, kProbeStrip);
-  scores.ready = best_score(strip, probe_ready_);
-  scores.missing = best_score(strip, probe_missing_);
+  const std::vector<double>& menu = strip_memo_.scores(strip, [this](const cv::Mat& edges) {
+    return std::vector<double>{best_score(edges, probe_ready_), best_score(edges, probe_missing_)};
+  });
+  scores.ready = menu[0];
+  scores.missing = menu[1];
   return scores;
 }
 

@@ -3,8 +3,9 @@
 // warning that the rod is not assembled, the open equipment menu by its bottom strip, the five
 // part slots, the empty-slot icons, the rows of a slot's item list and three baits by picture.
 //
-// Every region is in the 1920 x 1080 reference frame. An object is complete once constructed and
-// never changes; it is used by one thread at a time.
+// Every region is in the 1920 x 1080 reference frame. An object is complete once constructed;
+// only the probe's memory of its last edge images and their scores changes afterwards, which
+// never changes a result. It is used by one thread at a time.
 #include <array>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include <opencv2/core/types.hpp>
 
 #include "tasks/rod_catalogue.h"
+#include "vision/rod/probe_memo.h"
 
 namespace platform {
 class ScreenGrabber;
@@ -95,6 +97,7 @@ class RodVision {
   std::vector<cv::Mat> warning_probe_;
   std::vector<std::pair<tasks::Part, std::vector<cv::Mat>>> empty_;
   std::vector<std::pair<std::string, cv::Mat>> baits_;
+  mutable ProbeMemo warning_memo_, strip_memo_;
 };
 
 // The best score of several templates in one image.

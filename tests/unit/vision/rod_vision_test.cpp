@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,53 @@ TEST(RodVision, ProbeGrabsTheTwoRegionsOfTheBox) {
     rod().probe(screen, c.box);
     EXPECT_EQ(screen.regions(), (std::vector<platform::Box>{c.warning, c.strip}));
   }
+}
+
+// One automation polls one RodVision again and again: every poll must score its own screen, also
+// when the screen before it was the same (kept scores) or different (fresh matching).
+TEST(RodVision, ProbeScoresEachPollsOwnScreen) {
+  const auto painted = [](bool warning, bool menu) {
+    scene::Scene s = noisy({1280, 720});
+    if (warning) s.rod_warning = cv::Point{50, 650};
+    if (menu) s.rod_menu.emplace();
+    return scene::paint(s);
+  };
+  const std::vector<cv::Mat> polls = {painted(false, false), painted(true, false), painted(true, false),
+                                      painted(false, true),  painted(false, true), painted(false, false)};
+  const vision::RodVision polled;
+  test_support::FakeScreenGrabber screen;
+  for (std::size_t i = 0; i < polls.size(); ++i) {
+    SCOPED_TRACE("poll " + std::to_string(i));
+    screen.set_screen(polls[i]);
+    const vision::ProbeScores seen = polled.probe(screen, platform::Box{0, 0, 1280, 720});
+    const vision::ProbeScores fresh = vision::RodVision().probe(screen, platform::Box{0, 0, 1280, 720});
+    EXPECT_EQ(seen.broken, fresh.broken);
+    EXPECT_EQ(seen.ready, fresh.ready);
+    EXPECT_EQ(seen.missing, fresh.missing);
+  }
+}
+
+TEST(ProbeMemo, ScoresAnImageOnceUntilAPixelOrTheSizeChanges) {
+  vision::ProbeMemo memo;
+  int scorings = 0;
+  const auto score = [&](const cv::Mat& edges) {
+    ++scorings;
+    return std::vector<double>{cv::sum(edges)[0], static_cast<double>(edges.cols)};
+  };
+  cv::Mat image(20, 30, CV_8UC1, cv::Scalar(0));
+  EXPECT_EQ(memo.scores(image, score), (std::vector<double>{0.0, 30.0}));
+  EXPECT_EQ(memo.scores(image.clone(), score), (std::vector<double>{0.0, 30.0}));
+  EXPECT_EQ(scorings, 1);
+  image.at<uchar>(19, 29) = 255;
+  EXPECT_EQ(memo.scores(image, score), (std::vector<double>{255.0, 30.0}));
+  EXPECT_EQ(memo.scores(cv::Mat(30, 20, CV_8UC1, cv::Scalar(0)), score), (std::vector<double>{0.0, 20.0}));
+  EXPECT_EQ(scorings, 3);
+  // A scoring that fails keeps nothing: the same image is scored again next time.
+  const cv::Mat other(20, 30, CV_8UC1, cv::Scalar(1));
+  EXPECT_THROW(memo.scores(other, [](const cv::Mat&) -> std::vector<double> { throw std::runtime_error("x"); }),
+               std::runtime_error);
+  EXPECT_EQ(memo.scores(other, score), (std::vector<double>{600.0, 30.0}));
+  EXPECT_EQ(scorings, 4);
 }
 
 TEST(RodVisionDecisions, HoldAtTheirEdges) {
