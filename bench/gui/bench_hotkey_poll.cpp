@@ -1,7 +1,8 @@
 // The hotkey listener on the real X11 key state under a private Xvfb: one key read (target: no
-// round trip, a few microseconds) and the listener's process CPU over 10 s of polls with a
-// three-key binding that is not held, beside the same listener over a key state that answers at
-// once (what the 8 ms wake-ups alone cost on this machine).
+// round trip, a few microseconds) and the listener's process CPU over 10 s with a three-key
+// binding that is not held and no input: polling every 8 ms over a key state that answers at once
+// (what the wake-ups alone cost on this machine), polling the X11 key state, and the X11 key
+// state with the listener sleeping until a key changes (target: at most 0.1 % of one core).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,15 +29,20 @@ BENCHMARK(BM_ReadKey)->Unit(benchmark::kMicrosecond);
 
 void BM_ListenerIdleCpu(benchmark::State& state) {
   constexpr double kSeconds = 10.0;
+  constexpr const char* kLabels[] = {"no key state, polling", "x11 key state, polling", "x11 key state, waiting"};
   const bool x11 = state.range(0) != 0;
-  state.SetLabel(x11 ? "x11 key state" : "no key state");
+  const bool waits = state.range(0) == 2;
+  state.SetLabel(kLabels[state.range(0)]);
   auto keys = platform::make_key_state({display_name});
   keys->key_down(0x11);
+  app::HotkeyListener::WaitFn wait;
+  if (waits) wait = [&](double timeout, core::Event& wake) { return keys->wait_for_change(timeout, wake); };
   for (auto _ : state) {
     const double before = bench::process_cpu_seconds();
     {
       app::HotkeyListener listener([] { return kBinding; }, [&](int vk) { return x11 && keys->key_down(vk); },
-                                   [] { return true; }, [](const app::KeySet&) {}, core::Logger::root());
+                                   [] { return true; }, [](const app::KeySet&) {}, core::Logger::root(),
+                                   app::HotkeyListener::kPollInterval, wait);
       std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
     }
     const double used = bench::process_cpu_seconds() - before;
@@ -45,7 +51,7 @@ void BM_ListenerIdleCpu(benchmark::State& state) {
     state.counters["cpu_us_per_poll"] = used / (kSeconds / 0.008) * 1e6;
   }
 }
-BENCHMARK(BM_ListenerIdleCpu)->DenseRange(0, 1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+BENCHMARK(BM_ListenerIdleCpu)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime();
 
 }  // namespace
 

@@ -27,8 +27,11 @@ app::KeySet keys_of(const core::Json& binding) {
 void OrlimWindow::replace_hotkey(core::Json binding) {
   auto keys = std::make_shared<const app::KeySet>(keys_of(binding));
   hotkey = std::move(binding);
-  std::lock_guard lock(hotkey_keys_lock);
-  hotkey_key_list = std::move(keys);
+  {
+    std::lock_guard lock(hotkey_keys_lock);
+    hotkey_key_list = std::move(keys);
+  }
+  if (listener) listener->keys_changed();
 }
 
 std::vector<int> OrlimWindow::hotkey_keys() const {
@@ -68,7 +71,10 @@ void OrlimWindow::start_listener() {
       [this](const app::KeySet& keys) {
         emit("hotkey", core::Json{{"keys", keys}});
       },
-      services_.log != nullptr ? *services_.log : core::Logger::root());
+      services_.log != nullptr ? *services_.log : core::Logger::root(), app::HotkeyListener::kPollInterval,
+      [key_state = services_.key_state](double timeout, core::Event& wake) {
+        return key_state->wait_for_change(timeout, wake);
+      });
 }
 
 }  // namespace gui

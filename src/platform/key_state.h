@@ -12,10 +12,16 @@
 // - Mouse buttons: XQueryPointer's button mask (left, right, middle); the side buttons X1 and X2
 //   (codes 0x05, 0x06: X buttons 8 and 9) through XInput 2's XIQueryPointer, up without XInput 2.
 // - Without a server every key reads as up.
+// - Waiting for a change: the calling thread's connection is watched for the next raw key or
+//   button event (or keyboard map notice); without XInput 2.1 or a server there is no wait.
 #include <memory>
 #include <string>
 
 #include "platform/display_options.h"
+
+namespace core {
+class Event;
+}
 
 namespace platform {
 
@@ -23,6 +29,15 @@ class KeyState {
  public:
   virtual ~KeyState() = default;
   virtual bool key_down(int vk) = 0;
+
+  // Blocks the calling thread until a key or button may have changed since its last read (at once
+  // when one already has), `wake` is set or `timeout_seconds` have passed. Returns false at once,
+  // without waiting, where changes cannot be told apart from silence: the caller then polls.
+  virtual bool wait_for_change(double timeout_seconds, core::Event& wake) {
+    (void)timeout_seconds;
+    (void)wake;
+    return false;
+  }
 };
 
 std::unique_ptr<KeyState> make_key_state(const DisplayOptions& display = {});

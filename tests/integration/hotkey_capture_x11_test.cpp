@@ -196,13 +196,16 @@ TEST(HotkeyCaptureX11, XTestKeysBecomeBindingsTheListenerHears) {
             binding("Mouse 5", {6}));
   application.removeEventFilter(capture);
 
-  // The listener on the real key state reports each binding held, Mouse 4 among them.
+  // The listener on the real key state, sleeping until a key or button changes, reports each
+  // binding held, Mouse 4 among them.
   core::Logger log("test");
   const std::unique_ptr<platform::KeyState> key_state = platform::make_key_state(xvfb.display());
   for (const std::vector<int>& keys : std::vector<std::vector<int>>{{90}, {16, 49}, {103}, {6}, {5}, {17, 90}}) {
     std::atomic<int> heard{0};
-    app::HotkeyListener listener([keys] { return keys; }, [&](int vk) { return key_state->key_down(vk); },
-                                 [] { return true; }, [&heard](const app::KeySet&) { ++heard; }, log);
+    app::HotkeyListener listener(
+        [keys] { return keys; }, [&](int vk) { return key_state->key_down(vk); }, [] { return true; },
+        [&heard](const app::KeySet&) { ++heard; }, log, app::HotkeyListener::kPollInterval,
+        [&](double timeout, core::Event& wake) { return key_state->wait_for_change(timeout, wake); });
     std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the listener learns the keys up
     hold(input, keys, true);
     EXPECT_TRUE(wait_until([&] { return heard.load() == 1; }, 3.0)) << keys.back();

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/threads.h"
 #include "engine/input/keyboard_input.h"
 #include "engine/input/windows_input.h"
 #include "platform/vk_codes.h"
@@ -181,6 +184,32 @@ TEST_F(X11KeyState, ReadsKeysByVirtualKeyAndButtonsByPointerMask) {
 
   // A scan code without a key is refused.
   EXPECT_FALSE(engine::send_scan(injector, 0x7F, true));
+}
+
+// A wait for a change ends on a key event or the wake, and otherwise lasts its timeout.
+TEST_F(X11KeyState, WaitForChangeEndsOnAKeyOrTheWake) {
+  platform::KeyState& keys = *platform->key_state;
+  platform::InputInjector& injector = *platform->injector;
+  const auto waited = [&](double timeout, core::Event& wake) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(keys.wait_for_change(timeout, wake));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  core::Event wake;
+  EXPECT_FALSE(keys.key_down(0x11));
+
+  keys.wait_for_change(0.0, wake);       // takes in what the set-up left
+  EXPECT_GE(waited(0.05, wake), 0.04);  // nothing happens
+
+  ASSERT_TRUE(engine::send_scan(injector, 0xE01D, true));  // arrives before the wait begins
+  EXPECT_LT(waited(30.0, wake), 10.0);
+  EXPECT_TRUE(keys.key_down(0x11));
+  ASSERT_TRUE(engine::send_scan(injector, 0xE01D, false));
+  EXPECT_FALSE(keys.key_down(0x11));
+
+  std::thread waker([&] { wake.set(); });
+  EXPECT_LT(waited(30.0, wake), 10.0);
+  waker.join();
 }
 
 // The key state keeps up with the keyboard between its reads: a key held before the first read,

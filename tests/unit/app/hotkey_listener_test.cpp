@@ -58,6 +58,10 @@ class ScriptedKeyboard {
     reads_.push_back(vk);
     return current_.count(vk) > 0;
   }
+  std::size_t polls() {
+    std::lock_guard lock(mutex_);
+    return polls_;
+  }
   bool script_done() {
     std::lock_guard lock(mutex_);
     return polls_ > states_.size();
@@ -133,6 +137,72 @@ TEST_F(HotkeyListenerTest, FailingCallbackEndsTheThreadAndIsLogged) {
   const auto records = sink->records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_NE(records[0].trace.find("window gone"), std::string::npos);
+}
+
+// The listener sleeps in the key state's wait only after a sample with the set not held, and
+// polls again as soon as the wait returns.
+TEST_F(HotkeyListenerTest, WaitsForAChangeOnlyWhileTheSetIsUp) {
+  ScriptedKeyboard keyboard({90}, {{}, {90}, {90}, {}, {90}});
+  std::mutex mutex;
+  std::vector<std::size_t> waits_after;  // the poll count at each wait
+  std::atomic<int> emitted{0};
+  HotkeyListener listener([&] { return keyboard.keys(); }, [&](int vk) { return keyboard.read_key(vk); },
+                          [] { return true; }, [&](const KeySet&) { ++emitted; }, log, 0.0005,
+                          [&](double timeout, core::Event&) {
+                            EXPECT_EQ(timeout, HotkeyListener::kQuietTimeout);
+                            std::lock_guard lock(mutex);
+                            waits_after.push_back(keyboard.polls());
+                            return true;
+                          });
+  ASSERT_TRUE(test_support::wait_until([&] { return keyboard.script_done(); }, 10.0, 0.001));
+  listener.close();
+  EXPECT_EQ(emitted.load(), 2);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(waits_after, (std::vector<std::size_t>{1, 4}));
+}
+
+// A key state that cannot wait leaves the listener polling at its interval, and a wait under way
+// ends for a new binding (asked at once) and for close().
+TEST_F(HotkeyListenerTest, WaitThatCannotWaitPollsAndAWaitEndsForNewKeysAndClose) {
+  std::atomic<int> polls{0}, asked{0};
+  {
+    HotkeyListener listener([&] { ++polls; return KeySet{90}; }, [](int) { return false; }, [] { return true; },
+                            [](const KeySet&) {}, log, 60.0, [&](double, core::Event&) { ++asked; return false; });
+    ASSERT_TRUE(test_support::wait_until([&] { return asked.load() == 1; }, 10.0, 0.001));
+    listener.close();
+    ASSERT_TRUE(test_support::wait_until([&] { return listener.finished(); }, 10.0, 0.001));
+  }
+  EXPECT_EQ(polls.load(), 1);  // no second poll before the 60 s interval
+
+  std::mutex mutex;
+  KeySet binding{90};
+  std::vector<KeySet> asked_keys;
+  std::atomic<int> waits{0};
+  HotkeyListener listener(
+      [&] {
+        std::lock_guard lock(mutex);
+        asked_keys.push_back(binding);
+        return binding;
+      },
+      [](int) { return false; }, [] { return true; }, [](const KeySet&) {}, log, 60.0,
+      [&](double, core::Event& wake) {
+        ++waits;
+        wake.wait();
+        return true;
+      });
+  ASSERT_TRUE(test_support::wait_until([&] { return waits.load() == 1; }, 10.0, 0.001));
+  {
+    std::lock_guard lock(mutex);
+    binding = {17, 90};
+  }
+  listener.keys_changed();
+  ASSERT_TRUE(test_support::wait_until([&] { return waits.load() == 2; }, 10.0, 0.001));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked_keys, (std::vector<KeySet>{{90}, {17, 90}}));
+  }
+  listener.close();
+  EXPECT_TRUE(test_support::wait_until([&] { return listener.finished(); }, 10.0, 0.001));
 }
 
 TEST_F(HotkeyListenerTest, CloseEndsTheWaitAtOnce) {
