@@ -1,0 +1,82 @@
+# Line tables only for the test code in the default build type.
+#
+# A test source costs several times a library source to compile: GoogleTest's assertions expand
+# into much code, and generating full debug information for it (locations of every variable at -O2)
+# takes about a third of the time. -g1 keeps functions and file:line for backtraces and breakpoints
+# by line, drops variables and types, and generates the same code as -g. The program's own
+# libraries keep the build type's full information; so does a Debug build.
+# -DQF_TESTS_FULL_DEBUG_INFO=ON keeps full information in the test code too.
+option(QF_TESTS_FULL_DEBUG_INFO "Full debug information for the tests in RelWithDebInfo builds" OFF)
+
+# _qf_links_gtest(<target> <out>): whether <target> links GoogleTest, directly or through a library.
+function(_qf_links_gtest target out)
+  set(seen "")
+  set(todo ${target})
+  set(found OFF)
+  while(todo)
+    list(POP_FRONT todo current)
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      set(current ${aliased})
+    endif()
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current MATCHES "^GTest::")
+      set(found ON)
+      break()
+    endif()
+    set(links "")
+    get_target_property(imported ${current} IMPORTED)
+    get_target_property(type ${current} TYPE)
+    if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link ${links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(TARGET ${link})
+        list(APPEND todo ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# _qf_dir_targets(<dir> <out>): the targets declared in <dir> and below.
+function(_qf_dir_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _qf_dir_targets(${sub} sub_targets)
+    list(APPEND targets ${sub_targets})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# qf_line_tables_for_tests(): called once every target is declared; every target that links
+# GoogleTest (tests, their support libraries and drivers, benchmarks on the test support) compiles
+# with -g1 in RelWithDebInfo (after the build type's -g, so it wins).
+function(qf_line_tables_for_tests)
+  if(QF_TESTS_FULL_DEBUG_INFO OR NOT BUILD_TESTING OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  _qf_dir_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    _qf_links_gtest(${target} gtest)
+    if(gtest)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+    endif()
+  endforeach()
+endfunction()
