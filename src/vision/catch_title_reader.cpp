@@ -1,5 +1,6 @@
 // CatchVision::read: the title area read in the order the class comment gives.
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <optional>
 #include <string>
@@ -164,14 +165,28 @@ bool weight_alone(const TitleReading& reading, std::size_t named) {
   return !reading.fields["kg"].is_null() && bare_weight(rest);
 }
 
+// The number that the lines after the first `named` of `reading` start with, when they do.
+std::optional<double> first_number(const TitleReading& reading, std::size_t named) {
+  if (named >= reading.lines.size()) return std::nullopt;
+  const std::u32string text = core::decode_utf8_lossy(reading.lines[named].text);
+  std::string number = core::encode_utf8(std::u32string_view(text).substr(0, number_length(text)));
+  if (number.empty()) return std::nullopt;
+  std::replace(number.begin(), number.end(), ',', '.');
+  double value = 0.0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  return value;
+}
+
 // `reading` with the lines after its first `named` replaced by the weight line read again from
 // each of its pictures. Each picture gives one vote: its reading by the engine with the Cyrillic
-// unit, or, when that gives no weight, by the one with the Latin unit. A weight that two pictures
-// give wins at once; otherwise the first picture's weight. `reading` itself when no picture gives
-// a weight.
+// unit, or, when that gives no weight, by the one with the Latin unit. The number that `reading`'s
+// weight line starts with is the first vote, though without a unit it read. A weight that two
+// votes give wins at once; otherwise the first picture's weight. `reading` itself when no
+// picture gives a weight.
 TitleReading with_weight_line(TitleReading reading, std::size_t named, const std::vector<cv::Mat>& line,
                               const std::vector<ScreenText*>& weight_engines) {
   const std::vector<platform::TextLine> name(reading.lines.begin(), reading.lines.begin() + static_cast<long>(named));
+  const std::optional<double> read_first = first_number(reading, named);
   std::vector<TitleReading> votes;
   for (const cv::Mat& picture : line) {
     for (std::size_t engine = 0; engine < weight_engines.size(); ++engine) {
@@ -182,6 +197,7 @@ TitleReading with_weight_line(TitleReading reading, std::size_t named, const std
       }
       TitleReading with_weight = reading_of(std::move(lines));
       if (with_weight.fields["kg"].is_null()) continue;
+      if (read_first && with_weight.fields["kg"].get<double>() == *read_first) return with_weight;
       for (TitleReading& vote : votes)
         if (vote.fields["kg"] == with_weight.fields["kg"]) return std::move(vote);
       votes.push_back(std::move(with_weight));

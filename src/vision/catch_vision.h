@@ -30,8 +30,9 @@ class CatchReader {
 // ground (ink_on_ground), the grey line with dark letters, and the line as shown. Each picture is
 // read by an engine that knows only digits, separators and the Cyrillic unit's letters, then by
 // one with the Latin unit's letters; a number followed by one or two of those letters, the first
-// a "k", has its unit written out whole. Two pictures giving the same weight decide at once;
-// otherwise the first picture's weight stands, and the kept reading when none gives a weight.
+// a "k", has its unit written out whole. Two pictures giving the same weight decide at once, as
+// does one giving the number that the kept reading's weight line starts with; otherwise the first
+// picture's weight stands, and the kept reading when none gives a weight.
 // "read_text" is the text kept, and the other fields are always its parse_catch.
 class CatchVision final : public CatchReader {
  public:

@@ -304,8 +304,8 @@ TEST(CatchTitleSet, ReadsSpeciesAndWeightInEveryLookAndNothingWhereThereIsNone) 
   std::printf("read time: median %.3f s, slowest %.3f s\n", read_seconds[read_seconds.size() / 2], read_seconds.back());
   std::fflush(stdout);
   EXPECT_GE(all.species_right * 100, all.titles * 98);
-  // The weights reach 87.9 % of this set today; the bound keeps that from slipping back.
-  EXPECT_GE(all.weights_right * 100, all.weights * 87);
+  // The weights reach 88.6 % of this set today; the bound keeps that from slipping back.
+  EXPECT_GE(all.weights_right * 100, all.weights * 88);
   EXPECT_EQ(all.false_, 0);
 }
 

@@ -167,8 +167,9 @@ struct ScriptedEngines {
 };
 
 // The weight line is read again only when the lines under the name are not a weight alone; two
-// pictures of the line that agree decide, otherwise the first; a unit cut short by an engine that
-// knows only the unit's letters is written out whole.
+// pictures of the line that agree decide, or one that agrees with the number the title's weight
+// line starts with, otherwise the first; a unit cut short by an engine that knows only the unit's
+// letters is written out whole.
 TEST(CatchVision, ReadsTheWeightLineAgainWhenTheTitleDoesNotEndInAWeightAlone) {
   struct Case {
     const char* label;
@@ -183,8 +184,11 @@ TEST(CatchVision, ReadsTheWeightLineAgainWhenTheTitleDoesNotEndInAWeightAlone) {
        {{{{"Плітка", "71 683 КГ"}}, {{"71,633 К"}, {"71,663КГ"}, {"71,633КГ"}}}},
        71.633, "Плітка\n71,633 кг", 4},
       {"the Latin unit written out and agreed on",
-       {{{{"Плітка", "2 ко"}}, {{""}, {"5 кг"}, {"2 К"}}, {{"2kG"}}}},
+       {{{{"Плітка", "7 ко"}}, {{""}, {"5 кг"}, {"2 К"}}, {{"2kG"}}}},
        2.0, "Плітка\n2 kg", 4 + 4},
+      {"a picture agrees with the number the title's weight line starts with",
+       {{{{"Плітка", "651,1 Кд"}}, {{"5 кг"}, {"651,1КГ"}}}},
+       651.1, "Плітка\n651,1 кг", 4 + 2},
       {"no two agree: the first picture's weight",
        {{{{"Плітка", "0,8"}}, {{"3 кг"}, {"4 кг"}, {"5 кг"}, {"6 кг"}}}},
        3.0, "Плітка\n3 кг", 4 + 4},
