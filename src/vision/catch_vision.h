@@ -24,11 +24,16 @@ class CatchReader {
 // The area is read as the light lettering alone (title_for_recognition); when that reading does
 // not give both a species and a weight, as the dark lettering alone, then as the area in grey
 // turned over (light letters dark) and as it is shown; the first reading with the most of the two
-// is kept. When it names a species but no weight, the weight line (the line after the name, or
-// the band under the name) is read once more by an engine that knows only digits, separators and
-// the Cyrillic unit's letters, then by one with the Latin unit's letters, and the first of those
-// lines that gives a weight takes the place of the lines below the name. "read_text" is the text
-// kept, and the other fields are always its parse_catch.
+// is kept. When it names a species but its lines below the name are not a weight alone (a number,
+// at most one blank and the unit), the weight line (the line after the name, or the band under
+// the name) is read again from four pictures of it: the kept picture, the letters apart from the
+// ground (ink_on_ground), the grey line with dark letters, and the line as shown. Each picture is
+// read by an engine that knows only digits, separators and the Cyrillic unit's letters, then by
+// one with the Latin unit's letters; a number followed by one or two of those letters, the first
+// a "k", has its unit written out whole. Two pictures giving the same weight decide at once, as
+// does one giving the number that the kept reading's weight line starts with; otherwise the first
+// picture's weight stands, and the kept reading when none gives a weight.
+// "read_text" is the text kept, and the other fields are always its parse_catch.
 class CatchVision final : public CatchReader {
  public:
   CatchVision();
@@ -56,6 +61,11 @@ class CatchVision final : public CatchReader {
 // `dark_letters` does the same for dark lettering on a lighter picture.
 enum class TitlePolarity { light_letters, dark_letters };
 cv::Mat title_for_recognition(const cv::Mat& title_bgr, TitlePolarity polarity = TitlePolarity::light_letters);
+
+// Black on white: the pixels lighter (`light_letters`) or darker than the smooth ground around
+// them, for letters of `letter_height` pixels. Outlined light lettering over a light sky keeps
+// its light strokes alone, without the rims and without the sky in the letters' counters.
+cv::Mat ink_on_ground(const cv::Mat& area_bgr, double letter_height, TitlePolarity letters);
 
 // {"species", "kg", "name_score"} of a recognised title (any text, possibly several lines).
 core::Json parse_catch(std::string_view text);

@@ -18,6 +18,12 @@ constexpr int kThinStroke = 4;
 // More steps than any light patch of the title area needs to grow back to its edges.
 constexpr int kMostGrowthSteps = 400;
 
+// The ground under a letter: the median over a square this many letter heights wide, which the
+// letters, rims included, cover less than half of.
+constexpr double kGroundSpan = 2.0;
+// How much lighter (or darker) in grey than the ground under it a pixel must be to count as ink.
+constexpr double kInkDistance = 24.0;
+
 cv::Mat square(int side) { return cv::getStructuringElement(cv::MORPH_RECT, cv::Size(side, side)); }
 
 // The picture behind the letters: the area eroded by a square wider than a stroke, then grown back
@@ -62,6 +68,18 @@ cv::Mat strokes_of(const cv::Mat& grey) {
 }
 
 }  // namespace
+
+cv::Mat ink_on_ground(const cv::Mat& area_bgr, double letter_height, TitlePolarity letters) {
+  const int side = std::clamp(int(letter_height * kGroundSpan) | 1, 3, 255);
+  cv::Mat grey, ground;
+  cv::cvtColor(area_bgr, grey, cv::COLOR_BGR2GRAY);
+  cv::medianBlur(grey, ground, side);
+  cv::Mat ink = letters == TitlePolarity::light_letters ? grey - ground : ground - grey;
+  cv::threshold(ink, ink, kInkDistance, 255, cv::THRESH_BINARY_INV);
+  cv::Mat prepared;
+  cv::cvtColor(ink, prepared, cv::COLOR_GRAY2BGR);
+  return prepared;
+}
 
 cv::Mat title_for_recognition(const cv::Mat& title_bgr, TitlePolarity polarity) {
   cv::Mat grey;

@@ -5,6 +5,8 @@
 // weight. Prints a table of what was read right and of readings where there was nothing to read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -15,6 +17,7 @@
 
 #include "core/json.h"
 #include "scene/scene.h"
+#include "support/grabbed_frame.h"
 #include "vision/catch_vision.h"
 
 namespace {
@@ -131,25 +134,6 @@ void paint_scenery(cv::Mat& frame, cv::RNG& rng, bool light, std::uint64_t seed)
   scene::draw_distractors(top, 10, seed);
 }
 
-// The frame as the engine gets it: painted, shown in the client, grabbed and scaled to 1920x1080.
-cv::Mat as_grabbed(const cv::Mat& painted, const Client& client, double noise_sigma, std::uint64_t seed) {
-  cv::Mat noise(painted.size(), CV_16SC3);
-  cv::RNG(seed).fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(noise_sigma));
-  cv::Mat wide, noisy;
-  painted.convertTo(wide, CV_16SC3);
-  wide += noise;
-  wide.convertTo(noisy, CV_8UC3);
-  cv::Mat shown, reference;
-  const bool shrink = client.size.width < noisy.cols;
-  cv::resize(noisy, shown, client.size, 0, 0, shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
-  if (client.upscaled) {
-    cv::resize(shown, reference, cv::Size(1920, 1080), 0, 0, cv::INTER_LINEAR);
-    return reference;
-  }
-  cv::resize(shown, reference, cv::Size(1920, 1080), 0, 0, cv::INTER_AREA);
-  return reference;
-}
-
 // "<digits>[<sep><decimals>]" with `decimals` from 0 to 3, above 0 and below 1000.
 std::string weight_text(cv::RNG& rng, int decimals, char separator) {
   const int whole_digits = rng.uniform(1, 4);
@@ -243,7 +227,7 @@ TitleFrame title_frame(int i) {
   }
   const cv::Point shift(rng.uniform(-60, 61), rng.uniform(-20, 21));
   scene::draw_catch_title(frame, t.lines, shift, letters);
-  t.frame = as_grabbed(frame, client, rng.uniform(1.0, 4.0), s.seed);
+  t.frame = test_support::as_grabbed(frame, client.size, rng.uniform(1.0, 4.0), s.seed, client.upscaled);
   t.groups = {{"face", face.label},
               {"client", client.label},
               {"look", kLookLabels[static_cast<std::size_t>(look)]},
@@ -281,9 +265,12 @@ TEST(CatchTitleSet, ReadsSpeciesAndWeightInEveryLookAndNothingWhereThereIsNone) 
   vision::CatchVision reader;
   std::map<std::string, std::map<std::string, Tally>> by_group;
   Tally all;
+  std::vector<double> read_seconds;
   for (int i = 0; i < kFrames; ++i) {
     const TitleFrame t = title_frame(i);
+    const auto started = std::chrono::steady_clock::now();
     const core::Json reading = reader.read(t.frame);
+    read_seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     Tally one;
     const std::string read = reading["read_text"].get<std::string>();
     if (t.species != nullptr) {
@@ -313,9 +300,12 @@ TEST(CatchTitleSet, ReadsSpeciesAndWeightInEveryLookAndNothingWhereThereIsNone) 
     all.weights_right += one.weights_right, all.empty += one.empty, all.false_ += one.false_;
   }
   print_table(by_group, all);
+  std::sort(read_seconds.begin(), read_seconds.end());
+  std::printf("read time: median %.3f s, slowest %.3f s\n", read_seconds[read_seconds.size() / 2], read_seconds.back());
+  std::fflush(stdout);
   EXPECT_GE(all.species_right * 100, all.titles * 98);
-  // The weights reach 82.6 % of this set today; the bound keeps that from slipping back.
-  EXPECT_GE(all.weights_right * 100, all.weights * 80);
+  // The weights reach 88.6 % of this set today; the bound keeps that from slipping back.
+  EXPECT_GE(all.weights_right * 100, all.weights * 88);
   EXPECT_EQ(all.false_, 0);
 }
 

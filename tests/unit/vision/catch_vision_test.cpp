@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "core/json.h"
@@ -128,6 +133,100 @@ TEST(CatchVision, HandsOverTheLightStrokesAloneBlackOnWhite) {
   }
   for (const cv::Point flat : {cv::Point(100, 20), cv::Point(1300, 200), cv::Point(720, 100), cv::Point(880, 150)}) {
     EXPECT_EQ(at(flat.x, flat.y), cv::Vec3b(255, 255, 255)) << flat;
+  }
+}
+
+// Engines made in turn by one maker (the title's, then the weight line's with the Cyrillic unit,
+// then the one with the Latin unit), each giving its scripted readings in order and its last one
+// again once they run out.
+struct ScriptedEngines {
+  std::vector<std::vector<std::vector<std::string>>> scripts;
+  std::shared_ptr<int> reads = std::make_shared<int>(0);
+
+  vision::ScreenText::EngineMaker maker() {
+    auto made = std::make_shared<std::size_t>(0);
+    return [this, made] {
+      class Scripted final : public platform::TextRecognizer {
+       public:
+        Scripted(std::vector<std::vector<std::string>> script, std::shared_ptr<int> reads)
+            : script_(std::move(script)), reads_(std::move(reads)) {}
+        std::vector<platform::TextLine> recognize(const cv::Mat&) override {
+          ++*reads_;
+          const std::size_t at = std::min(next_++, script_.size() - 1);
+          return test_support::text_lines(script_[at]);
+        }
+
+       private:
+        std::vector<std::vector<std::string>> script_;
+        std::shared_ptr<int> reads_;
+        std::size_t next_ = 0;
+      };
+      return std::make_unique<Scripted>(scripts.at((*made)++), reads);
+    };
+  }
+};
+
+// The weight line is read again only when the lines under the name are not a weight alone; two
+// pictures of the line that agree decide, or one that agrees with the number the title's weight
+// line starts with, otherwise the first; a unit cut short by an engine that knows only the unit's
+// letters is written out whole.
+TEST(CatchVision, ReadsTheWeightLineAgainWhenTheTitleDoesNotEndInAWeightAlone) {
+  struct Case {
+    const char* label;
+    ScriptedEngines engines;
+    Json kg;
+    const char* read_text;
+    int reads;
+  };
+  std::vector<Case> cases = {
+      {"a weight alone is kept", {{{{"Плітка", "0,85 кг"}}}}, 0.85, "Плітка\n0,85 кг", 1},
+      {"two pictures agree over a weight with more around it",
+       {{{{"Плітка", "71 683 КГ"}}, {{"71,633 К"}, {"71,663КГ"}, {"71,633КГ"}}}},
+       71.633, "Плітка\n71,633 кг", 4},
+      {"the Latin unit written out and agreed on",
+       {{{{"Плітка", "7 ко"}}, {{""}, {"5 кг"}, {"2 К"}}, {{"2kG"}}}},
+       2.0, "Плітка\n2 kg", 4 + 4},
+      {"a picture agrees with the number the title's weight line starts with",
+       {{{{"Плітка", "651,1 Кд"}}, {{"5 кг"}, {"651,1КГ"}}}},
+       651.1, "Плітка\n651,1 кг", 4 + 2},
+      {"no two agree: the first picture's weight",
+       {{{{"Плітка", "0,8"}}, {{"3 кг"}, {"4 кг"}, {"5 кг"}, {"6 кг"}}}},
+       3.0, "Плітка\n3 кг", 4 + 4},
+      {"no weight anywhere: the title as read",
+       {{{{"Плітка", "КОГ"}}, {{"К"}}, {{"g"}}}},
+       nullptr, "Плітка\nКОГ", 4 + 8},
+  };
+  const cv::Mat frame(1080, 1920, CV_8UC3, cv::Scalar::all(0));
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    vision::CatchVision vision(c.engines.maker());
+    const Json reading = vision.read(frame);
+    EXPECT_EQ(reading["species"], "roach");
+    EXPECT_EQ(reading["kg"], c.kg);
+    EXPECT_EQ(reading["read_text"], c.read_text);
+    EXPECT_EQ(*c.engines.reads, c.reads);
+  }
+}
+
+// Light strokes with a dark rim, over a light sky and over a white cloud: the strokes come out
+// black where they are lighter than the ground; the rims, the sky between the strokes (a letter's
+// counter), the cloud and the sky come out white.
+TEST(CatchVision, InkOnGroundKeepsTheLightStrokesWithoutRimOrCounter) {
+  cv::Mat title(250, 1390, CV_8UC3, cv::Scalar(220, 210, 195));
+  title(cv::Rect(900, 0, 490, 250)).setTo(cv::Scalar::all(246));  // the cloud
+  for (const int x : {400, 430}) {
+    title(cv::Rect(x - 3, 100, 12, 46)).setTo(cv::Scalar::all(25));    // the rim
+    title(cv::Rect(x, 103, 6, 40)).setTo(cv::Scalar(235, 245, 250));  // the stroke
+  }
+  const cv::Mat prepared = vision::ink_on_ground(title, 40.0, vision::TitlePolarity::light_letters);
+  ASSERT_EQ(prepared.size(), title.size());
+  ASSERT_EQ(prepared.type(), CV_8UC3);
+  const auto at = [&](int x, int y) { return prepared.at<cv::Vec3b>(y, x); };
+  for (const cv::Point stroke : {cv::Point(403, 120), cv::Point(433, 120)}) {
+    EXPECT_EQ(at(stroke.x, stroke.y), cv::Vec3b(0, 0, 0)) << stroke;
+  }
+  for (const cv::Point ground : {cv::Point(398, 120), cv::Point(418, 120), cv::Point(100, 20), cv::Point(1100, 120)}) {
+    EXPECT_EQ(at(ground.x, ground.y), cv::Vec3b(255, 255, 255)) << ground;
   }
 }
 

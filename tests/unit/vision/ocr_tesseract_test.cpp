@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "scene/scene.h"
+#include "support/grabbed_frame.h"
 #include "support/test_env.h"
 #include "vision/catch_vision.h"
 #include "vision/ocr_startup_check.h"
@@ -22,21 +23,6 @@
 namespace {
 
 const cv::Rect kTitleArea{270, 180, 1390, 250};
-
-// A painted reference frame as the engine gets it from a client of another size: Gaussian noise,
-// shrunk to the client, scaled back to the reference frame.
-cv::Mat as_grabbed(const cv::Mat& painted, cv::Size client, double noise_sigma, std::uint64_t seed) {
-  cv::Mat noise(painted.size(), CV_16SC3);
-  cv::RNG(seed).fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(noise_sigma));
-  cv::Mat wide, noisy;
-  painted.convertTo(wide, CV_16SC3);
-  wide += noise;
-  wide.convertTo(noisy, CV_8UC3);
-  cv::Mat shown, reference;
-  cv::resize(noisy, shown, client, 0, 0, cv::INTER_AREA);
-  cv::resize(shown, reference, cv::Size(1920, 1080), 0, 0, cv::INTER_AREA);
-  return reference;
-}
 
 // A result screen as the engine gets it: painted for a 1280x720 client with noise, the title
 // moved, grey words and boxes below it, then scaled back to the reference frame.
@@ -49,7 +35,7 @@ cv::Mat result_screen(const std::vector<std::string>& title, cv::Point shift, st
   cv::Mat frame = scene::paint(s);
   cv::Mat below_title = frame(cv::Rect(0, 520, 1920, 560));
   scene::draw_distractors(below_title, 14, seed);
-  return as_grabbed(frame, cv::Size(1280, 720), 5.0, seed);
+  return test_support::as_grabbed(frame, cv::Size(1280, 720), 5.0, seed);
 }
 
 TEST(TesseractText, ReadsEverySpeciesInBothLanguages) {
@@ -77,7 +63,7 @@ cv::Mat title_over_patches(const std::vector<std::string>& title, cv::Size clien
   cv::Mat frame = scene::paint(s);
   scene::draw_distractors(frame, 12, 21);
   scene::draw_catch_title(frame, title, {0, 0});
-  return as_grabbed(frame, client, 3.0, seed);
+  return test_support::as_grabbed(frame, client, 3.0, seed);
 }
 
 TEST(TesseractText, ReadsTheWeightOverLightPatchesBehindTheTitle) {
